@@ -1,0 +1,33 @@
+#include "common/Error.h"
+
+namespace dravix {
+
+QString errorKindName(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Malformed: return QStringLiteral("malformed");
+        case ErrorKind::Unsupported: return QStringLiteral("unsupported");
+        case ErrorKind::Truncated: return QStringLiteral("truncated");
+        case ErrorKind::TooLarge: return QStringLiteral("too large");
+        case ErrorKind::NotFound: return QStringLiteral("not found");
+    }
+    return QStringLiteral("error");
+}
+
+QString Error::describe() const {
+    QString where = file;
+    if (line > 0) where += QLatin1Char(':') + QString::number(line);
+    return where.isEmpty() ? message : where + QStringLiteral(": ") + message;
+}
+
+DravixException::DravixException(Error error)
+    : error_(std::move(error)), what_(error_.describe().toStdString()) {}
+
+QString Diagnostic::format() const {
+    return QStringLiteral("%1:%2: %3: %4")
+        .arg(file)
+        .arg(line)
+        .arg(severity == Severity::Error ? QStringLiteral("error") : QStringLiteral("warning"))
+        .arg(message);
+}
+
+}  // namespace dravix

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace dravix {
+
+// Readers return errors as values; only the menu's own steps throw (DravixException).
+enum class ErrorKind { Malformed, Unsupported, Truncated, TooLarge, NotFound };
+
+QString errorKindName(ErrorKind kind);
+
+struct Error {
+    ErrorKind kind = ErrorKind::Malformed;
+    QString file;
+    int line = 0;  // 0 when the line is unknown or does not apply
+    QString message;
+
+    QString describe() const;  // "file:line: message" for authors
+};
+
+template <class T>
+class Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    Result(Error error) : error_(std::move(error)) {}
+
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    T& value() { return *value_; }
+    const T& value() const { return *value_; }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    const Error& error() const { return error_; }
+
+private:
+    std::optional<T> value_;
+    Error error_;
+};
+
+// What the menu's steps raise where the behaviour says "an error ends the handler".
+class DravixException : public std::exception {
+public:
+    explicit DravixException(Error error);
+    const Error& error() const { return error_; }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+private:
+    Error error_;
+    std::string what_;
+};
+
+enum class Severity { Error, Warning };
+
+struct Diagnostic {
+    QString file;
+    int line = 0;
+    Severity severity = Severity::Error;
+    QString message;
+
+    QString format() const;  // "file:line: error: message"
+};
+
+// The menu passes no sink and stays silent; the author tool collects everything.
+class DiagnosticSink {
+public:
+    void report(Diagnostic d) { items_.push_back(std::move(d)); }
+    void error(const QString& file, int line, const QString& message) {
+        report({file, line, Severity::Error, message});
+    }
+    void warning(const QString& file, int line, const QString& message) {
+        report({file, line, Severity::Warning, message});
+    }
+    const std::vector<Diagnostic>& items() const { return items_; }
+
+private:
+    std::vector<Diagnostic> items_;
+};
+
+}  // namespace dravix

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "common/Text.h"
+
+namespace dravix {
+
+// An initialization file read with the semantics of the Windows profile functions, parsed once
+// into an index: every read after the first is a lookup, never another pass over the file.
+//
+// Choices where the profile functions' documentation is silent (the behaviour of Windows 10):
+// - section and key names match without regard to letter case;
+// - of two sections with the same name only the first is seen;
+// - of two equal keys in a section the first gives the value, while the key list names both;
+// - a line whose first non-blank character is ";" is a comment; "#" has no special meaning;
+// - a line without "=" is not a key; keys before the first section belong to no section;
+// - a section header runs from "[" to the last "]" on its line; a line starting with "[" that
+//   has no "]" is read as an ordinary line;
+// - names and values lose their surrounding blanks (spaces and tabs), and a value loses one
+//   enclosing pair of double or single quotes, then is cut to 2047 characters;
+// - a NUL byte ends the line's content, as it ends a C string;
+// - a key with an empty name is left out: in the profile functions' list of names it would end
+//   the list early;
+// - the list of key names is complete (the profile functions cut it at 16384 bytes; we do not);
+// - a UTF-8 byte-order mark is honoured (the profile functions read it as part of line 1).
+class IniFile {
+public:
+    static constexpr int kMaxValueLength = 2047;
+    static constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
+
+    struct Value {
+        QString text;
+        int line = 0;       // 0 when the key is missing
+        bool found = false;
+        bool cut = false;   // longer than kMaxValueLength before cutting
+    };
+
+    struct KeyName {
+        QString name;
+        int line = 0;
+    };
+
+    IniFile();  // an empty file
+    // Names a file in the catalogue's backslash form; nothing is read until the first lookup.
+    // A missing or unreadable file reads as an empty one.
+    explicit IniFile(const QString& cataloguePath);
+    static IniFile fromBytes(const QByteArray& bytes, const QString& displayName = QString());
+
+    QString fileName() const;
+
+    QString readString(const QString& section, const QString& key) const;
+    Value readValue(const QString& section, const QString& key) const;
+    QStringList readSection(const QString& section) const;  // key names in file order
+    std::vector<KeyName> readSectionWithLines(const QString& section) const;
+    bool hasSection(const QString& section) const;
+    int sectionLine(const QString& section) const;  // 0 when missing
+
+    // What the load found, for the author tool.
+    bool fileExists() const;
+    bool fileTooLarge() const;
+    const DecodedText& decoded() const;  // the text itself plus encoding hints
+    int lineCount() const;
+
+private:
+    struct Data;
+    const Data& data() const;
+    std::shared_ptr<Data> d_;
+};
+
+}  // namespace dravix

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+#include "common/Error.h"
+
+namespace dravix {
+
+enum class PictureFormat { None, Bmp, Ico, Wmf, Emf, Jpeg, Png, Gif };
+
+QString pictureFormatName(PictureFormat f);  // "bmp", "ico", "wmf", "emf", "jpeg", "png", "gif"
+
+// A loaded picture: a small value type that shares its data between copies. Raster formats
+// are held decoded, metafiles as parsed records, a JPEG as its compressed bytes plus the size
+// its header gives: its pixels are decoded only when drawn.
+class Picture {
+public:
+    // Pixel budget: headers claiming more than this are refused before anything is allocated.
+    static constexpr qint64 kMaxPixels = 100'000'000;
+    static constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
+
+    Picture() = default;
+
+    bool isEmpty() const { return !d_; }
+    PictureFormat format() const;
+    QSize size() const;          // natural size; empty for an empty picture
+    bool drawsAtOwnSize() const;  // icons ignore stretching
+    QString sourceFile() const;   // as it was named, for the author tool
+
+    // The image to paint at the control's top-left corner: for stretch, scaled to target;
+    // otherwise at the natural size (the control clips it). Icons are always at their own size.
+    // A JPEG is decoded here, at the smallest scale that still covers what is shown. When the
+    // data are damaged, what could be decoded is returned and *error says why.
+    QImage render(QSize target, bool stretch, Error* error = nullptr) const;
+
+    struct Data;
+    explicit Picture(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
+    const Data* data() const { return d_.get(); }
+
+private:
+    std::shared_ptr<const Data> d_;
+};
+
+// Loads the file named in the catalogue's backslash form; the extension, in any letter case,
+// picks the reader. A zero-length JPEG file is an empty picture.
+Result<Picture> loadPicture(const QString& cataloguePath);
+
+// The same from bytes already in memory (tests, fuzzing).
+Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& extension,
+                                     const QString& displayName = QString());
+
+}  // namespace dravix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace dravix {
+
+enum class TextEncoding { Windows1250, Utf8Bom, Utf16LeBom };
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Windows1250;
+    // Hints for the author tool; the menu decodes regardless.
+    bool looksLikeUtf8 = false;       // no BOM, but valid UTF-8 with non-ASCII bytes
+    bool looksLikeUtf16 = false;      // no BOM, but every other byte zero
+};
+
+// Catalogue and skin files: Windows-1250 unless a UTF-8 or UTF-16 LE byte-order mark says
+// otherwise. The mark itself is not part of the text.
+DecodedText decodeText(const QByteArray& bytes);
+
+QString fromWindows1250(const char* data, qsizetype size);
+inline QString fromWindows1250(const QByteArray& bytes) {
+    return fromWindows1250(bytes.constData(), bytes.size());
+}
+
+// Case-insensitive matching of section and key names, Croatian letters included.
+inline QString foldName(const QString& s) { return s.toCaseFolded(); }
+inline bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace dravix

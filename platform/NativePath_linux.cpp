@@ -1,0 +1,95 @@
+#include "platform/NativePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dravix::platform {
+
+QString catalogueFormOf(const QString& nativePath) {
+    QString s = nativePath;
+    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return s;
+}
+
+NativeLookup lookupNative(const QString& cataloguePath) {
+    NativeLookup r;
+    QString plain = cataloguePath;
+    plain.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    r.path = plain;
+    if (plain.isEmpty()) return r;
+    if (QFileInfo::exists(plain)) {
+        r.exists = true;
+        return r;
+    }
+    // Walk component by component; ".." is applied to what has been matched so far, as the
+    // file system itself would apply it.
+    const bool absolute = plain.startsWith(QLatin1Char('/'));
+    QString current = absolute ? QStringLiteral("/") : QDir::currentPath();
+    const QStringList parts = plain.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            current = QFileInfo(current).dir().absolutePath();
+            if (current.isEmpty()) current = QStringLiteral("/");
+            continue;
+        }
+        QString candidate = QDir(current).filePath(part);
+        if (!QFileInfo::exists(candidate)) {
+            const QStringList entries =
+                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            QString match;
+            for (const QString& e : entries) {
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    match = e;
+                    break;
+                }
+            }
+            if (match.isEmpty()) return r;  // not there in any case
+            candidate = QDir(current).filePath(match);
+            r.caseMismatch = true;
+        }
+        current = candidate;
+    }
+    r.path = current;
+    r.exists = true;
+    return r;
+}
+
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out) {
+    out->clear();
+    const QByteArray name = QFile::encodeName(nativePath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::IoError;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ReadStatus::IoError;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadStatus::NotRegularFile;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return ReadStatus::TooLarge;
+    }
+    out->resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < out->size()) {
+        const ssize_t n = ::read(fd, out->data() + done, size_t(out->size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the file shrank under us: keep what was read
+        done += n;
+    }
+    ::close(fd);
+    out->resize(done);
+    return ReadStatus::Ok;
+}
+
+}  // namespace dravix::platform

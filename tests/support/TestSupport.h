@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace dravix::test {
+
+// The project's source folder and the public corpora beside the project (may be absent).
+QString sourceDir();
+QString corporaDir();  // empty when ../shared/corpora is not there
+
+// Writes bytes to dir/relativePath (creating folders); returns the native path.
+QString writeFile(const QString& dir, const QString& relativePath, const QByteArray& bytes);
+
+// Latin text as Windows-1250 bytes, with "\n" turned into CR LF, as a disc author's editor
+// would write it. Non-Latin-1 letters must be given through the cp1250 escape bytes.
+QByteArray crlf(const QByteArray& text);
+
+// The catalogue form of a native folder (backslashes), as the program keeps paths.
+QString catalogueForm(const QString& nativePath);
+
+}  // namespace dravix::test
