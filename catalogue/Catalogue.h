@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QTreeWidgetItem>
+#include <functional>
+#include <memory>
+
+#include "common/Error.h"
+#include "common/IniFile.h"
+#include "common/Picture.h"
+
+class QTreeWidget;
+
+namespace dravix {
+
+// The entry record of one tree node: an item's data, or a group's banner (texts empty).
+struct TMyRec {
+    QString Naslov;    // title, as read
+    QString Opis;      // description, "<BR>" already turned into CR LF
+    QString Ocjena;    // rating, free text
+    QString CMDPath;   // as written, resolved only when selected
+    QString CMDParam;  // as written, resolved only when selected
+    Picture pPicture;  // empty when the catalogue names none
+};
+
+// Node images of the content tree.
+enum NodeImage { kImageNormal = 0, kImageSelected = 1, kImageSpare = 2 };
+
+// A tree node that owns its record. Image indexes live in item data roles so that the tree's
+// delegate can draw the normal or the selected image.
+class CatalogueNode : public QTreeWidgetItem {
+public:
+    static constexpr int kImageIndexRole = Qt::UserRole + 1;
+    static constexpr int kSelectedImageIndexRole = Qt::UserRole + 2;
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    explicit CatalogueNode(const QString& text);
+
+    TMyRec* record() const { return record_.get(); }
+    void setRecord(std::unique_ptr<TMyRec> r) { record_ = std::move(r); }
+    int imageIndex() const;
+    int selectedImageIndex() const;
+    void setImageIndex(int i);
+    void setSelectedImageIndex(int i);
+
+private:
+    std::unique_ptr<TMyRec> record_;
+};
+
+// The record a tree item carries, or null (a group without a banner, or a foreign item).
+TMyRec* recordOf(const QTreeWidgetItem* item);
+
+// What the walk needs from its surroundings.
+struct FillContext {
+    QString appPath;                  // gbAppPath
+    const IniFile* catalogue = nullptr;  // gbINI; null when it was never opened
+    DiagnosticSink* sink = nullptr;   // null in the menu: silent
+    // The main window's cursor: true = hourglass, false = default.
+    std::function<void(bool)> setBusyCursor;
+    // Items done out of items listed so far, for the splash's progress bar.
+    std::function<void(int done, int listed)> progress;
+};
+
+// Subgroups nest at most this deep; a deeper chain, or a loop, gets no further children.
+constexpr int kMaxSubgroupDepth = 64;
+
+// Removes every node, then fills the tree from the root section "Grupa".
+void FillTreeView(QTreeWidget* tree, const FillContext& context);
+
+// Resolves a path written relative to the content root, as the launch target does.
+QString resolveContentPath(const QString& appPath, const QString& written);
+
+}  // namespace dravix

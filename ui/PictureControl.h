@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "common/Error.h"
+#include "common/Picture.h"
+
+namespace dravix {
+
+// A picture on a window, with the behaviour the layout relies on: it paints nothing where it has
+// no picture (so a hot zone is transparent), follows its picture's size while auto-size is on,
+// stretches or clips, and reports clicks, double-clicks, presses and releases.
+class PictureControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureControl(QWidget* parent = nullptr);
+
+    void setPicture(const Picture& picture);  // while auto-size is on, resizes at once
+    const Picture& picture() const { return picture_; }
+
+    // While on, the control has its picture's natural size (0 x 0 without a picture), and
+    // width and height changes are overridden.
+    void setAutoSize(bool on);
+    bool autoSize() const { return autoSize_; }
+    void setStretch(bool on);
+    bool stretch() const { return stretch_; }
+
+    // Geometry one property at a time, as a layout table or a skin sets it.
+    void setControlLeft(int left);
+    void setControlTop(int top);
+    void setControlWidth(int width);
+    void setControlHeight(int height);
+
+    // The error of the last draw (a JPEG whose data turned out damaged), for the author tool.
+    const std::optional<Error>& drawError() const { return drawError_; }
+    // Renders (or reuses) what paintEvent would draw; exposed for tests and the author tool.
+    const QImage& renderedImage();
+
+signals:
+    void clicked();
+    void doubleClicked();
+    void mousePressed(Qt::MouseButton button, QPoint pos);
+    void mouseReleased(Qt::MouseButton button, QPoint pos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void applyAutoSize();
+    void invalidateCache();
+
+    Picture picture_;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+    bool pressInside_ = false;  // a press that began a click (not the second half of a double-click)
+    // The decoded picture for the current size, kept until the picture or the size changes,
+    // so that a repaint never decodes again.
+    QImage cache_;
+    QSize cacheSize_;
+    bool cacheStretch_ = false;
+    bool cacheValid_ = false;
+    std::optional<Error> drawError_;
+};
+
+}  // namespace dravix
