@@ -1,0 +1,259 @@
+#include "catalogue/Catalogue.h"
+
+#include <QSet>
+#include <QTreeWidget>
+
+#include "common/Paths.h"
+#include "platform/NativePath.h"
+
+namespace dravix {
+
+namespace {
+
+const QString kRootSection = QStringLiteral("Grupa");
+const QString kBannerKey = QStringLiteral(".PicPath");  // compared exactly, letter case included
+const QString kBr = QStringLiteral("<BR>");
+const QString kCrLf = QStringLiteral("\r\n");
+
+class Walk {
+public:
+    explicit Walk(const FillContext& c) : c_(c), ini_(*c.catalogue) {}
+
+    // Fills the children of one root or subgroup section.
+    void fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section, int depth);
+
+private:
+    void fillItems(CatalogueNode* group);
+    std::unique_ptr<TMyRec> bannerRecord(const QString& section);
+    Picture loadOrReport(const QString& path, const QString& section, const QString& key);
+    void checkLaunchPath(const QString& section, const QString& key, const QString& written);
+    void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
+    QString readValue(const QString& section, const QString& key);
+    void tick(int listedMore, int doneMore);
+
+    void error(int line, const QString& message) {
+        if (c_.sink) c_.sink->error(ini_.fileName(), line, message);
+    }
+    void warning(int line, const QString& message) {
+        if (c_.sink) c_.sink->warning(ini_.fileName(), line, message);
+    }
+
+    const FillContext& c_;
+    const IniFile& ini_;
+    QSet<QString> openSubgroups_;  // folded names of the subgroup sections on the current path
+    int done_ = 0;
+    int listed_ = 0;
+    int keyLine_ = 0;  // line of the key being processed, for messages about what it names
+};
+
+// The main window shows the hourglass while a section is filled; every pass, nested ones too,
+// puts the default cursor back however it ends.
+class BusyCursor {
+public:
+    explicit BusyCursor(const std::function<void(bool)>& set) : set_(set) {
+        if (set_) set_(true);
+    }
+    ~BusyCursor() {
+        if (set_) set_(false);
+    }
+
+private:
+    const std::function<void(bool)>& set_;
+};
+
+void Walk::tick(int listedMore, int doneMore) {
+    listed_ += listedMore;
+    done_ += doneMore;
+    if (c_.progress) c_.progress(done_, listed_);
+}
+
+QString Walk::readValue(const QString& section, const QString& key) {
+    const IniFile::Value v = ini_.readValue(section, key);
+    if (v.cut) reportValueCut(section, key, v);
+    return v.text;
+}
+
+void Walk::reportValueCut(const QString& section, const QString& key, const IniFile::Value& v) {
+    warning(v.line, QStringLiteral("[%1] %2: value longer than %3 characters is cut")
+                        .arg(section, key)
+                        .arg(IniFile::kMaxValueLength));
+}
+
+Picture Walk::loadOrReport(const QString& path, const QString& section, const QString& key) {
+    Result<Picture> r = loadPicture(path);
+    if (r) return std::move(*r);
+    // One bad picture must not hide the rest of the disc: the node keeps its record with an
+    // empty picture and the walk goes on.
+    const int line = ini_.readValue(section, key).line;
+    error(line, QStringLiteral("[%1] %2: picture \"%3\" cannot be loaded: %4 (%5)")
+                    .arg(section, key, path, r.error().message, errorKindName(r.error().kind)));
+    return Picture();
+}
+
+void Walk::checkLaunchPath(const QString& section, const QString& key, const QString& written) {
+    if (!c_.sink || written.isEmpty()) return;
+    const QString resolved = resolveContentPath(c_.appPath, written);
+    const platform::NativeLookup found = platform::lookupNative(resolved);
+    const int line = ini_.readValue(section, key).line;
+    if (!found.exists) {
+        error(line, QStringLiteral("[%1] %2: file \"%3\" does not exist").arg(section, key, resolved));
+    } else if (found.caseMismatch) {
+        warning(line, QStringLiteral("[%1] %2: \"%3\" exists only as \"%4\" (letter case differs)")
+                          .arg(section, key, resolved, found.path));
+    }
+}
+
+std::unique_ptr<TMyRec> Walk::bannerRecord(const QString& section) {
+    auto rec = std::make_unique<TMyRec>();
+    const QString value = readValue(section, kBannerKey);
+    if (!value.isEmpty())
+        rec->pPicture = loadOrReport(joinPath(c_.appPath, value), section, kBannerKey);
+    return rec;
+}
+
+void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section, int depth) {
+    const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
+    BusyCursor busy(c_.setBusyCursor);
+    tick(int(keys.size()), 0);
+    for (const IniFile::KeyName& key : keys) {
+        keyLine_ = key.line;
+        if (key.name == kBannerKey) {
+            if (parent) {
+                static_cast<CatalogueNode*>(parent)->setRecord(bannerRecord(section));
+            } else {
+                warning(key.line, QStringLiteral("[%1] %2: the root has no node to show a banner; ignored")
+                                      .arg(section, key.name));
+            }
+            tick(0, 1);
+            continue;
+        }
+        const bool subgroup = key.name.startsWith(QLatin1Char('!'));
+        auto* node = new CatalogueNode(subgroup ? key.name.mid(1) : key.name);
+        node->setImageIndex(kImageNormal);
+        node->setSelectedImageIndex(kImageSelected);
+        if (parent) {
+            parent->addChild(node);
+        } else {
+            tree->addTopLevelItem(node);
+        }
+        tick(0, 1);
+        if (!subgroup) {
+            fillItems(node);
+            continue;
+        }
+        const QString child = key.name;
+        const QString folded = foldName(child);
+        if (!ini_.hasSection(child)) {
+            warning(key.line, QStringLiteral("[%1] %2: section [%3] does not exist").arg(section, key.name, child));
+        } else if (openSubgroups_.contains(folded)) {
+            error(key.line, QStringLiteral("[%1] %2: subgroup [%3] contains itself; its children are not repeated")
+                                .arg(section, key.name, child));
+        } else if (depth + 1 > kMaxSubgroupDepth) {
+            error(key.line, QStringLiteral("[%1] %2: subgroups nest deeper than %3 levels; the rest is left out")
+                                .arg(section, key.name)
+                                .arg(kMaxSubgroupDepth));
+        } else {
+            openSubgroups_.insert(folded);
+            fillSection(node, tree, child, depth + 1);
+            openSubgroups_.remove(folded);
+        }
+    }
+}
+
+void Walk::fillItems(CatalogueNode* group) {
+    const QString section = group->text(0);
+    if (!ini_.hasSection(section)) {
+        warning(keyLine_, QStringLiteral("group \"%1\": section [%1] does not exist").arg(section));
+        return;
+    }
+    const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
+    tick(int(keys.size()), 0);
+    // Items are built detached and handed to the group in one call: far cheaper for the tree
+    // than one insertion each, and the result is the same.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(keys.size()));
+    for (const IniFile::KeyName& key : keys) {
+        if (key.name == kBannerKey) {
+            group->setRecord(bannerRecord(section));
+            tick(0, 1);
+            continue;
+        }
+        auto* item = new CatalogueNode(key.name);
+        item->setImageIndex(kImageNormal);
+        items.push_back(item);
+        auto rec = std::make_unique<TMyRec>();
+        const QString& s = key.name;
+        if (!ini_.hasSection(s)) {
+            warning(key.line, QStringLiteral("[%1] %2: item section [%2] does not exist").arg(section, s));
+        }
+        rec->Naslov = readValue(s, QStringLiteral("Naslov"));
+        rec->Opis = readValue(s, QStringLiteral("Opis")).replace(kBr, kCrLf);
+        rec->Ocjena = readValue(s, QStringLiteral("Ocjena"));
+        rec->CMDPath = readValue(s, QStringLiteral("CMDPath"));
+        rec->CMDParam = readValue(s, QStringLiteral("CMDParam"));
+        checkLaunchPath(s, QStringLiteral("CMDPath"), rec->CMDPath);
+        checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
+        const QString pic = readValue(s, QStringLiteral("PicPath"));
+        if (!pic.isEmpty())
+            rec->pPicture = loadOrReport(joinPath(contentRoot(c_.appPath), pic), s, QStringLiteral("PicPath"));
+        item->setRecord(std::move(rec));
+        item->setSelectedImageIndex(kImageSelected);
+        tick(0, 1);
+    }
+    group->addChildren(items);
+}
+
+}  // namespace
+
+CatalogueNode::CatalogueNode(const QString& text) : QTreeWidgetItem(kType) {
+    setText(0, text);
+    setImageIndex(kImageNormal);
+    setSelectedImageIndex(kImageNormal);
+}
+
+int CatalogueNode::imageIndex() const { return data(0, kImageIndexRole).toInt(); }
+int CatalogueNode::selectedImageIndex() const { return data(0, kSelectedImageIndexRole).toInt(); }
+void CatalogueNode::setImageIndex(int i) { setData(0, kImageIndexRole, i); }
+void CatalogueNode::setSelectedImageIndex(int i) { setData(0, kSelectedImageIndexRole, i); }
+
+TMyRec* recordOf(const QTreeWidgetItem* item) {
+    if (!item || item->type() != CatalogueNode::kType) return nullptr;
+    return static_cast<const CatalogueNode*>(item)->record();
+}
+
+QString resolveContentPath(const QString& appPath, const QString& written) {
+    return joinPath(contentRoot(appPath), written);
+}
+
+void FillTreeView(QTreeWidget* tree, const FillContext& context) {
+    tree->clear();
+    if (!context.catalogue) return;  // never opened: nothing to add, no hourglass
+    const IniFile& ini = *context.catalogue;
+    if (context.sink) {
+        const QString file = ini.fileName();
+        if (ini.fileTooLarge()) {
+            context.sink->error(file, 0, QStringLiteral("catalogue is larger than %1 bytes; read as empty")
+                                             .arg(IniFile::kMaxFileBytes));
+        } else if (!ini.fileExists()) {
+            context.sink->error(file, 0, QStringLiteral("catalogue file does not exist"));
+        } else {
+            if (ini.decoded().looksLikeUtf16)
+                context.sink->error(file, 1, QStringLiteral("file looks like UTF-16 without a byte-order mark; "
+                                                            "save it as Windows-1250 or with a BOM"));
+            else if (ini.decoded().looksLikeUtf8)
+                context.sink->warning(file, 1, QStringLiteral("file is read as Windows-1250 but looks like "
+                                                              "UTF-8 without a byte-order mark"));
+            if (!ini.hasSection(kRootSection))
+                context.sink->error(file, 0, QStringLiteral("section [Grupa] is missing: the menu is empty"));
+        }
+    }
+    Walk walk(context);
+    tree->setUpdatesEnabled(false);
+    struct Restore {
+        QTreeWidget* t;
+        ~Restore() { t->setUpdatesEnabled(true); }
+    } restore{tree};
+    walk.fillSection(nullptr, tree, kRootSection, 0);
+}
+
+}  // namespace dravix

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "common/IniFile.h"
+
+namespace dravix {
+namespace {
+
+IniFile ini(const QByteArray& bytes) { return IniFile::fromBytes(bytes, QStringLiteral("t.inf")); }
+
+TEST(IniFile, ReadsValuesWithTheProfileFunctionsRules) {
+    const IniFile f = ini(
+        "[Main]\r\n"
+        "  Plain = value with spaces  \r\n"
+        "Double=\"quoted\"\r\n"
+        "Single='quoted'\r\n"
+        "Mixed=\"not stripped'\r\n"
+        "Twice=\"\"inner\"\"\r\n"
+        "OneQuote=\"\r\n"
+        "Empty=\r\n"
+        "Blank=   \r\n"
+        "OnlyQuotes=\"\"\r\n"
+        "Equals=a=b\r\n"
+        "Tab=\tx\t\r\n"
+        "; Comment=1\r\n"
+        "  ;Indented=1\r\n"
+        "#Hash=1\r\n"
+        "no equals sign here\r\n"
+        "=nameless\r\n");
+    struct Case {
+        const char* key;
+        const char* value;
+        bool found;
+    } cases[] = {
+        {"Plain", "value with spaces", true},
+        {"plain", "value with spaces", true},
+        {"Double", "quoted", true},
+        {"Single", "quoted", true},
+        {"Mixed", "\"not stripped'", true},
+        {"Twice", "\"inner\"", true},
+        {"OneQuote", "\"", true},
+        {"Empty", "", true},
+        {"Blank", "", true},
+        {"OnlyQuotes", "", true},
+        {"Equals", "a=b", true},
+        {"Tab", "x", true},
+        {"Comment", "", false},
+        {"Indented", "", false},
+        {"#Hash", "1", true},
+        {"no equals sign here", "", false},
+        {"Missing", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto v = f.readValue(QStringLiteral("main"), QString::fromLatin1(c.key));
+        EXPECT_EQ(v.text, QString::fromLatin1(c.value)) << c.key;
+        EXPECT_EQ(v.found, c.found) << c.key;
+    }
+    EXPECT_EQ(f.readSection("MAIN"),
+              QStringList({"Plain", "Double", "Single", "Mixed", "Twice", "OneQuote", "Empty", "Blank",
+                           "OnlyQuotes", "Equals", "Tab", "#Hash"}));
+}
+
+TEST(IniFile, FirstSectionAndFirstKeyWinButTheKeyListNamesBoth) {
+    const IniFile f = ini(
+        "[A]\nk=1\nK=2\nother=x\n"
+        "[B]\nb=1\n"
+        "[a]\nk=3\nlate=4\n");
+    EXPECT_EQ(f.readString("A", "k"), "1");
+    EXPECT_EQ(f.readSection("a"), QStringList({"k", "K", "other"}));
+    EXPECT_EQ(f.readString("A", "late"), "");  // the second [a] is not seen
+    EXPECT_EQ(f.readValue("A", "K").line, 2);
+    EXPECT_EQ(f.sectionLine("b"), 5);
+}
+
+TEST(IniFile, LineEndsAndTheLastLine) {
+    for (const QByteArray& eol : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        const IniFile f = ini("[S]" + eol + "a=1" + eol + eol + "b=2" + eol + "c=3");
+        EXPECT_EQ(f.readSection("S"), QStringList({"a", "b", "c"})) << eol.toHex().constData();
+        EXPECT_EQ(f.readString("S", "c"), "3");
+        EXPECT_EQ(f.readValue("S", "b").line, 4);
+    }
+}
+
+TEST(IniFile, SectionHeaders) {
+    const IniFile f = ini(
+        "key=before any section\n"
+        "  [ Spaced Name ]  \n"
+        "x=1\n"
+        "[Open\n"
+        "y=2\n"
+        "[a]b]\n"
+        "z=3\n");
+    EXPECT_EQ(f.readString("Spaced Name", "x"), "1");
+    EXPECT_EQ(f.readString("Spaced Name", "y"), "2");  // "[Open" is no header
+    EXPECT_EQ(f.readString("a]b", "z"), "3");          // up to the last bracket
+    EXPECT_FALSE(f.hasSection("Open"));
+}
+
+TEST(IniFile, ValuesAreCutAt2047Characters) {
+    const QByteArray longValue(5000, 'v');
+    const IniFile f = ini("[S]\nlong=" + longValue + "\nquoted=\"" + QByteArray(2047, 'q') + "\"\n");
+    const auto v = f.readValue("S", "long");
+    EXPECT_EQ(v.text.size(), 2047);
+    EXPECT_TRUE(v.cut);
+    const auto q = f.readValue("S", "quoted");
+    EXPECT_EQ(q.text, QString(2047, QLatin1Char('q')));  // quotes go first, then the cut
+    EXPECT_FALSE(q.cut);
+}
+
+TEST(IniFile, EveryKeyNameIsListedEvenPast16KiB) {
+    QByteArray text = "[Big]\n";
+    for (int i = 0; i < 5000; ++i) text += "some_long_key_name_" + QByteArray::number(i) + "=x\n";
+    const IniFile f = ini(text);
+    const QStringList keys = f.readSection("big");
+    ASSERT_EQ(keys.size(), 5000);
+    EXPECT_EQ(keys.last(), "some_long_key_name_4999");
+    EXPECT_EQ(f.readString("BIG", "SOME_LONG_KEY_NAME_4321"), "x");
+}
+
+TEST(IniFile, DecodesWindows1250AndHonoursByteOrderMarks) {
+    // "Čćđšž" in code page 1250.
+    const QByteArray cp1250 = "[Sadr\x9E" "aj]\nNaslov=\xC8\xE6\xF0\x9A\x9E\n";
+    const QString expected = QString::fromUtf8("Čćđšž");
+    const IniFile a = ini(cp1250);
+    EXPECT_EQ(a.readString(QString::fromUtf8("SADRŽAJ"), "naslov"), expected);  // letters fold too
+    EXPECT_FALSE(a.decoded().looksLikeUtf8);
+
+    const IniFile b = ini("\xEF\xBB\xBF[S]\nNaslov=" + expected.toUtf8() + "\n");
+    EXPECT_EQ(b.readString("S", "Naslov"), expected);  // line 1 is a header, not spoiled
+    EXPECT_EQ(b.decoded().encoding, TextEncoding::Utf8Bom);
+
+    const QString utf16Text = QStringLiteral("[S]\r\nNaslov=") + expected + QStringLiteral("\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : utf16Text) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    EXPECT_EQ(ini(utf16).readString("S", "Naslov"), expected);
+
+    const IniFile noBom = ini("[S]\nNaslov=" + expected.toUtf8() + "\n");
+    EXPECT_TRUE(noBom.decoded().looksLikeUtf8);
+    EXPECT_NE(noBom.readString("S", "Naslov"), expected);  // read as Windows-1250, as Windows would
+}
+
+TEST(IniFile, NulEndsTheLineAndBinaryGarbageIsSurvived) {
+    QByteArray text("[S]\na=1\0hidden=2\nb=2\n", 22);
+    const IniFile f = ini(text);
+    EXPECT_EQ(f.readString("S", "a"), "1");
+    EXPECT_EQ(f.readSection("S"), QStringList({"a", "b"}));
+
+    QByteArray garbage;
+    quint32 x = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        x = x * 1103515245u + 12345u;
+        garbage += char(x >> 24);
+    }
+    const IniFile g = ini(garbage);
+    EXPECT_GE(g.lineCount(), 1);
+    (void)g.readSection("Grupa");
+}
+
+TEST(IniFile, MissingFileReadsAsEmptyAndTheFileIsParsedOnce) {
+    QTemporaryDir dir;
+    const IniFile missing(test::catalogueForm(dir.path()) + "\\nothing.inf");
+    EXPECT_EQ(missing.readString("S", "k"), "");
+    EXPECT_FALSE(missing.fileExists());
+
+    const QString path = test::writeFile(dir.path(), "x.inf", "[S]\nk=1\n");
+    const IniFile f(test::catalogueForm(path));
+    EXPECT_EQ(f.readString("S", "k"), "1");
+    // The index is built once: a change on disc after the first read is not seen.
+    test::writeFile(dir.path(), "x.inf", "[S]\nk=2\n");
+    EXPECT_EQ(f.readString("S", "k"), "1");
+    const IniFile copy = f;  // copies share the parsed file
+    EXPECT_EQ(copy.readString("s", "K"), "1");
+}
+
+TEST(IniFile, DoubledBackslashInThePathStillFindsTheFile) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "CDIndex.inf", "[Grupa]\nG=\n");
+    const IniFile f(test::catalogueForm(dir.path()) + "\\\\CDIndex.inf");
+    EXPECT_EQ(f.readSection("Grupa"), QStringList({"G"}));
+}
+
+}  // namespace
+}  // namespace dravix
