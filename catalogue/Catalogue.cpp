@@ -23,7 +23,7 @@ public:
     void fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section, int depth);
 
 private:
-    void fillItems(CatalogueNode* group);
+    void fillItems(CatalogueNode* group, const QString& parentSection);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
     Picture loadOrReport(const QString& path, const QString& section, const QString& key);
     void checkLaunchPath(const QString& section, const QString& key, const QString& written);
@@ -138,7 +138,7 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
         }
         tick(0, 1);
         if (!subgroup) {
-            fillItems(node);
+            fillItems(node, section);
             continue;
         }
         const QString child = key.name;
@@ -160,10 +160,10 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
     }
 }
 
-void Walk::fillItems(CatalogueNode* group) {
+void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
     const QString section = group->text(0);
     if (!ini_.hasSection(section)) {
-        warning(keyLine_, QStringLiteral("group \"%1\": section [%1] does not exist").arg(section));
+        warning(keyLine_, QStringLiteral("[%1] %2: section [%2] does not exist").arg(parentSection, section));
         return;
     }
     const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "TestSupport.h"
+#include "catalogue/Catalogue.h"
+
+namespace dravix {
+namespace {
+
+// A disc in a temporary folder: the application folder "Menu" inside the content root.
+class Disc {
+public:
+    Disc() { appNative_ = root_.path() + "/Menu"; }
+    void catalogue(const QByteArray& text) { test::writeFile(appNative_, "CDIndex.inf", test::crlf(text)); }
+    void file(const QString& relativeToRoot, const QByteArray& bytes = "x") {
+        test::writeFile(root_.path(), relativeToRoot, bytes);
+    }
+    void picture(const QString& relativeToRoot, QSize size = QSize(8, 6)) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        const QString path = root_.path() + "/" + relativeToRoot;
+        test::writeFile(root_.path(), relativeToRoot, "");
+        ASSERT_TRUE(img.save(path, "BMP"));
+    }
+    QString appPath() const { return test::catalogueForm(appNative_); }
+
+    // Fills a fresh tree and returns a dump of it.
+    QString fill(DiagnosticSink* sink = nullptr) {
+        ini_ = IniFile(appPath() + "\\CDIndex.inf");
+        FillContext c;
+        c.appPath = appPath();
+        c.catalogue = &ini_;
+        c.sink = sink;
+        c.setBusyCursor = [this](bool busy) { cursor_.push_back(busy); };
+        FillTreeView(&tree_, c);
+        QString out;
+        for (int i = 0; i < tree_.topLevelItemCount(); ++i) dump(tree_.topLevelItem(i), 0, &out);
+        return out;
+    }
+    QTreeWidget& tree() { return tree_; }
+    const std::vector<bool>& cursorChanges() const { return cursor_; }
+    QTreeWidgetItem* find(const QStringList& path) {
+        QTreeWidgetItem* item = nullptr;
+        for (const QString& text : path) {
+            QTreeWidgetItem* next = nullptr;
+            const int n = item ? item->childCount() : tree_.topLevelItemCount();
+            for (int i = 0; i < n && !next; ++i) {
+                QTreeWidgetItem* c = item ? item->child(i) : tree_.topLevelItem(i);
+                if (c->text(0) == text) next = c;
+            }
+            if (!next) return nullptr;
+            item = next;
+        }
+        return item;
+    }
+
+private:
+    // One line per node: indentation, text, images, and "*" when it carries a record.
+    static void dump(QTreeWidgetItem* item, int depth, QString* out) {
+        auto* node = static_cast<CatalogueNode*>(item);
+        *out += QString(depth * 2, QLatin1Char(' ')) + node->text(0) +
+                QStringLiteral(" %1/%2").arg(node->imageIndex()).arg(node->selectedImageIndex()) +
+                (node->record() ? QStringLiteral(" *") : QString()) + QLatin1Char('\n');
+        for (int i = 0; i < item->childCount(); ++i) dump(item->child(i), depth + 1, out);
+    }
+
+    QTemporaryDir root_;
+    QString appNative_;
+    IniFile ini_;
+    QTreeWidget tree_;
+    std::vector<bool> cursor_;
+};
+
+TEST(FillTreeView, BuildsGroupsSubgroupsAndItemsInFileOrder) {
+    Disc d;
+    d.catalogue(
+        "[Disk]\nNaziv=ignored\n"
+        "[Grupa]\nG=\n!S=\n"
+        "[G]\nItem1=\nItem2=\n"
+        "[!S]\nT=\n"
+        "[T]\nItem3=\n"
+        "[Item1]\nNaslov=Prvi\n");
+    EXPECT_EQ(d.fill(),
+              "G 0/1\n"
+              "  Item1 0/1 *\n"
+              "  Item2 0/1 *\n"
+              "S 0/1\n"
+              "  T 0/1\n"
+              "    Item3 0/1 *\n");
+    EXPECT_EQ(recordOf(d.find({"G", "Item1"}))->Naslov, "Prvi");
+    EXPECT_EQ(recordOf(d.find({"G", "Item2"}))->Naslov, "");  // no section: empty record
+    EXPECT_EQ(d.find({"G"})->isExpanded(), false);
+}
+
+TEST(FillTreeView, KeyRulesInGroupSections) {
+    Disc d;
+    d.catalogue(
+        "[Grupa]\nG=\n"
+        "[G]\n.picpath=\n!D=\nA=\nA=\n"
+        "[.picpath]\nNaslov=not a banner\n"
+        "[!D]\nNaslov=marked\n"
+        "[A]\nNaslov=same\nOpis=one<BR>two <br> stays\nOcjena=5/5\nCMDPath=\\x.exe\nCMDParam=\\d o c.pdf\n");
+    EXPECT_EQ(d.fill(),
+              "G 0/1\n"
+              "  .picpath 0/1 *\n"
+              "  !D 0/1 *\n"
+              "  A 0/1 *\n"
+              "  A 0/1 *\n");
+    EXPECT_EQ(recordOf(d.find({"G", ".picpath"}))->Naslov, "not a banner");
+    EXPECT_EQ(recordOf(d.find({"G", "!D"}))->Naslov, "marked");
+    const TMyRec* a1 = recordOf(d.tree().topLevelItem(0)->child(2));
+    const TMyRec* a2 = recordOf(d.tree().topLevelItem(0)->child(3));
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_NE(a1, a2);  // each node its own record
+    EXPECT_EQ(a1->Opis, "one\r\ntwo <br> stays");
+    EXPECT_EQ(a1->Ocjena, "5/5");
+    EXPECT_EQ(a1->CMDPath, "\\x.exe");  // as written, resolved only on selection
+    EXPECT_EQ(a1->CMDParam, "\\d o c.pdf");
+}
+
+TEST(FillTreeView, BannersAndPicturesUseTheirOwnBaseFolders) {
+    Disc d;
+    d.picture("Menu/Slike/banner.bmp", QSize(20, 10));
+    d.picture("Slike/item.bmp", QSize(7, 5));
+    d.catalogue(
+        "[Grupa]\nG=\nE=\n!S=\n"
+        "[!S]\n.PicPath=\\Slike\\banner.bmp\n"
+        "[G]\n.PicPath=\\Slike\\banner.bmp\nI=\n"
+        "[E]\n.PicPath=\n"
+        "[I]\nPicPath=\\Slike\\item.bmp\n");
+    EXPECT_EQ(d.fill(), "G 0/1 *\n  I 0/1 *\nE 0/1 *\nS 0/1 *\n");
+    EXPECT_EQ(recordOf(d.find({"G"}))->pPicture.size(), QSize(20, 10));
+    EXPECT_EQ(recordOf(d.find({"S"}))->pPicture.size(), QSize(20, 10));
+    EXPECT_EQ(recordOf(d.find({"G", "I"}))->pPicture.size(), QSize(7, 5));
+    const TMyRec* empty = recordOf(d.find({"E"}));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->pPicture.isEmpty());
+}
+
+TEST(FillTreeView, ABadPictureNoLongerEndsTheFill) {
+    Disc d;
+    d.file("Slike/pic.tga", "not a known format");
+    d.catalogue(
+        "[Grupa]\nG=\nH=\n"
+        "[G]\nBad=\nMissing=\nAfter=\n"
+        "[H]\n.PicPath=\\nowhere.jpg\nLast=\n"
+        "[Bad]\nNaslov=bad one\nPicPath=\\Slike\\pic.tga\n"
+        "[Missing]\nNaslov=missing one\nPicPath=\\Slike\\none.bmp\n"
+        "[After]\nNaslov=after\n"
+        "[Last]\nNaslov=last\n");
+    DiagnosticSink sink;
+    EXPECT_EQ(d.fill(&sink), "G 0/1\n  Bad 0/1 *\n  Missing 0/1 *\n  After 0/1 *\nH 0/1 *\n  Last 0/1 *\n");
+    EXPECT_EQ(recordOf(d.find({"G", "Bad"}))->Naslov, "bad one");
+    EXPECT_TRUE(recordOf(d.find({"G", "Bad"}))->pPicture.isEmpty());
+    EXPECT_TRUE(recordOf(d.find({"H"}))->pPicture.isEmpty());
+    ASSERT_EQ(sink.items().size(), 3u);
+    EXPECT_EQ(sink.items()[0].line, 13);
+    EXPECT_TRUE(sink.items()[0].message.contains("pic.tga"));
+    EXPECT_TRUE(sink.items()[1].message.contains("none.bmp"));
+    EXPECT_EQ(sink.items()[2].line, 9);
+}
+
+TEST(FillTreeView, SubgroupLoopsAndDeepChainsEnd) {
+    Disc d;
+    d.catalogue("[Grupa]\n!A=\n[!A]\n!B=\n[!B]\n!A=\nG=\n[G]\nI=\n[I]\nNaslov=i\n");
+    DiagnosticSink sink;
+    EXPECT_EQ(d.fill(&sink), "A 0/1\n  B 0/1\n    A 0/1\n    G 0/1\n      I 0/1 *\n");
+    ASSERT_EQ(sink.items().size(), 1u);
+    EXPECT_EQ(sink.items()[0].line, 6);
+    EXPECT_TRUE(sink.items()[0].message.contains("contains itself"));
+
+    QByteArray chain = "[Grupa]\n!L0=\n";
+    for (int i = 0; i < 200; ++i)
+        chain += "[!L" + QByteArray::number(i) + "]\n!L" + QByteArray::number(i + 1) + "=\n";
+    Disc deep;
+    deep.catalogue(chain);
+    DiagnosticSink deepSink;
+    deep.fill(&deepSink);
+    int depth = 0;
+    for (QTreeWidgetItem* it = deep.tree().topLevelItem(0); it; it = it->child(0)) ++depth;
+    EXPECT_EQ(depth, kMaxSubgroupDepth + 1);  // the last node is added but gets no children
+    EXPECT_TRUE(deepSink.items().back().message.contains("deeper"));
+}
+
+TEST(FillTreeView, MissingCatalogueOrRootLeavesTheTreeEmpty) {
+    Disc none;
+    DiagnosticSink sink;
+    EXPECT_EQ(none.fill(&sink), "");
+    ASSERT_EQ(sink.items().size(), 1u);
+    EXPECT_TRUE(sink.items()[0].message.contains("does not exist"));
+
+    Disc noRoot;
+    noRoot.catalogue("[Other]\nG=\n");
+    DiagnosticSink rootSink;
+    EXPECT_EQ(noRoot.fill(&rootSink), "");
+    EXPECT_TRUE(rootSink.items().at(0).message.contains("[Grupa]"));
+}
+
+TEST(FillTreeView, NeverOpenedCatalogueAddsNothingAndShowsNoHourglass) {
+    QTreeWidget tree;
+    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{"old"}));
+    bool busy = false;
+    FillContext c;
+    c.setBusyCursor = [&](bool b) { busy = busy || b; };
+    FillTreeView(&tree, c);
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_FALSE(busy);
+}
+
+TEST(FillTreeView, EveryPassPutsTheDefaultCursorBack) {
+    Disc d;
+    d.catalogue("[Grupa]\n!S=\nG=\n[!S]\nT=\n");
+    d.fill();
+    const auto& c = d.cursorChanges();
+    ASSERT_EQ(c.size(), 4u);  // root pass and subgroup pass
+    EXPECT_EQ(std::count(c.begin(), c.end(), true), 2);
+    EXPECT_FALSE(c.back());
+}
+
+TEST(FillTreeView, AuthorHearsOfMissingSectionsFilesAndLetterCase) {
+    Disc d;
+    d.file("Programi/Setup.exe");
+    d.catalogue(
+        "[Grupa]\nG=\nNoSection=\n!NoSub=\n"
+        "[G]\nI=\nJ=\n"
+        "[I]\nCMDPath=\\programi\\setup.exe\nCMDParam=\\Dokumenti\\none.pdf\n");
+    DiagnosticSink sink;
+    d.fill(&sink);
+    QStringList messages;
+    for (const auto& item : sink.items()) messages << QString::number(item.line) + " " + item.message;
+    const QString all = messages.join('\n');
+    EXPECT_TRUE(all.contains(QRegularExpression("^9 .*letter case", QRegularExpression::MultilineOption))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QRegularExpression("^10 .*none.pdf.*does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QRegularExpression("^7 .*\\[J\\] does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QRegularExpression("^3 \\[Grupa\\] NoSection: section \\[NoSection\\] does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QRegularExpression("^4 .*\\[!NoSub\\] does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
+}
+
+TEST(FillTreeView, TenThousandItems) {
+    QByteArray text = "[Grupa]\nG=\n[G]\n";
+    for (int i = 0; i < 10000; ++i) text += "I" + QByteArray::number(i) + "=\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "[I" + QByteArray::number(i) + "]\nNaslov=T" + QByteArray::number(i) + "\n";
+    Disc d;
+    d.catalogue(text);
+    d.fill();
+    QTreeWidgetItem* g = d.find({"G"});
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->childCount(), 10000);
+    EXPECT_EQ(recordOf(g->child(9999))->Naslov, "T9999");
+}
+
+}  // namespace
+}  // namespace dravix
