@@ -1,0 +1,205 @@
+#include "skin/SkinFile.h"
+
+#include <QHash>
+
+#include "common/Paths.h"
+#include "common/Text.h"
+#include "platform/NativePath.h"
+#include "skin/SkinValues.h"
+
+namespace dravix {
+
+QString skinKeyName(SkinKey key) {
+    switch (key) {
+        case SkinKey::Pic:
+            return QStringLiteral(".Pic");
+        case SkinKey::Top:
+            return QStringLiteral(".Top");
+        case SkinKey::Left:
+            return QStringLiteral(".Left");
+        case SkinKey::Width:
+            return QStringLiteral(".Width");
+        case SkinKey::Height:
+            return QStringLiteral(".Height");
+        case SkinKey::AutoSize:
+            return QStringLiteral(".AutoSize");
+        case SkinKey::Stretch:
+            return QStringLiteral(".Stretch");
+        case SkinKey::Visible:
+            return QStringLiteral(".Visible");
+    }
+    return QString();
+}
+
+SkinValueKind skinValueKind(SkinKey key) {
+    switch (key) {
+        case SkinKey::Pic:
+            return SkinValueKind::Picture;
+        case SkinKey::Top:
+        case SkinKey::Left:
+        case SkinKey::Width:
+        case SkinKey::Height:
+            return SkinValueKind::Integer;
+        case SkinKey::AutoSize:
+        case SkinKey::Stretch:
+        case SkinKey::Visible:
+            break;
+    }
+    return SkinValueKind::Boolean;
+}
+
+const std::vector<SkinSection>& skinSections() {
+    using K = SkinKey;
+    using T = SkinTarget;
+    static const std::vector<SkinKey> picture = {K::Pic,    K::Top,      K::Left,    K::Width,
+                                                 K::Height, K::AutoSize, K::Stretch, K::Visible};
+    static const std::vector<SkinSection> table = {
+        {QStringLiteral("SKIN"), T::imgSkin, picture},
+        {QStringLiteral("cmdABOUT"), T::cmdAbout, picture},
+        {QStringLiteral("cmdPOKRENI"), T::cmdPokreni, picture},
+        {QStringLiteral("cmdMINIMIZE"), T::cmdMinimize, picture},
+        {QStringLiteral("cmdCLOSE"), T::cmdClose, picture},
+        {QStringLiteral("cmdTITLEBAR"), T::cmdTitleBar, picture},
+        {QStringLiteral("TREE"), T::TreeView1, {K::Top, K::Left, K::Width, K::Height}},
+        {QStringLiteral("PANEL"), T::pnlPage, {K::Top, K::Left}},
+    };
+    return table;
+}
+
+QString skinFilePath(const QString& appPath) {
+    return joinPath(appPath, QStringLiteral("\\DravixCD.inf"));
+}
+
+Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& section, SkinKey key,
+                                   const IniFile::Value& value, const QString& appPath) {
+    const QString where = QStringLiteral("[%1] %2: ").arg(section.name, skinKeyName(key));
+    auto fail = [&](ErrorKind kind, const QString& why) {
+        return Error{kind, skin.fileName(), value.line, where + why};
+    };
+    switch (skinValueKind(key)) {
+        case SkinValueKind::Integer:
+            if (const auto v = parseSkinInteger(value.text)) return SkinValue(*v);
+            return fail(ErrorKind::Malformed,
+                        QStringLiteral("\"%1\" is not an integer").arg(value.text));
+        case SkinValueKind::Boolean:
+            if (const auto v = parseSkinBoolean(value.text)) return SkinValue(*v);
+            return fail(ErrorKind::Malformed,
+                        QStringLiteral("\"%1\" is not a boolean (True, False or a number)")
+                            .arg(value.text));
+        case SkinValueKind::Picture:
+            break;
+    }
+    const QString path = joinPath(appPath, value.text);
+    Result<Picture> picture = loadPicture(path);
+    if (picture) return SkinValue(std::move(*picture));
+    const Error& e = picture.error();
+    return fail(e.kind, QStringLiteral("picture \"%1\" cannot be loaded: %2 (%3)")
+                            .arg(path, e.message, errorKindName(e.kind)));
+}
+
+void forEachSkinValue(const IniFile& skin, const QString& appPath,
+                      const std::function<bool(const SkinItem&)>& visit) {
+    for (const SkinSection& section : skinSections()) {
+        for (const SkinKey key : section.keys) {
+            const IniFile::Value value = skin.readValue(section.name, skinKeyName(key));
+            if (value.text.isEmpty()) continue;
+            const Result<SkinValue> converted =
+                convertSkinValue(skin, section, key, value, appPath);
+            if (!visit(SkinItem{section, key, value, converted})) return;
+        }
+    }
+}
+
+namespace {
+
+// What the menu ignores without a word: keys its table does not name for a section, and the
+// second of two equal keys.
+void checkKeyNames(const IniFile& skin, const SkinSection& section, DiagnosticSink& out) {
+    QHash<QString, int> seen;  // folded name -> line of its first use
+    for (const IniFile::KeyName& k : skin.readSectionWithLines(section.name)) {
+        const QString folded = foldName(k.name);
+        if (const auto it = seen.constFind(folded); it != seen.constEnd()) {
+            out.warning(skin.fileName(), k.line,
+                        QStringLiteral("[%1] %2: repeated; the value on line %3 is used")
+                            .arg(section.name, k.name)
+                            .arg(*it));
+            continue;
+        }
+        seen.insert(folded, k.line);
+        bool known = false;
+        for (const SkinKey key : section.keys) known = known || sameName(k.name, skinKeyName(key));
+        if (!known) {
+            QStringList names;
+            for (const SkinKey key : section.keys) names << skinKeyName(key);
+            out.warning(skin.fileName(), k.line,
+                        QStringLiteral("[%1] %2: not a key of this section, ignored (known: %3)")
+                            .arg(section.name, k.name, names.join(QStringLiteral(", "))));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
+    DiagnosticSink out;
+    const IniFile skin(skinFilePath(appPath));
+    const QString file = skin.fileName();
+    if (skin.fileTooLarge()) {
+        out.error(file, 0,
+                  QStringLiteral("skin file is larger than %1 bytes; read as empty")
+                      .arg(IniFile::kMaxFileBytes));
+        return out.items();
+    }
+    if (!skin.fileExists()) return {};
+    if (skin.decoded().looksLikeUtf16) {
+        out.error(file, 1,
+                  QStringLiteral("file looks like UTF-16 without a byte-order mark; save it as "
+                                 "Windows-1250 or with a BOM"));
+    } else if (skin.decoded().looksLikeUtf8) {
+        out.warning(file, 1,
+                    QStringLiteral("file is read as Windows-1250 but looks like UTF-8 without a "
+                                   "byte-order mark"));
+    }
+    for (const SkinSection& section : skinSections()) checkKeyNames(skin, section, out);
+
+    bool stopped = false;
+    forEachSkinValue(skin, appPath, [&](const SkinItem& item) {
+        const QString key = skinKeyName(item.key);
+        if (item.value.cut) {
+            out.warning(file, item.value.line,
+                        QStringLiteral("[%1] %2: value longer than %3 characters is cut")
+                            .arg(item.section.name, key)
+                            .arg(IniFile::kMaxValueLength));
+        }
+        if (!item.converted) {
+            const Error& e = item.converted.error();
+            out.error(e.file, e.line, e.message);
+            if (!stopped) {
+                stopped = true;
+                out.warning(e.file, e.line,
+                            QStringLiteral("[%1] %2: the menu stops applying the skin here: "
+                                           "nothing after this key is applied, and start-up "
+                                           "skips the catalogue, so the menu shows an empty tree")
+                                .arg(item.section.name, key));
+            }
+        } else if (item.key == SkinKey::Pic) {
+            const QString path = joinPath(appPath, item.value.text);
+            const platform::NativeLookup found = platform::lookupNative(path);
+            if (found.caseMismatch) {
+                out.warning(file, item.value.line,
+                            QStringLiteral("[%1] %2: \"%3\" exists only as \"%4\" (letter case "
+                                           "differs)")
+                                .arg(item.section.name, key, path, found.path));
+            }
+        }
+        return true;
+    });
+
+    // Keep the report in file order: the walk goes by section table, the author reads by line.
+    std::vector<Diagnostic> items = out.items();
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    return items;
+}
+
+}  // namespace dravix
