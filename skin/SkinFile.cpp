@@ -178,8 +178,7 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
                 stopped = true;
                 out.warning(e.file, e.line,
                             QStringLiteral("[%1] %2: the menu stops applying the skin here: "
-                                           "nothing after this key is applied, and start-up "
-                                           "skips the catalogue, so the menu shows an empty tree")
+                                           "nothing after this key is applied")
                                 .arg(item.section.name, key));
             }
         } else if (item.key == SkinKey::Pic) {

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+#include <memory>
+
+#include "SkinFixture.h"
+#include "skin/SkinFile.h"
+#include "skin/SkinPass.h"
+#include "ui/PictureControl.h"
+
+namespace dravix {
+
+namespace {
+
+Picture makePicture(QSize size, QColor left, QColor right) {
+    Result<Picture> r =
+        loadPictureFromBytes(test::SkinFolder::bmpBytes(size, left, right), QStringLiteral("bmp"));
+    EXPECT_TRUE(r.ok()) << r.error().describe().toStdString();
+    return r ? *r : Picture();
+}
+
+QColor pixel(QWidget* w, int x, int y) {
+    return w->grab().toImage().pixelColor(x, y);
+}
+
+}  // namespace
+
+// The main window's skinnable controls with their design-time geometry and flags, on a parent
+// that is never shown, as they stand when the create step runs.
+class SkinPass : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.ok());
+        window.resize(611, 388);
+        imgSkin = control(0, 0, 609, 385, false, true);
+        imgSkin->setPicture(
+            makePicture({61, 39}, Qt::green, Qt::green));  // the built-in background
+        cmdPokreni = control(504, 350, 97, 33, false, true);
+        cmdClose = control(590, 4, 18, 18, true, false);
+        cmdClose->setPicture(makePicture({18, 18}, Qt::gray, Qt::gray));
+        cmdTitleBar = control(8, 4, 557, 18, true, true);
+        cmdTitleBar->setPicture(makePicture({557, 18}, Qt::yellow, Qt::yellow));
+        cmdMinimize = control(569, 4, 18, 18, true, false);
+        cmdMinimize->setPicture(makePicture({18, 18}, Qt::gray, Qt::gray));
+        cmdAbout = control(4, 350, 69, 33, false, false);
+        pnlPage = new QWidget(&window);
+        pnlPage->setGeometry(223, 32, 375, 300);
+        tree = new QTreeWidget(&window);
+        tree->setGeometry(7, 72, 209, 260);
+
+        targets.appPath = folder.appPath();
+        targets.imgSkin = imgSkin;
+        targets.cmdAbout = cmdAbout;
+        targets.cmdPokreni = cmdPokreni;
+        targets.cmdMinimize = cmdMinimize;
+        targets.cmdClose = cmdClose;
+        targets.cmdTitleBar = cmdTitleBar;
+        targets.TreeView1 = tree;
+        targets.pnlPage = pnlPage;
+        targets.sink = &sink;
+    }
+
+    PictureControl* control(int x, int y, int w, int h, bool autoSize, bool stretch) {
+        auto* c = new PictureControl(&window);
+        c->setGeometry(x, y, w, h);
+        c->setStretch(stretch);
+        c->setAutoSize(autoSize);
+        return c;
+    }
+
+    // Every property the pass may touch, for before-and-after comparisons.
+    QStringList state() const {
+        QStringList s;
+        for (const QWidget* w :
+             std::initializer_list<const QWidget*>{imgSkin, cmdAbout, cmdPokreni, cmdMinimize,
+                                                   cmdClose, cmdTitleBar, tree, pnlPage}) {
+            const QRect g = w->geometry();
+            QString line = QStringLiteral("%1,%2 %3x%4 %5")
+                               .arg(g.x())
+                               .arg(g.y())
+                               .arg(g.width())
+                               .arg(g.height())
+                               .arg(w->isHidden() ? "hidden" : "shown");
+            if (auto* p = qobject_cast<const PictureControl*>(w)) {
+                line += QStringLiteral(" pic=%1x%2 auto=%3 stretch=%4")
+                            .arg(p->picture().size().width())
+                            .arg(p->picture().size().height())
+                            .arg(p->autoSize())
+                            .arg(p->stretch());
+            }
+            s << line;
+        }
+        return s;
+    }
+
+    test::SkinFolder folder;
+    QWidget window;
+    PictureControl* imgSkin = nullptr;
+    PictureControl* cmdPokreni = nullptr;
+    PictureControl* cmdClose = nullptr;
+    PictureControl* cmdTitleBar = nullptr;
+    PictureControl* cmdMinimize = nullptr;
+    PictureControl* cmdAbout = nullptr;
+    QWidget* pnlPage = nullptr;
+    QTreeWidget* tree = nullptr;
+    DiagnosticSink sink;
+    SkinTargets targets;
+};
+
+TEST_F(SkinPass, WithoutASkinFileChangesNothing) {
+    const QStringList before = state();
+    EXPECT_NO_THROW(ReArrangeForm(targets));
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(sink.items().empty());
+
+    // Sections and keys that say nothing: missing, empty, blank or a pair of quotes.
+    folder.writeSkin(
+        "[SKIN]\n.Pic=\n.Top=   \n.Left=\"\"\n.Visible=''\n[TREE]\n[Other]\n.Top=junk\n");
+    EXPECT_NO_THROW(ReArrangeForm(targets));
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(sink.items().empty());
+}
+
+TEST_F(SkinPass, FindsSectionsAndKeysInAnyLetterCase) {
+    folder.writeBmp("bg.bmp", {10, 10}, Qt::red, Qt::red);
+    folder.writeSkin("[skin]\n.pic=\\bg.bmp\n[tree]\n.WIDTH=0x20\n[panel]\n.lEfT=$10\n");
+    ReArrangeForm(targets);
+    EXPECT_EQ(imgSkin->picture().size(), QSize(10, 10));
+    EXPECT_EQ(tree->geometry(), QRect(7, 72, 32, 260));
+    EXPECT_EQ(pnlPage->geometry(), QRect(16, 32, 375, 300));
+}
+
+TEST_F(SkinPass, SetsGeometryOneCoordinateAtATime) {
+    folder.writeSkin(
+        "[cmdABOUT]\n.Top=10\n.Left=  +20\n.Width=$1E\n.Height=0X28\n"
+        "[TREE]\n.Height=100\n.Top=-5\n"
+        "[PANEL]\n.Top=7\n");
+    ReArrangeForm(targets);
+    EXPECT_EQ(cmdAbout->geometry(), QRect(20, 10, 30, 40));
+    EXPECT_EQ(tree->geometry(), QRect(7, -5, 209, 100));
+    EXPECT_EQ(pnlPage->geometry(), QRect(223, 7, 375, 300));
+    EXPECT_TRUE(sink.items().empty());
+}
+
+TEST_F(SkinPass, KeepsExtremeValuesWithinWhatQtCanAdd) {
+    folder.writeSkin(
+        "[TREE]\n.Top=-2147483648\n.Left=2147483647\n.Width=-5\n.Height=$7FFFFFFF\n"
+        "[cmdPOKRENI]\n.Left=$80000000\n.Width=-1\n");
+    ReArrangeForm(targets);
+    EXPECT_EQ(tree->x(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(tree->y(), -QWIDGETSIZE_MAX);
+    EXPECT_EQ(tree->width(), 0);
+    EXPECT_EQ(tree->height(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(cmdPokreni->x(), -QWIDGETSIZE_MAX);
+    EXPECT_EQ(cmdPokreni->width(), 0);
+}
+
+TEST_F(SkinPass, AStretchedPictureFillsTheLaunchHotZone) {
+    folder.writeBmp("Skin/go.bmp", {10, 10}, Qt::red, Qt::blue);
+    folder.writeSkin("[cmdPOKRENI]\n.Pic=\\Skin\\go.bmp\n");
+    ASSERT_TRUE(cmdPokreni->picture().isEmpty());
+    ReArrangeForm(targets);
+    EXPECT_EQ(cmdPokreni->geometry(), QRect(504, 350, 97, 33)) << "no auto-size: size stays";
+    EXPECT_EQ(pixel(cmdPokreni, 2, 2), QColor(Qt::red));
+    EXPECT_EQ(pixel(cmdPokreni, 40, 30), QColor(Qt::red));
+    EXPECT_EQ(pixel(cmdPokreni, 60, 2), QColor(Qt::blue));
+    EXPECT_EQ(pixel(cmdPokreni, 96, 32), QColor(Qt::blue));
+
+    // Stretch off: drawn at its own 10 x 10 from the top-left corner, nothing beyond.
+    folder.writeSkin("[cmdPOKRENI]\n.Stretch=False\n");
+    ReArrangeForm(targets);
+    EXPECT_FALSE(cmdPokreni->stretch());
+    EXPECT_EQ(pixel(cmdPokreni, 2, 2), QColor(Qt::red));
+    EXPECT_EQ(pixel(cmdPokreni, 8, 8), QColor(Qt::blue));
+    EXPECT_NE(pixel(cmdPokreni, 60, 20), QColor(Qt::blue));
+}
+
+TEST_F(SkinPass, ASkinBackgroundReplacesTheBuiltInOne) {
+    ASSERT_EQ(pixel(imgSkin, 300, 200), QColor(Qt::green));
+    folder.writeBmp("back.bmp", {20, 10}, Qt::darkRed, Qt::darkBlue);
+    folder.writeSkin("[SKIN]\n.Pic=\\back.bmp\n");
+    ReArrangeForm(targets);
+    EXPECT_EQ(imgSkin->geometry(), QRect(0, 0, 609, 385));
+    EXPECT_EQ(pixel(imgSkin, 100, 200), QColor(Qt::darkRed));
+    EXPECT_EQ(pixel(imgSkin, 500, 300), QColor(Qt::darkBlue));
+    // Only the background changed.
+    EXPECT_TRUE(cmdPokreni->picture().isEmpty());
+    EXPECT_EQ(cmdClose->picture().size(), QSize(18, 18));
+}
+
+TEST_F(SkinPass, VisibleHidesAndShows) {
+    folder.writeSkin(
+        "[cmdTITLEBAR]\n.Visible=0\n[cmdABOUT]\n.Visible=0\n.Visible=1\n"
+        "[cmdCLOSE]\n.Visible=false\n[cmdMINIMIZE]\n.Visible=TRUE\n");
+    ReArrangeForm(targets);
+    EXPECT_TRUE(cmdTitleBar->isHidden());
+    EXPECT_TRUE(cmdAbout->isHidden()) << "of two equal keys the first one counts";
+    EXPECT_TRUE(cmdClose->isHidden());
+    EXPECT_FALSE(cmdMinimize->isHidden());
+    EXPECT_FALSE(imgSkin->isHidden());
+
+    folder.writeSkin("[cmdTITLEBAR]\n.Visible=-1\n");
+    ReArrangeForm(targets);
+    EXPECT_FALSE(cmdTitleBar->isHidden());
+}
+
+TEST_F(SkinPass, AutoSizeOverridesWidthAndHeight) {
+    // The close button's auto-size is on: a width set in its section does not last.
+    folder.writeSkin("[cmdCLOSE]\n.Width=40\n.Height=40\n");
+    ReArrangeForm(targets);
+    EXPECT_EQ(cmdClose->geometry(), QRect(590, 4, 18, 18));
+
+    // ... not even when the same section turns auto-size off, since that comes later.
+    folder.writeSkin("[cmdCLOSE]\n.AutoSize=0\n.Width=40\n");
+    ReArrangeForm(targets);
+    EXPECT_FALSE(cmdClose->autoSize());
+    EXPECT_EQ(cmdClose->size(), QSize(18, 18));
+    // Once it is off, a later pass may size it.
+    ReArrangeForm(targets);
+    EXPECT_EQ(cmdClose->size(), QSize(40, 18));
+
+    // Auto-size on a hot zone without a picture shrinks it to nothing.
+    folder.writeSkin("[cmdABOUT]\n.AutoSize=1\n");
+    ReArrangeForm(targets);
+    EXPECT_TRUE(cmdAbout->autoSize());
+    EXPECT_EQ(cmdAbout->geometry(), QRect(4, 350, 0, 0));
+}
+
+TEST_F(SkinPass, ANewPictureResizesAnAutoSizedControlAtOnce) {
+    folder.writeBmp("bar.bmp", {300, 20}, Qt::yellow, Qt::black);
+    folder.writeBmp("x.bmp", {7, 9}, Qt::white, Qt::white);
+    // Geometry keys come after ".Pic" and are overridden while auto-size is on.
+    folder.writeSkin(
+        "[cmdTITLEBAR]\n.Width=100\n.Pic=\\bar.bmp\n.Left=50\n"
+        "[cmdMINIMIZE]\n.AutoSize=0\n.Pic=\\x.bmp\n.Width=30\n");
+    ReArrangeForm(targets);
+    EXPECT_EQ(cmdTitleBar->geometry(), QRect(50, 4, 300, 20));
+    EXPECT_EQ(cmdMinimize->geometry(), QRect(569, 4, 7, 9)) << ".AutoSize comes after .Width";
+}
+
+TEST_F(SkinPass, ABrokenValueEndsThePassAtThatKey) {
+    folder.writeSkin(
+        "[TREE]\n"
+        ".Left=20\n"   // 2: before ".Top" in the file, after it in the pass
+        ".Top=12px\n"  // 3
+        "[PANEL]\n"
+        ".Top=100\n"
+        "[SKIN]\n"
+        ".Left=5\n"
+        "[cmdABOUT]\n"
+        ".Top=10\n"
+        ".Height=20\n"
+        ".Visible=0\n"
+        "[cmdTITLEBAR]\n"
+        ".Visible=0\n");
+    try {
+        ReArrangeForm(targets);
+        FAIL() << "the pass must throw";
+    } catch (const DravixException& e) {
+        EXPECT_EQ(e.error().kind, ErrorKind::Malformed);
+        EXPECT_EQ(e.error().file, skinFilePath(folder.appPath()));
+        EXPECT_EQ(e.error().line, 3);
+        EXPECT_EQ(e.error().message, "[TREE] .Top: \"12px\" is not an integer");
+    }
+    ASSERT_EQ(sink.items().size(), 1u);
+    EXPECT_EQ(sink.items()[0].line, 3);
+    EXPECT_EQ(sink.items()[0].message, "[TREE] .Top: \"12px\" is not an integer");
+    // Sections before TREE applied, TREE and PANEL not.
+    EXPECT_EQ(imgSkin->x(), 5);
+    EXPECT_EQ(cmdAbout->geometry(), QRect(4, 10, 69, 20));
+    EXPECT_TRUE(cmdAbout->isHidden());
+    EXPECT_TRUE(cmdTitleBar->isHidden());
+    EXPECT_EQ(tree->geometry(), QRect(7, 72, 209, 260));
+    EXPECT_EQ(pnlPage->geometry(), QRect(223, 32, 375, 300));
+}
+
+TEST_F(SkinPass, ABrokenValueInsideASectionKeepsTheKeysBeforeIt) {
+    folder.writeSkin(
+        "[cmdPOKRENI]\n.Top=1\n.Left=2\n.Width=3\n.Height=4\n"
+        ".AutoSize=maybe\n.Stretch=0\n.Visible=0\n[PANEL]\n.Top=0\n");
+    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_EQ(cmdPokreni->geometry(), QRect(2, 1, 3, 4));
+    EXPECT_FALSE(cmdPokreni->autoSize());
+    EXPECT_TRUE(cmdPokreni->stretch());
+    EXPECT_FALSE(cmdPokreni->isHidden());
+    EXPECT_EQ(pnlPage->y(), 32);
+    ASSERT_EQ(sink.items().size(), 1u);
+    EXPECT_EQ(sink.items()[0].message,
+              "[cmdPOKRENI] .AutoSize: \"maybe\" is not a boolean (True, False or a number)");
+}
+
+TEST_F(SkinPass, APictureThatCannotBeLoadedEndsThePass) {
+    folder.write("readme.txt", "not a picture");
+    folder.write("bad.bmp", "BM but nothing else");
+    struct Case {
+        const char* value;
+        ErrorKind kind;
+    } cases[] = {
+        {"\\nowhere.bmp", ErrorKind::NotFound},
+        {"\\readme.txt", ErrorKind::Unsupported},
+        {"\\bad.bmp", ErrorKind::Truncated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        folder.writeSkin(QByteArray("[cmdCLOSE]\n.Pic=") + c.value + "\n.Visible=0\n");
+        const QStringList before = state();
+        DiagnosticSink cSink;
+        targets.sink = &cSink;
+        try {
+            ReArrangeForm(targets);
+            ADD_FAILURE() << "the pass must throw";
+        } catch (const DravixException& e) {
+            EXPECT_EQ(e.error().line, 2);
+            EXPECT_TRUE(e.error().message.startsWith("[cmdCLOSE] .Pic: picture \"" +
+                                                     folder.appPath() + c.value + "\""))
+                << e.error().message.toStdString();
+            // A file that is there but unreadable may be judged truncated or malformed.
+            if (c.kind != ErrorKind::Truncated) {
+                EXPECT_EQ(e.error().kind, c.kind);
+            }
+        }
+        EXPECT_EQ(state(), before) << "the old picture stays and nothing after is applied";
+        EXPECT_EQ(cSink.items().size(), 1u);
+    }
+}
+
+TEST_F(SkinPass, IsSilentWithoutASinkAndAgreesWithTheCheck) {
+    folder.writeSkin("[SKIN]\n.Top=x\n[PANEL]\n.Left=y\n");
+    targets.sink = nullptr;
+    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+
+    // The check goes on where the pass stops; the pass's one error is the check's first.
+    targets.sink = &sink;
+    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    ASSERT_EQ(sink.items().size(), 1u);
+    const auto items = checkSkinFile(folder.appPath());
+    std::vector<Diagnostic> errors;
+    for (const auto& d : items)
+        if (d.severity == Severity::Error) errors.push_back(d);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].message, sink.items()[0].message);
+    EXPECT_EQ(errors[0].line, sink.items()[0].line);
+    EXPECT_EQ(errors[1].line, 4);
+}
+
+TEST_F(SkinPass, FindsTheSkinBesideAFolderWithATrailingBackslash) {
+    // A program in a drive's root folder: every path holds a doubled backslash.
+    folder.writeBmp("Skin/top.bmp", {12, 6}, Qt::cyan, Qt::cyan);
+    folder.writeSkin("[cmdTITLEBAR]\n.Pic=\\Skin\\top.bmp\n");
+    targets.appPath = folder.appPath() + "\\";
+    ReArrangeForm(targets);
+    EXPECT_EQ(cmdTitleBar->size(), QSize(12, 6));
+}
+
+TEST_F(SkinPass, OnlyAValueOfLengthZeroIsEmpty) {
+    // Quotes keep blanks that the reader would otherwise trim: such a value is not empty, and
+    // not a number either.
+    folder.writeSkin("[PANEL]\n.Top=\"\"\n.Left=\" \"\n");
+    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    ASSERT_EQ(sink.items().size(), 1u);
+    EXPECT_EQ(sink.items()[0].message, "[PANEL] .Left: \" \" is not an integer");
+    EXPECT_EQ(pnlPage->pos(), QPoint(223, 32));
+}
+
+TEST_F(SkinPass, ConvertsValuesForControlsThatAreMissing) {
+    // A target the caller did not give still has its value checked.
+    targets.TreeView1 = nullptr;
+    folder.writeSkin("[TREE]\n.Width=5\n.Height=5x\n");
+    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_EQ(tree->geometry(), QRect(7, 72, 209, 260));
+}
+
+}  // namespace dravix
