@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include "SkinFixture.h"
 #include "skin/SkinFile.h"
 
@@ -163,6 +165,18 @@ TEST(SkinCheck, LoadsPicturesAsTheMenuDoes) {
     ASSERT_NE(find(items, 8, Severity::Error), nullptr);
     EXPECT_TRUE(find(items, 8, Severity::Error)->message.contains("note.txt"));
     EXPECT_EQ(items.size(), 4u);
+}
+
+}  // namespace dravix
+
+namespace dravix {
+
+TEST(SkinCheck, FindsNothingWrongWithTheBundledSkin) {
+    const QString folder = test::sourceDir() + QStringLiteral("/examples/skins/zeleni");
+    if (!QFileInfo::exists(folder + QStringLiteral("/DravixCD.inf")))
+        GTEST_SKIP() << "no bundled skin";
+    const auto items = checkSkinFile(test::catalogueForm(folder));
+    EXPECT_TRUE(items.empty()) << dump(items);
 }
 
 }  // namespace dravix
