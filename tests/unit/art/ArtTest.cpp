@@ -1,4 +1,5 @@
-// The built-in pictures as the program gets them: through its compiled-in resources.
+// The built-in pictures as the program gets them: through its compiled-in resources, which
+// every user of libdravix finds registered without asking.
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,15 @@
 
 #include "ArtChecks.h"
 
-// The resources live in a static library: they are linked in only when asked for by name, and
-// that name cannot be used inside a namespace.
-static void loadBuiltinResources() {
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace dravix::test::art {
 namespace {
 
 QByteArray resourceBytes(const char* name) {
-    loadBuiltinResources();
     QFile f(QStringLiteral(":/images/") + QLatin1String(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QImage resourceImage(const char* name) {
-    loadBuiltinResources();
     return QImage(QStringLiteral(":/images/") + QLatin1String(name));
 }
 
@@ -44,7 +37,6 @@ TEST(BuiltinPictures, ArePresentWithTheirFormatAndSize) {
         {"node-spare.png", "png", 16, 16, true},     {"dravixcd.ico", "ico", 32, 32, true},
         {"splash.jpg", "jpeg", 611, 388, false},     {"about.jpg", "jpeg", 610, 389, false},
     };
-    loadBuiltinResources();
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
         QImageReader reader(QStringLiteral(":/images/") + QLatin1String(c.name));
