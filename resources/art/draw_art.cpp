@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -24,6 +23,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -55,8 +55,10 @@ QFont font(const QString& family, int pixelSize, bool bold = false, bool italic 
     f.setItalic(italic);
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferNoHinting);
-    if (QFontInfo(f).family() != family)
+    if (QFontInfo(f).family() != family) {  // never save a picture drawn with a stand-in
         fail(QStringLiteral("font %1 is not installed").arg(family));
+        std::exit(1);
+    }
     return f;
 }
 
@@ -78,6 +80,10 @@ struct Painter : QPainter {
                        QPainter::SmoothPixmapTransform);
     }
 };
+
+QString under(const QString& dir, const char* relative) {
+    return QDir(dir).filePath(QString::fromLatin1(relative));
+}
 
 void ensureFolder(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -477,7 +483,7 @@ QImage about() {
 }
 
 void drawBuiltin(const QString& dir) {
-    const auto at = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    const auto at = [&](const char* name) { return under(dir, name); };
     saveJpeg(background(builtinStyle()), at("background.jpg"));
     saveJpeg(titleBar(kYellow, kDark, QStringLiteral("DRAVIX CD")), at("titlebar.jpg"));
     saveJpeg(closeKey(QColor(128, 128, 128)), at("close.jpg"));
@@ -690,9 +696,7 @@ QImage listPicture() {
 }
 
 void drawSample(const QString& disc) {
-    const auto at = [&](const char* name) {
-        return QDir(disc).filePath(QString::fromLatin1(name));
-    };
+    const auto at = [&](const char* name) { return under(disc, name); };
     // Banners sit beside the menu; item pictures below the content root.
     saveJpeg(gamesBanner(), at("Menu/Slike/igre.jpg"));
     saveJpeg(learningBanner(), at("Menu/Slike/obrazovanje.jpg"));
@@ -712,7 +716,7 @@ const QColor kGreenStrip(112, 190, 84);
 const QColor kGreenButton(28, 92, 44);
 
 void drawSkin(const QString& dir) {
-    const auto at = [&](const char* name) { return QDir(dir).filePath(QString::fromLatin1(name)); };
+    const auto at = [&](const char* name) { return under(dir, name); };
     // The tree frame reaches higher than the built-in one: the skin file moves the tree up to
     // window row 36 and makes it 296 high (rows 36..331; picture rows 33..339 cover window rows
     // 32.7..336.4).
