@@ -1,6 +1,35 @@
+// dravixCD: the program entry.
 #include <QApplication>
+#include <QIcon>
+#include <memory>
+
+#include "ui/Fonts.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitSplash.h"
+#include "ui/unitMain.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication app(argc, argv);  // the command line is not read
+    QApplication::setApplicationName(QStringLiteral("DravixCD"));
+    QApplication::setApplicationDisplayName(QStringLiteral("DravixCD"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/dravixcd.ico")));
+    dravix::installFontSubstitutions();
+
+    // Created in this order; each constructor sets its window's reference before its create
+    // step runs. None is visible yet.
+    auto mainWindow = std::make_unique<dravix::TfrmMain>(QCoreApplication::applicationFilePath());
+    auto splash = std::make_unique<dravix::TfrmSplash>();
+    auto about = std::make_unique<dravix::TfrmAbout>();
+
+    // Closing the main window ends the program, whatever else is still up.
+    QObject::connect(mainWindow.get(), &dravix::TfrmMain::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    mainWindow->show();  // runs the show step: splash, then the tree fill
+    mainWindow->activateWindow();
+    const int code = app.exec();
+
+    about.reset();
+    splash.reset();
+    mainWindow.reset();
+    return code;
 }

@@ -1,0 +1,111 @@
+#include <QFile>
+
+#include "UiFixture.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitSplash.h"
+
+namespace dravix::test {
+namespace {
+
+TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
+    DiscFolder folder;
+    TfrmMain w(folder.exePath());
+    TfrmSplash splash;
+    TfrmAbout about;
+    struct Case {
+        PictureControl* control;
+        QSize natural;
+    };
+    const Case cases[] = {
+        {w.imgSkin, {610, 388}},   {w.cmdTitleBar, {557, 18}},  {w.cmdClose, {18, 18}},
+        {w.cmdMinimize, {18, 18}}, {splash.Image2, {611, 388}}, {about.Image1, {610, 389}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        EXPECT_EQ(c.control->picture().format(), PictureFormat::Jpeg);
+        EXPECT_EQ(c.control->picture().size(), c.natural);
+    }
+    EXPECT_TRUE(w.cmdPokreni->picture().isEmpty());
+    EXPECT_TRUE(w.cmdAbout->picture().isEmpty());
+    EXPECT_TRUE(splash.Image1->picture().isEmpty());
+    EXPECT_TRUE(about.imgClose->picture().isEmpty());
+}
+
+// The lines are bright on a very dark ground; scaling may spread one over two pixels.
+int goldness(QRgb p) {
+    return qRed(p) + qGreen(p) + qBlue(p);
+}
+
+// Where the brightest pixel lies across a line, within 2 pixels of where it is expected.
+double goldenPosition(const QImage& image, bool vertical, double expected, int along) {
+    int best = -1, bestValue = -1000;
+    for (int d = -2; d <= 2; ++d) {
+        const int at = int(std::lround(expected)) + d;
+        const QRgb p = vertical ? image.pixel(at, along) : image.pixel(along, at);
+        if (goldness(p) > bestValue) {
+            bestValue = goldness(p);
+            best = at;
+        }
+    }
+    EXPECT_GT(bestValue, 250) << "no gold line near " << expected << " at " << along;
+    return best;
+}
+
+TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayoutSays) {
+    if (!QFile::exists(QStringLiteral(":/images/background.jpg")))
+        GTEST_SKIP() << "the built-in background is not in the resources";
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    ASSERT_FALSE(w->imgSkin->picture().isEmpty());
+    const QImage shot = w->grab().toImage();
+    // The 610 x 388 picture is stretched to 609 x 385.
+    const double sx = 609.0 / 610.0, sy = 385.0 / 388.0;
+
+    // The yellow strip: everything on it that is not strip colour is a painted button, and
+    // lies in a hot zone.
+    const QRgb strip = shot.pixel(400, 365);
+    ASSERT_GT(qRed(strip), 180);
+    ASSERT_GT(qGreen(strip), 150);
+    ASSERT_LT(qBlue(strip), 110);
+    int inAbout = 0, inLaunch = 0;
+    for (int y = int(347 * sy); y <= int(386 * sy); ++y) {
+        for (int x = 0; x < 609; ++x) {
+            const QRgb p = shot.pixel(x, y);
+            const int diff = std::abs(qRed(p) - qRed(strip)) + std::abs(qGreen(p) - qGreen(strip)) +
+                             std::abs(qBlue(p) - qBlue(strip));
+            if (diff < 160) continue;
+            const QPoint at(x, y);
+            if (w->cmdAbout->geometry().contains(at))
+                ++inAbout;
+            else if (w->cmdPokreni->geometry().contains(at))
+                ++inLaunch;
+            else
+                ADD_FAILURE() << "painted pixel outside the hot zones at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(inAbout, 300);
+    EXPECT_GT(inLaunch, 300);
+
+    // The gold frames: the left one around the tree (columns 5 to 218, rows 69 to 339), the
+    // right one around the panel (columns 221 to 604, rows 27 to 339), in picture coordinates.
+    struct Line {
+        bool vertical;
+        double at;     // picture column or row
+        int from, to;  // picture rows or columns along it
+    };
+    const Line lines[] = {
+        {true, 5, 80, 320},   {true, 218, 80, 320}, {false, 69, 20, 200},  {false, 339, 20, 200},
+        {true, 221, 40, 320}, {true, 604, 40, 320}, {false, 27, 240, 590}, {false, 339, 240, 590},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(testing::Message() << (l.vertical ? "column " : "row ") << l.at);
+        const double expected = l.at * (l.vertical ? sx : sy);
+        for (int along = l.from; along <= l.to; along += 40) {
+            const int a = int(along * (l.vertical ? sy : sx));
+            EXPECT_NEAR(goldenPosition(shot, l.vertical, expected, a), expected, 1.5) << "at " << a;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dravix::test

@@ -1,0 +1,216 @@
+#include <QImage>
+#include <QPainter>
+
+#include "UiFixture.h"
+#include "catalogue/Catalogue.h"
+#include "ui/Controls.h"
+
+namespace dravix::test {
+namespace {
+
+// A small disc: a group of items with every kind of detail, a group with a banner, a subgroup
+// whose item picture cannot be loaded (which ends the fill there).
+const QByteArray kCatalogue =
+    "[Grupa]\n"
+    "Games=\n"
+    "Banner=\n"
+    "!More=\n"
+    "[Games]\n"
+    "Rated=\n"
+    "Unrated=\n"
+    "ParamOnly=\n"
+    "Amp=\n"
+    "[Rated]\n"
+    "Naslov=Rated game\n"
+    "Opis=Line one<BR>line two\n"
+    "Ocjena=5+\n"
+    "CMDPath=\\games\\rated.exe\n"
+    "CMDParam=\\docs\\read me.txt\n"
+    "PicPath=\\pics\\rated.bmp\n"
+    "[Unrated]\n"
+    "Naslov=Plain\n"
+    "CMDPath=\\plain.exe\n"
+    "[ParamOnly]\n"
+    "CMDParam=\\docs\\manual.pdf\n"
+    "[Amp]\n"
+    "Naslov=Tom &Jerry && Co\n"
+    "[Banner]\n"
+    ".PicPath=\\banner.bmp\n"
+    "Inside=\n"
+    "[!More]\n"
+    "Sub=\n"
+    "[Sub]\n"
+    "Broken=\n"
+    "Later=\n"
+    "[Broken]\n"
+    "Naslov=Never stored\n"
+    "PicPath=\\pics\\missing.bmp\n";
+
+class Details : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.writeCatalogue(kCatalogue);
+        // Banners are named relative to the application folder, item pictures relative to the
+        // content root.
+        folder.write(QStringLiteral("banner.bmp"), DiscFolder::bmp(QSize(6, 4), Qt::blue));
+        folder.writeContent(QStringLiteral("pics/rated.bmp"),
+                            DiscFolder::bmp(QSize(8, 6), Qt::red));
+        w = showMainWindow(folder);
+        // An item node whose record was never stored (its fill ended before).
+        QTreeWidgetItem* games = nodeAt(w->TreeView1, {QStringLiteral("Games")});
+        ASSERT_NE(games, nullptr);
+        games->addChild(new CatalogueNode(QStringLiteral("Orphan")));
+    }
+
+    QTreeWidgetItem* node(const QString& path) {
+        QTreeWidgetItem* n = nodeAt(w->TreeView1, path.split(QLatin1Char('/')));
+        EXPECT_NE(n, nullptr) << path.toStdString();
+        return n;
+    }
+    void select(const QString& path) {
+        QTreeWidgetItem* n = node(path);
+        ASSERT_NE(n, nullptr);
+        clickNode(*w, n);
+        ASSERT_EQ(w->TreeView1->currentItem(), n);
+    }
+    QString resolved(const QString& written) const {
+        return folder.appPath() + QStringLiteral("\\..") + written;
+    }
+
+    DiscFolder folder;
+    std::unique_ptr<TfrmMain> w;
+};
+
+struct Shown {
+    const char* path;
+    QString debug, naslov, ocjena, opis, cmdPath, param;
+    bool captionShown;
+    bool hasPicture;
+};
+
+TEST_F(Details, SelectingANodeShowsItsRecord) {
+    ASSERT_FALSE(w->startupInfo().showError.has_value() && !w->TreeView1->topLevelItemCount());
+    const Shown cases[] = {
+        {"Games/Rated", "\\games\\rated.exe", "Rated game", "5+", "Line one\r\nline two",
+         resolved("\\games\\rated.exe"), resolved("\\docs\\read me.txt"), true, true},
+        {"Games/Unrated", "\\plain.exe", "Plain", "", "", resolved("\\plain.exe"), "", false,
+         false},
+        {"Games/ParamOnly", "", "", "", "", "", resolved("\\docs\\manual.pdf"), false, false},
+        {"Games", "", "", "", "", "", "", false, false},  // a group without a banner
+        {"Games/Rated", "\\games\\rated.exe", "Rated game", "5+", "Line one\r\nline two",
+         resolved("\\games\\rated.exe"), resolved("\\docs\\read me.txt"), true, true},
+        {"Banner", "", "", "", "", "", "", false, true},  // a banner: only its picture
+        {"More/Sub/Broken", "", "Never stored", "", "", "", "", false, false},  // picture missing
+        {"Games/Rated", "\\games\\rated.exe", "Rated game", "5+", "Line one\r\nline two",
+         resolved("\\games\\rated.exe"), resolved("\\docs\\read me.txt"), true, true},
+        {"Games/Orphan", "", "", "", "", "", "", false, false},  // its record was never stored
+    };
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(c.path);
+        select(QString::fromLatin1(c.path));
+        EXPECT_EQ(w->lblDEBUG->text(), c.debug);
+        EXPECT_EQ(w->lblNaslov->text(), c.naslov);
+        EXPECT_EQ(w->lblOcjena->text(), c.ocjena);
+        EXPECT_EQ(w->memOpis->text(), c.opis);
+        EXPECT_EQ(w->lblOpis->text(), c.opis);
+        EXPECT_EQ(w->lblCMDPath->text(), c.cmdPath);
+        EXPECT_EQ(w->lblParam->text(), c.param);
+        EXPECT_EQ(w->lblTitleOcjena->isVisible(), c.captionShown);
+        EXPECT_EQ(!w->imgPicture->picture().isEmpty(), c.hasPicture);
+        // The hidden holders stay hidden.
+        EXPECT_FALSE(w->lblCMDPath->isVisible() || w->lblParam->isVisible() ||
+                     w->memOpis->isVisible());
+    }
+}
+
+TEST_F(Details, ThePictureIsShownStretchedAndClearedByAGroup) {
+    select(QStringLiteral("Games/Rated"));
+    ASSERT_EQ(w->imgPicture->picture().size(), QSize(8, 6));
+    QImage shot = w->imgPicture->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shot.pixel(260, 190)), QColor(Qt::red));  // stretched to the control
+    select(QStringLiteral("Games"));
+    EXPECT_TRUE(w->imgPicture->picture().isEmpty());
+    shot = w->imgPicture->grab().toImage();
+    // Nothing painted: the black of the page shows through.
+    EXPECT_EQ(QColor(shot.pixel(130, 100)), QColor(Qt::black));
+}
+
+TEST_F(Details, KeyboardSelectionReachesTheDetails) {
+    QTreeWidgetItem* games = node(QStringLiteral("Games"));
+    ASSERT_NE(games, nullptr);
+    w->TreeView1->setFocus();
+    clickNode(*w, games);
+    QTest::keyClick(w->TreeView1, Qt::Key_Right);  // opens the group
+    ASSERT_TRUE(games->isExpanded());
+    QTest::keyClick(w->TreeView1, Qt::Key_Down);
+    EXPECT_EQ(w->TreeView1->currentItem(), games->child(0));
+    EXPECT_TRUE(games->child(0)->isSelected());
+    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Rated game"));
+    QTest::keyClick(w->TreeView1, Qt::Key_Down);
+    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Plain"));
+    EXPECT_FALSE(w->lblTitleOcjena->isVisible());
+}
+
+TEST_F(Details, AmpersandsInTheTitleAreMnemonicMarks) {
+    select(QStringLiteral("Games/Amp"));
+    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Tom &Jerry && Co"));  // the text is kept
+    EXPECT_TRUE(w->lblNaslov->drawFlags() & Qt::TextShowMnemonic);
+}
+
+// ---- Launching from the main window ---------------------------------------------------------
+
+TEST_F(Details, LaunchActionsOpenTheSelectedEntryOnce) {
+    RecordingShell shell;
+    const platform::ShellRequest rated{
+        QStringLiteral("Open"), resolved("\\games\\rated.exe"),
+        QLatin1Char('"') + resolved("\\docs\\read me.txt") + QLatin1Char('"'),
+        folder.appPath() + QStringLiteral("\\..\\games"), 1};
+
+    // Nothing selected yet: nothing to open.
+    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    EXPECT_TRUE(shell.requests.empty());
+
+    select(QStringLiteral("Games/Rated"));
+    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    ASSERT_EQ(shell.requests.size(), 1u);
+    EXPECT_EQ(shell.requests[0], rated);
+
+    // A double-click on the hot zone launches once (its first click); one on the picture too.
+    shell.requests.clear();
+    doubleClick(w->cmdPokreni, middle(w->cmdPokreni));
+    EXPECT_EQ(shell.requests.size(), 1u);
+    shell.requests.clear();
+    doubleClick(w->imgPicture, middle(w->imgPicture));
+    EXPECT_EQ(shell.requests.size(), 1u);
+
+    // A double-click on the node itself, and on the empty space below the last node.
+    shell.requests.clear();
+    QTreeWidgetItem* item = node(QStringLiteral("Games/Rated"));
+    doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, item));
+    ASSERT_EQ(shell.requests.size(), 1u);
+    EXPECT_EQ(shell.requests[0], rated);
+    shell.requests.clear();
+    const QPoint below(40, w->TreeView1->viewport()->height() - 5);
+    ASSERT_EQ(w->TreeView1->itemAt(below), nullptr);
+    doubleClick(w->TreeView1->viewport(), below);
+    ASSERT_EQ(shell.requests.size(), 1u);
+    EXPECT_EQ(shell.requests[0], rated);
+    EXPECT_EQ(w->TreeView1->currentItem(), item);
+}
+
+TEST_F(Details, DoubleClickOnAGroupOpensItAndLaunchesNothing) {
+    RecordingShell shell;
+    select(QStringLiteral("Games/Rated"));
+    QTreeWidgetItem* banner = node(QStringLiteral("Banner"));
+    ASSERT_FALSE(banner->isExpanded());
+    doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, banner));
+    EXPECT_TRUE(banner->isExpanded());
+    EXPECT_TRUE(shell.requests.empty());
+    doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, banner));
+    EXPECT_FALSE(banner->isExpanded());
+    EXPECT_TRUE(shell.requests.empty());
+}
+
+}  // namespace
+}  // namespace dravix::test

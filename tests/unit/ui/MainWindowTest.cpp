@@ -1,0 +1,466 @@
+#include <QApplication>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "UiFixture.h"
+#include "ui/Controls.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitSplash.h"
+
+namespace dravix::test {
+namespace {
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+struct Placement {
+    const char* name;
+    const char* parent;  // object name of the parent; null: the window
+    QRect geometry;
+    bool shown;  // visible when the window is
+};
+
+TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    // Sizes of the auto-sized buttons come from their built-in pictures.
+    const Placement table[] = {
+        {"imgSkin", nullptr, {0, 0, 609, 385}, true},
+        {"cmdPokreni", nullptr, {504, 350, 97, 33}, true},
+        {"lblDEBUG", nullptr, {68, 360, 3, 13}, false},
+        {"cmdClose", nullptr, {590, 4, 18, 18}, true},
+        {"cmdTitleBar", nullptr, {8, 4, 557, 18}, true},
+        {"Label2", nullptr, {144, 336, 73, 17}, false},
+        {"cmdMinimize", nullptr, {569, 4, 18, 18}, true},
+        {"cmdAbout", nullptr, {4, 350, 69, 33}, true},
+        {"cmdRezerva", nullptr, {192, 344, 113, 34}, true},
+        {"pnlPage", nullptr, {223, 32, 375, 300}, true},
+        {"pgctrlPages", "pnlPage", {1, -22, 416, 320}, true},
+        {"imgPicture", "TabSheet1", {96, 24, 265, 193}, true},
+        {"lblNaslov", "TabSheet1", {8, 0, 353, 25}, true},
+        {"lblOcjena", "TabSheet1", {24, 112, 57, 28}, true},
+        {"lblCMDPath", "TabSheet1", {0, 256, 377, 17}, false},
+        {"lblParam", "TabSheet1", {0, 272, 377, 17}, false},
+        {"lblOpis", "TabSheet1", {8, 224, 353, 65}, true},
+        {"lblTitleOcjena", "TabSheet1", {0, 88, 89, 25}, false},  // hidden by the create step
+        {"memOpis", "TabSheet1", {376, 176, 385, 81}, false},
+        {"MediaPlayer1", "TabSheet2", {137, 224, 253, 20}, false},
+        {"pnlMonitor", "TabSheet2", {0, 0, 425, 217}, false},
+        {"mplyClick", "TabSheet2", {136, 248, 253, 20}, false},
+        {"TreeView1", nullptr, {7, 72, 209, 260}, true},
+    };
+    for (const Placement& p : table) {
+        SCOPED_TRACE(p.name);
+        QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parentWidget()->objectName(),
+                  p.parent ? QString::fromLatin1(p.parent) : QString());
+        EXPECT_EQ(c->geometry(), p.geometry);
+        EXPECT_EQ(c->isVisible(), p.shown);
+    }
+    EXPECT_EQ(w->size(), QSize(611, 388));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("DravixCD"));
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+TEST(MainWindowLayout, OnlyTheDetailsPageShowsAndItSitsJustInsideThePanel) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    ASSERT_EQ(w->pgctrlPages->pageCount(), 3);
+    EXPECT_EQ(w->pgctrlPages->page(0), w->TabSheet1);
+    EXPECT_TRUE(w->TabSheet1->isVisible());
+    EXPECT_FALSE(w->TabSheet2->isVisible());
+    EXPECT_FALSE(w->TabSheet3->isVisible());
+    EXPECT_EQ(w->TabSheet1->mapTo(w->pnlPage, QPoint(0, 0)), QPoint(5, 2));
+    EXPECT_EQ(w->TabSheet1->windowTitle(), QStringLiteral("Sadržaj CD-a"));
+    // The page control's tab row lies above the panel's top edge: nothing of it is inside.
+    EXPECT_LE(w->pgctrlPages->mapTo(w->pnlPage, w->pgctrlPages->displayRect().topLeft()).y(), 2);
+}
+
+TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    // Points where a picture lies under the panel or the tree.
+    const QPoint inTree(50, 150);
+    const QPoint inPanel(580, 300);
+    ASSERT_TRUE(w->imgSkin->geometry().contains(inTree));
+    QWidget* atTree = w->childAt(inTree);
+    ASSERT_NE(atTree, nullptr);
+    EXPECT_TRUE(atTree == w->TreeView1 || w->TreeView1->isAncestorOf(atTree));
+    QWidget* atPanel = w->childAt(inPanel);
+    ASSERT_NE(atPanel, nullptr);
+    EXPECT_TRUE(atPanel == w->pnlPage || w->pnlPage->isAncestorOf(atPanel));
+    // Among pictures, later ones are drawn over earlier ones.
+    EXPECT_EQ(w->childAt(QPoint(595, 10)), w->cmdClose);
+    EXPECT_EQ(w->childAt(QPoint(520, 360)), w->cmdPokreni);
+}
+
+TEST(MainWindowLayout, FontsCursorsAndLabelSettings) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    struct FontCase {
+        QWidget* control;
+        const char* family;
+        int pixelSize;
+        bool bold;
+    };
+    const FontCase fonts[] = {
+        {w.get(), "MS Sans Serif", 11, false},    {w->lblNaslov, "Verdana", 16, true},
+        {w->lblOcjena, "Verdana", 16, true},      {w->lblTitleOcjena, "Verdana", 16, true},
+        {w->lblOpis, "MS Sans Serif", 13, false}, {w->TreeView1, "Arial", 11, false},
+        {w->memOpis, "Verdana", 13, false},       {w->lblCMDPath, "Verdana", 11, false},
+    };
+    for (const FontCase& f : fonts) {
+        SCOPED_TRACE(f.control->objectName().toStdString());
+        EXPECT_EQ(f.control->font().family(), QString::fromLatin1(f.family));
+        EXPECT_EQ(f.control->font().pixelSize(), f.pixelSize);
+        EXPECT_EQ(f.control->font().bold(), f.bold);
+    }
+    EXPECT_TRUE(w->Label2->font().underline());
+
+    for (QWidget* hand :
+         {static_cast<QWidget*>(w->cmdPokreni), static_cast<QWidget*>(w->cmdClose),
+          static_cast<QWidget*>(w->cmdTitleBar), static_cast<QWidget*>(w->cmdMinimize),
+          static_cast<QWidget*>(w->cmdAbout)}) {
+        SCOPED_TRACE(hand->objectName().toStdString());
+        EXPECT_EQ(hand->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_FALSE(w->cmdRezerva->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(w->imgSkin->testAttribute(Qt::WA_SetCursor));
+
+    EXPECT_TRUE(w->imgSkin->stretch());
+    EXPECT_TRUE(w->imgPicture->stretch());
+    EXPECT_TRUE(w->cmdTitleBar->autoSize() && w->cmdTitleBar->stretch());
+    EXPECT_TRUE(w->cmdClose->autoSize() && w->cmdMinimize->autoSize());
+    EXPECT_FALSE(w->cmdAbout->autoSize() || w->cmdPokreni->autoSize());
+    EXPECT_TRUE(w->lblOpis->wordWrap());
+    EXPECT_EQ(w->lblOcjena->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(w->lblTitleOcjena->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(w->lblTitleOcjena->text(), QStringLiteral("Ocjena :"));
+    EXPECT_EQ(w->Label2->text(), QStringLiteral("Instaliraj"));
+    EXPECT_EQ(w->Button1->text(), QStringLiteral("Button1"));
+}
+
+TEST(MainWindowLayout, MissingFamiliesAreDrawnWithFreeFonts) {
+    installFontSubstitutions();
+    for (const char* family : {"MS Sans Serif", "Verdana", "Arial"}) {
+        SCOPED_TRACE(family);
+        const QString shown = QFontInfo(QFont(QString::fromLatin1(family))).family();
+        if (shown == QString::fromLatin1(family)) continue;  // the real font is installed
+        EXPECT_TRUE(shown == QStringLiteral("Liberation Sans") ||
+                    shown == QStringLiteral("DejaVu Sans"))
+            << shown.toStdString();
+    }
+}
+
+TEST(MainWindowLayout, TreeSettings) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    ContentTree* t = w->TreeView1;
+    EXPECT_EQ(t->indentation(), 19);
+    EXPECT_FALSE(t->rootIsDecorated());
+    EXPECT_EQ(t->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(t->isSortingEnabled());
+    EXPECT_TRUE(t->isHeaderHidden());
+    EXPECT_EQ(t->viewport()->palette().color(QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(t->palette().color(QPalette::Text), QColor(Qt::white));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(t->image(i), nullptr) << "node image " << i;
+        EXPECT_EQ(t->image(i)->size(), QSize(16, 16));
+    }
+    // It has the focus once the window is active.
+    EXPECT_TRUE(t->hasFocus());
+}
+
+// ---- Start-up -------------------------------------------------------------------------------
+
+TEST(MainWindowStartup, WithoutCatalogueTheWindowComesUpEmptyAndSilent) {
+    DiscFolder folder;
+    CaughtErrors caught;
+    auto w = showMainWindow(folder);
+    EXPECT_EQ(w->appPath(), folder.appPath());
+    ASSERT_NE(w->catalogue(), nullptr);
+    EXPECT_EQ(w->catalogue()->fileName(), folder.appPath() + QStringLiteral("\\CDIndex.inf"));
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    // The create step replaced the placeholders.
+    EXPECT_EQ(w->lblNaslov->text(), QString());
+    EXPECT_EQ(w->lblOcjena->text(), QString());
+    EXPECT_EQ(w->memOpis->text(), QString());
+    EXPECT_FALSE(w->lblTitleOcjena->isVisible());
+    const StartupInfo& s = w->startupInfo();
+    EXPECT_TRUE(s.createStepDone);
+    EXPECT_TRUE(s.catalogueOpened);
+    EXPECT_TRUE(s.showStepRan);
+    EXPECT_TRUE(s.showStepDone);
+    EXPECT_FALSE(s.skinError || s.createError || s.showError);
+    EXPECT_TRUE(caught.items.empty());
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);  // the hourglass is gone
+}
+
+TEST(MainWindowStartup, CentredOnThePrimaryScreen) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w->pos(), QPoint(screen.left() + std::max(0, (screen.width() - 611) / 2),
+                               screen.top() + std::max(0, (screen.height() - 388) / 2)));
+}
+
+TEST(MainWindowStartup, ABrokenSkinValueEndsTheSkinPassButNotTheCreateStep) {
+    DiscFolder folder;
+    folder.writeSkin("[cmdABOUT]\n.Left=40\n[TREE]\n.Top=12px\n.Left=100\n");
+    folder.writeCatalogue("[Grupa]\nG=\n[G]\nItem=\n[Item]\nNaslov=Hello\n");
+    CaughtErrors caught;
+    auto w = showMainWindow(folder);
+    const StartupInfo& s = w->startupInfo();
+    ASSERT_TRUE(s.skinError.has_value());
+    EXPECT_EQ(s.skinError->handler, QStringLiteral("FormCreate/ReArrangeForm"));
+    EXPECT_TRUE(s.skinError->error.has_value());
+    ASSERT_EQ(caught.items.size(), 1u);
+    EXPECT_EQ(caught.items[0].handler, s.skinError->handler);
+    // Applied up to the broken key, nothing after it.
+    EXPECT_EQ(w->cmdAbout->x(), 40);
+    EXPECT_EQ(w->TreeView1->geometry(), QRect(7, 72, 209, 260));
+    // The create step went on: details reset, catalogue opened, tree filled.
+    EXPECT_TRUE(s.createStepDone);
+    EXPECT_EQ(w->lblNaslov->text(), QString());
+    EXPECT_FALSE(w->lblTitleOcjena->isVisible());
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 1);
+}
+
+TEST(MainWindowStartup, ShowStepShowsThePaintedSplashThenFillsTheTree) {
+    DiscFolder folder;
+    folder.writeCatalogue("[Grupa]\nA=\nB=\n[A]\nx=\ny=\n[B]\nz=\n");
+    TfrmMain w(folder.exePath());
+    TfrmSplash splash;
+    EXPECT_EQ(frmSplash, &splash);
+    EXPECT_FALSE(splash.isVisible());
+    w.runShowStep();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
+    // The fill told the splash how far it got.
+    EXPECT_EQ(splash.progressListed(), 5);
+    EXPECT_EQ(splash.progressDone(), 5);
+    // Once only.
+    w.runShowStep();
+    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
+}
+
+TEST(MainWindowStartup, ProcessWideReferencesFollowTheWindows) {
+    DiscFolder folder;
+    {
+        TfrmMain w(folder.exePath());
+        TfrmSplash s;
+        TfrmAbout a;
+        EXPECT_EQ(frmMain, &w);
+        EXPECT_EQ(frmSplash, &s);
+        EXPECT_EQ(frmAbout, &a);
+    }
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(frmSplash, nullptr);
+    EXPECT_EQ(frmAbout, nullptr);
+}
+
+// ---- Moving by the title bar ----------------------------------------------------------------
+
+struct MouseStep {
+    enum Action { Press, Release } action;
+    Qt::MouseButton button;
+    QPoint pos;  // title-bar coordinates
+};
+
+struct MoveCase {
+    const char* name;
+    std::vector<MouseStep> steps;
+    QPoint expectedShift;
+};
+
+TEST(MainWindowTitleBar, MovesOnceAtTheReleaseByTheDistanceFromTheLastPress) {
+    using S = MouseStep;
+    const MoveCase cases[] = {
+        {"left drag",
+         {{S::Press, Qt::LeftButton, {10, 5}}, {S::Release, Qt::LeftButton, {110, 55}}},
+         {100, 50}},
+        {"left released outside the window",
+         {{S::Press, Qt::LeftButton, {10, 5}}, {S::Release, Qt::LeftButton, {-200, 500}}},
+         {-210, 495}},
+        {"right released off the title bar",
+         {{S::Press, Qt::RightButton, {10, 5}}, {S::Release, Qt::RightButton, {300, 40}}},
+         {0, 0}},
+        {"right released on the title bar",
+         {{S::Press, Qt::RightButton, {10, 5}}, {S::Release, Qt::RightButton, {20, 9}}},
+         {10, 4}},
+        {"same point",
+         {{S::Press, Qt::LeftButton, {10, 5}}, {S::Release, Qt::LeftButton, {10, 5}}},
+         {0, 0}},
+        {"release before any press", {{S::Release, Qt::MiddleButton, {7, 3}}}, {7, 3}},
+        {"release uses the last press",
+         {{S::Press, Qt::LeftButton, {10, 5}},
+          {S::Release, Qt::LeftButton, {10, 5}},
+          {S::Press, Qt::RightButton, {50, 10}},
+          {S::Release, Qt::RightButton, {300, 40}},
+          {S::Release, Qt::LeftButton, {60, 12}}},
+         {10, 2}},
+    };
+    DiscFolder folder;
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = showMainWindow(folder);
+        const QPoint start = w->pos();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const MouseStep& s = c.steps[i];
+            if (s.action == S::Press) {
+                QTest::mousePress(w->cmdTitleBar, s.button, {}, s.pos);
+                // Nothing moves while the button is held, even when the pointer does.
+                QTest::mouseMove(w->cmdTitleBar, s.pos + QPoint(40, 30));
+                EXPECT_EQ(w->pos(), start) << "after step " << i;
+            } else {
+                QTest::mouseRelease(w->cmdTitleBar, s.button, {}, s.pos);
+            }
+        }
+        EXPECT_EQ(w->pos(), start + c.expectedShift);
+    }
+}
+
+TEST(MainWindowTitleBar, MovesVerticallyFirstThenHorizontally) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    const QPoint start = w->pos();
+    std::vector<QPoint> seen;
+    struct MoveWatch : QObject {
+        std::vector<QPoint>* seen;
+        QWidget* w;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (o == w && e->type() == QEvent::Move) seen->push_back(w->pos());
+            return false;
+        }
+    } watch;
+    watch.seen = &seen;
+    watch.w = w.get();
+    w->installEventFilter(&watch);
+    QTest::mousePress(w->cmdTitleBar, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(w->cmdTitleBar, Qt::LeftButton, {}, QPoint(110, 55));
+    QCoreApplication::processEvents();
+    w->removeEventFilter(&watch);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), start + QPoint(0, 50));
+    EXPECT_EQ(seen.back(), start + QPoint(100, 50));
+}
+
+// ---- Minimize, close, About, splash ---------------------------------------------------------
+
+TEST(MainWindowButtons, MinimizeMinimizesOnlyTheMainWindow) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    TfrmSplash splash;
+    splash.show();
+    QTest::mouseClick(w->cmdMinimize, Qt::LeftButton, {}, middle(w->cmdMinimize));
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_FALSE(splash.isMinimized());
+    EXPECT_TRUE(splash.isVisible());
+}
+
+TEST(MainWindowButtons, ACloseClickClosesTheWindowAndSaysSo) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    QSignalSpy closed(w.get(), &TfrmMain::closed);
+    // A press that leaves the button before the release is no click.
+    QTest::mousePress(w->cmdClose, Qt::LeftButton, {}, middle(w->cmdClose));
+    QTest::mouseRelease(w->cmdClose, Qt::LeftButton, {}, QPoint(-30, 40));
+    EXPECT_TRUE(w->isVisible());
+    // The right button makes no click either.
+    QTest::mouseClick(w->cmdClose, Qt::RightButton, {}, middle(w->cmdClose));
+    EXPECT_TRUE(w->isVisible());
+    QTest::mouseClick(w->cmdClose, Qt::LeftButton, {}, middle(w->cmdClose));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(MainWindowButtons, AboutOpensModallyFromItsHotZoneAndClosesFromItsOwn) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    TfrmAbout about;
+    const QPoint mainPos = w->pos();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool sawModal = false;
+        bool stayedAfterOutsideClick = false;
+        bool forced = false;
+        QTimer::singleShot(0, [&] {
+            sawModal = about.isVisible() && QApplication::activeModalWidget() == &about;
+            // Outside the hot zone: nothing happens.
+            QTest::mouseClick(about.Image1, Qt::LeftButton, {}, QPoint(100, 100));
+            stayedAfterOutsideClick = about.isVisible();
+            QTest::mouseClick(about.imgClose, Qt::LeftButton, {}, middle(about.imgClose));
+        });
+        // Never hang the suite if the hot zone fails to close it.
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] {
+            forced = true;
+            about.close();
+        });
+        safety.start(20000);
+        QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout));
+        safety.stop();
+        EXPECT_TRUE(sawModal);
+        EXPECT_TRUE(stayedAfterOutsideClick);
+        EXPECT_FALSE(forced);
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_FALSE(about.isShowingModally());
+        EXPECT_FALSE(about.Image1->picture().isEmpty());
+        EXPECT_EQ(about.Image1->size(), QSize(610, 389));
+    }
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pos(), mainPos);
+}
+
+TEST(MainWindowButtons, ClicksOnTheStripOutsideTheHotZonesDoNothing) {
+    DiscFolder folder;
+    RecordingShell shell;
+    auto w = showMainWindow(folder);
+    TfrmAbout about;
+    QSignalSpy aboutShown(&about, &TfrmAbout::shownModally);
+    const QPoint pos = w->pos();
+    for (QPoint p : {QPoint(150, 370), QPoint(400, 360), QPoint(80, 380)}) {
+        QWidget* target = w->childAt(p);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(w.get(), p));
+    }
+    EXPECT_EQ(aboutShown.count(), 0);
+    EXPECT_TRUE(shell.requests.empty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pos(), pos);
+}
+
+TEST(SplashWindow, OnlyItsHotZoneHidesIt) {
+    TfrmSplash splash;
+    EXPECT_EQ(splash.size(), QSize(611, 388));
+    EXPECT_EQ(splash.windowTitle(), QStringLiteral("Dravix CD"));
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(splash.Image1->geometry(), QRect(480, 346, 129, 33));
+    EXPECT_EQ(splash.Image1->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(splash.Image2->size(), QSize(611, 388));
+    splash.show();
+    QTest::mouseClick(splash.Image2, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseClick(splash.Image2, Qt::LeftButton, {}, QPoint(470, 360));
+    EXPECT_TRUE(splash.isVisible());
+    QTest::mouseClick(splash.Image1, Qt::LeftButton, {}, middle(splash.Image1));
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST(AboutWindow, Layout) {
+    TfrmAbout about;
+    EXPECT_EQ(about.size(), QSize(610, 389));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.imgClose->geometry(), QRect(508, 345, 97, 32));
+    EXPECT_EQ(about.imgClose->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(about.palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+}  // namespace
+}  // namespace dravix::test

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/ShellService.h"
+#include "ui/ContentTree.h"
+#include "ui/ErrorGuard.h"
+#include "ui/Fonts.h"
+#include "ui/PictureControl.h"
+#include "ui/TextLabel.h"
+#include "ui/unitMain.h"
+
+inline void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << "QPoint(" << p.x() << ", " << p.y() << ")";
+}
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) {
+    *os << "QSize(" << s.width() << "x" << s.height() << ")";
+}
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace dravix::test {
+
+// Records shell requests instead of opening anything.
+class RecordingShell : public platform::ShellService {
+  public:
+    RecordingShell() { platform::setShellService(this); }
+    ~RecordingShell() override { platform::setShellService(nullptr); }
+    void open(const platform::ShellRequest& request) override { requests.push_back(request); }
+    std::vector<platform::ShellRequest> requests;
+};
+
+// Collects what the guard catches while it lives.
+class CaughtErrors {
+  public:
+    CaughtErrors() {
+        setCaughtErrorHook([this](const CaughtError& e) { items.push_back(e); });
+    }
+    ~CaughtErrors() { setCaughtErrorHook({}); }
+    std::vector<CaughtError> items;
+};
+
+// An application folder ("menu") inside a temporary directory, which is the content root; the
+// main window is built for an executable in it, as if the program had been copied there.
+class DiscFolder {
+  public:
+    DiscFolder() : app_(root_.path() + QStringLiteral("/menu")), appPath_(catalogueForm(app_)) {
+        QDir().mkpath(app_);
+    }
+    QString nativePath() const { return app_; }
+    QString contentPath() const { return root_.path(); }
+    const QString& appPath() const { return appPath_; }
+    QString exePath() const { return app_ + QStringLiteral("/dravixcd"); }
+
+    void write(const QString& relative, const QByteArray& bytes) const {
+        writeFile(app_, relative, bytes);
+    }
+    void writeContent(const QString& relative, const QByteArray& bytes) const {
+        writeFile(root_.path(), relative, bytes);
+    }
+    void writeCatalogue(const QByteArray& text) const {
+        write(QStringLiteral("CDIndex.inf"), crlf(text));
+    }
+    void writeSkin(const QByteArray& text) const {
+        write(QStringLiteral("DravixCD.inf"), crlf(text));
+    }
+    static QByteArray bmp(QSize size, QColor color) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        return bytes;
+    }
+
+  private:
+    QTemporaryDir root_;
+    QString app_;
+    QString appPath_;
+};
+
+// The main window for a folder, shown on the offscreen screen (which runs the show step).
+inline std::unique_ptr<TfrmMain> showMainWindow(const DiscFolder& folder) {
+    installFontSubstitutions();
+    auto w = std::make_unique<TfrmMain>(folder.exePath());
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+}
+
+// The node with this text path ("Group/Item"), or null.
+inline QTreeWidgetItem* nodeAt(QTreeWidget* tree, const QStringList& path) {
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& part : path) {
+        QTreeWidgetItem* next = nullptr;
+        const int n = found ? found->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* c = found ? found->child(i) : tree->topLevelItem(i);
+            if (c->text(0) == part) next = c;
+        }
+        if (!next) return nullptr;
+        found = next;
+    }
+    return found;
+}
+
+inline QPoint centreOf(QTreeWidget* tree, QTreeWidgetItem* item) {
+    return tree->visualItemRect(item).center();
+}
+
+// Clicks a node as the user would; every group on its way is opened first.
+inline void clickNode(TfrmMain& w, QTreeWidgetItem* item) {
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, centreOf(w.TreeView1, item));
+}
+
+// A double-click as the window system delivers it: press, release, double-click, release.
+inline void doubleClick(QWidget* w, QPoint pos) {
+    QTest::mousePress(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+}
+
+inline QPoint middle(const QWidget* w) {
+    return w->rect().center();
+}
+
+}  // namespace dravix::test

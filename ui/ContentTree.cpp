@@ -1,0 +1,213 @@
+#include "ui/ContentTree.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include "catalogue/Catalogue.h"
+#include "ui/ErrorGuard.h"
+
+namespace dravix {
+
+namespace {
+
+// Keeps the style from highlighting the branch area of a selected row: only the text box is
+// highlighted, and only by the delegate.
+class TreeStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ItemView_ShowDecorationSelected) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+int imageIndexOf(const QModelIndex& index, bool selected) {
+    const QVariant v = index.data(selected ? CatalogueNode::kSelectedImageIndexRole
+                                           : CatalogueNode::kImageIndexRole);
+    return v.isValid() ? v.toInt() : 0;  // a node's image indexes default to 0
+}
+
+class NodeDelegate : public QStyledItemDelegate {
+  public:
+    explicit NodeDelegate(ContentTree* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        guarded(QStringLiteral("TreeView1Paint"), [&] {
+            const bool selected = option.state & QStyle::State_Selected;
+            const QRect& r = option.rect;
+            if (const QPixmap* img = tree_->image(imageIndexOf(index, selected)))
+                painter->drawPixmap(r.left(), r.top() + (r.height() - ContentTree::kImageSize) / 2,
+                                    *img);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect box = textBox(option, text);
+            const QPalette& pal = tree_->palette();
+            QColor pen = pal.color(QPalette::Text);
+            if (selected && tree_->hasFocus()) {
+                painter->fillRect(box, pal.color(QPalette::Active, QPalette::Highlight));
+                pen = pal.color(QPalette::Active, QPalette::HighlightedText);
+            }
+            painter->save();
+            painter->setFont(option.font);
+            painter->setPen(pen);
+            painter->drawText(box.adjusted(ContentTree::kTextPadding, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            painter->restore();
+        });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return QSize(textBox(option, text).right() + 1 - option.rect.left(), tree_->rowHeight());
+    }
+
+    static QRect textBox(const QStyleOptionViewItem& option, const QString& text) {
+        const QFontMetrics fm(option.font);
+        const int left = option.rect.left() + ContentTree::kImageSize + ContentTree::kImageGap;
+        return QRect(left, option.rect.top(),
+                     fm.horizontalAdvance(text) + 2 * ContentTree::kTextPadding,
+                     option.rect.height());
+    }
+
+  private:
+    ContentTree* tree_;
+};
+
+// Dotted lines as the window system's tree draws them: every other pixel, aligned to the
+// viewport so that the dots of neighbouring rows continue each other.
+void dottedVertical(QPainter* p, int x, int y0, int y1) {
+    for (int y = y0 + ((y0 & 1) ? 1 : 0); y <= y1; y += 2) p->drawPoint(x, y);
+}
+void dottedHorizontal(QPainter* p, int y, int x0, int x1) {
+    for (int x = x0 + ((x0 & 1) ? 1 : 0); x <= x1; x += 2) p->drawPoint(x, y);
+}
+
+bool hasNextSibling(const QModelIndex& index) {
+    return index.row() + 1 < index.model()->rowCount(index.parent());
+}
+
+}  // namespace
+
+ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
+    auto* style = new TreeStyle;
+    style->setParent(this);
+    setStyle(style);
+    setItemDelegate(new NodeDelegate(this));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    header()->setStretchLastSection(true);
+    setFrameShape(QFrame::NoFrame);
+    setIndentation(19);
+    setRootIsDecorated(false);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTextElideMode(Qt::ElideNone);  // cut off, with the whole text in a tip
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setIconSize(QSize(kImageSize, kImageSize));
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+
+    // The selection follows the current node, as in the window system's tree: whichever way
+    // the current node moves, it is also the selected one.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current && !current->isSelected())
+            selectionModel()->select(indexFromItem(current), QItemSelectionModel::ClearAndSelect);
+    });
+}
+
+void ContentTree::setImageList(std::vector<QPixmap> images) {
+    images_ = std::move(images);
+    viewport()->update();
+}
+
+const QPixmap* ContentTree::image(int index) const {
+    if (index < 0 || size_t(index) >= images_.size() || images_[size_t(index)].isNull())
+        return nullptr;
+    return &images_[size_t(index)];
+}
+
+int ContentTree::rowHeight() const {
+    // Text height plus three, at least the image height, rounded down to an even number.
+    const int h = std::max(fontMetrics().height() + 3, kImageSize);
+    return h & ~1;
+}
+
+QRect ContentTree::textBoxRect(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return NodeDelegate::textBox(option, index.data(Qt::DisplayRole).toString());
+}
+
+bool ContentTree::isTextCutOff(const QModelIndex& index) const {
+    return index.isValid() && textBoxRect(index).right() >= viewport()->width();
+}
+
+void ContentTree::drawBranches(QPainter* painter, const QRect& rect,
+                               const QModelIndex& index) const {
+    // One column of indentation per level above the node; top-level nodes have none, so there
+    // are no lines at the root.
+    const int indent = indentation();
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ++depth;
+    if (depth == 0) return;
+    painter->save();
+    painter->setPen(lineColor());
+    const int midY = rect.top() + rect.height() / 2;
+    const int right = rect.left() + depth * indent;
+    // The node's own column: down from the row's top to its middle, on to the bottom when a
+    // sibling follows, and across to the image.
+    QModelIndex node = index;
+    int column = depth - 1;
+    int x = rect.left() + column * indent + indent / 2;
+    dottedVertical(painter, x, rect.top(), hasNextSibling(node) ? rect.bottom() : midY);
+    dottedHorizontal(painter, midY, x, right - 1);
+    // The columns of the ancestors: a full line where an ancestor has a sibling below it.
+    for (node = node.parent(), --column; column >= 0; node = node.parent(), --column) {
+        if (!hasNextSibling(node)) continue;
+        x = rect.left() + column * indent + indent / 2;
+        dottedVertical(painter, x, rect.top(), rect.bottom());
+    }
+    painter->restore();
+}
+
+void ContentTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClickedAnywhere();
+}
+
+bool ContentTree::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (isTextCutOff(index))
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(),
+                               viewport(), visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
+void ContentTree::focusInEvent(QFocusEvent* event) {
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void ContentTree::focusOutEvent(QFocusEvent* event) {
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
+}  // namespace dravix

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPixmap>
+#include <QTreeWidget>
+#include <vector>
+
+namespace dravix {
+
+// The content tree as the layout wants it: node images from an image list (the normal one, or
+// the selected one for the selected node), connecting lines between siblings and children but
+// none at the root, no expand buttons, the selection shown only while the tree has the focus,
+// and a tip with the whole text of a node that the tree's width cuts off.
+class ContentTree : public QTreeWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kImageSize = 16;
+    static constexpr int kImageGap = 3;     // between a node's image and its text box
+    static constexpr int kTextPadding = 2;  // inside the text box, left and right
+
+    explicit ContentTree(QWidget* parent = nullptr);
+
+    void setImageList(std::vector<QPixmap> images);
+    const QPixmap* image(int index) const;  // null outside the list or for an empty image
+
+    // Where a node's text box lies in viewport coordinates, and whether the tree's width cuts
+    // it off.
+    QRect textBoxRect(const QModelIndex& index) const;
+    bool isTextCutOff(const QModelIndex& index) const;
+    int rowHeight() const;
+
+    QColor lineColor() const { return QColor(128, 128, 128); }
+
+  signals:
+    // A left double-click anywhere in the tree, on a node or on empty space, after the tree's
+    // own handling (which opens or closes a group).
+    void doubleClickedAnywhere();
+
+  protected:
+    void drawBranches(QPainter* painter, const QRect& rect,
+                      const QModelIndex& index) const override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    std::vector<QPixmap> images_;
+};
+
+}  // namespace dravix

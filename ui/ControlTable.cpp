@@ -1,0 +1,154 @@
+#include "ui/ControlTable.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "common/Paths.h"
+#include "ui/ContentTree.h"
+#include "ui/Controls.h"
+#include "ui/PictureControl.h"
+#include "ui/TextLabel.h"
+
+namespace dravix {
+
+Picture builtinPicture(const QString& resourcePath) {
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly)) return Picture();
+    const Result<Picture> loaded =
+        loadPictureFromBytes(file.readAll(), extensionOf(resourcePath), resourcePath);
+    return loaded.ok() ? loaded.value() : Picture();
+}
+
+void centreOnPrimaryScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    const int left = std::max(0, (area.width() - size.width()) / 2);
+    const int top = std::max(0, (area.height() - size.height()) / 2);
+    window->move(area.left() + left, area.top() + top);
+}
+
+QFont fontFor(const FontSpec& spec, const QFont& base) {
+    QFont font = base;
+    if (spec.family) font.setFamily(QString::fromLatin1(spec.family));
+    if (spec.pixelSize > 0) font.setPixelSize(spec.pixelSize);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    return font;
+}
+
+namespace {
+
+bool isWindowed(ControlKind kind) {
+    return kind != ControlKind::Picture && kind != ControlKind::Label;
+}
+
+void setColors(QWidget* w, const ControlSpec& spec, QPalette::ColorRole background,
+               QPalette::ColorRole foreground) {
+    QPalette p = w->palette();
+    if (spec.color) {
+        p.setColor(background, *spec.color);
+        if (background == QPalette::Base) p.setColor(QPalette::Window, *spec.color);
+    }
+    if (spec.textColor) p.setColor(foreground, *spec.textColor);
+    w->setPalette(p);
+}
+
+QWidget* create(const ControlSpec& spec, QWidget* parent) {
+    const QString text = spec.text ? QString::fromUtf8(spec.text) : QString();
+    switch (spec.kind) {
+        case ControlKind::Picture: {
+            auto* c = new PictureControl(parent);
+            c->setGeometry(spec.geometry);
+            c->setStretch(spec.stretch);
+            if (spec.picture) c->setPicture(builtinPicture(QString::fromLatin1(spec.picture)));
+            c->setAutoSize(spec.autoSize);
+            return c;
+        }
+        case ControlKind::Label: {
+            auto* c = new TextLabel(parent);
+            c->setGeometry(spec.geometry);
+            c->setText(text);
+            c->setAlignment(spec.alignment);
+            c->setWordWrap(spec.wordWrap);
+            if (spec.textColor) c->setTextColor(*spec.textColor);
+            c->setBackgroundColor(spec.color);
+            return c;
+        }
+        case ControlKind::Panel: {
+            auto* c = new PanelControl(parent);
+            c->setGeometry(spec.geometry);
+            c->setCaption(text);
+            if (spec.color) c->setColor(*spec.color);
+            return c;
+        }
+        case ControlKind::PageControl: {
+            auto* c = new PageControl(parent);
+            c->setGeometry(spec.geometry);
+            return c;
+        }
+        case ControlKind::Page: {
+            auto* c = new QWidget(parent);
+            c->setWindowTitle(text);  // the tab's caption; nobody draws the tabs
+            if (auto* pages = qobject_cast<PageControl*>(parent)) pages->addPage(c);
+            return c;
+        }
+        case ControlKind::Tree: {
+            auto* c = new ContentTree(parent);
+            c->setGeometry(spec.geometry);
+            setColors(c, spec, QPalette::Base, QPalette::Text);
+            setColors(c->viewport(), spec, QPalette::Base, QPalette::Text);
+            return c;
+        }
+        case ControlKind::Memo: {
+            auto* c = new MemoControl(parent);
+            c->setGeometry(spec.geometry);
+            c->setFrameShape(QFrame::NoFrame);
+            setColors(c, spec, QPalette::Base, QPalette::Text);
+            c->setText(text);
+            return c;
+        }
+        case ControlKind::MediaPlayer: {
+            // Never given a file and never reachable: a bar that only holds its place.
+            auto* c = new PanelControl(parent);
+            c->setGeometry(spec.geometry);
+            c->setColor(spec.color.value_or(QColor(240, 240, 240)));
+            return c;
+        }
+        case ControlKind::Button: {
+            auto* c = new QPushButton(text, parent);
+            c->setGeometry(spec.geometry);
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
+    ControlSet set;
+    for (const ControlSpec& spec : table) {
+        QWidget* parent = spec.parent ? set.find(QString::fromLatin1(spec.parent)) : window;
+        Q_ASSERT(parent);
+        if (!parent) parent = window;
+        QWidget* c = create(spec, parent);
+        const QString name = QString::fromLatin1(spec.name);
+        c->setObjectName(name);
+        if (spec.font.family || spec.font.pixelSize > 0) c->setFont(fontFor(spec.font, c->font()));
+        if (spec.handCursor) c->setCursor(Qt::PointingHandCursor);
+        if (!spec.visible) c->setVisible(false);
+        set.byName_.insert(name, c);
+        set.order_.append(c);
+    }
+    // Windowed controls above pictures and labels, among themselves in creation order.
+    for (qsizetype i = 0; i < set.order_.size(); ++i)
+        if (isWindowed(table[size_t(i)].kind)) set.order_[i]->raise();
+    return set;
+}
+
+}  // namespace dravix

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <span>
+
+#include "common/Picture.h"
+
+namespace dravix {
+
+enum class ControlKind {
+    Picture,
+    Label,
+    Panel,
+    PageControl,
+    Page,
+    Tree,
+    Memo,
+    MediaPlayer,
+    Button
+};
+
+struct FontSpec {
+    const char* family = nullptr;  // null: the window's font
+    int pixelSize = 0;             // character height at 96 dpi (8 pt = 11, 10 pt = 13, 12 pt = 16)
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+};
+
+// One control of a window's design-time layout. Controls are created in table order; a parent
+// names a control earlier in the table (null: the window itself).
+struct ControlSpec {
+    const char* name = nullptr;
+    ControlKind kind = ControlKind::Picture;
+    const char* parent = nullptr;
+    QRect geometry;  // in the parent's coordinates; pages fill their page control instead
+    bool visible = true;
+    bool handCursor = false;
+    bool stretch = false;
+    bool autoSize = false;
+    const char* picture = nullptr;  // built-in picture, a resource path
+    const char* text = nullptr;     // caption, or the memo's first line
+    FontSpec font;
+    std::optional<QColor> textColor;
+    std::optional<QColor> color;  // panel and memo colour; a label with one is not transparent
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    bool wordWrap = false;
+};
+
+// The controls of one window by name, in creation order.
+class ControlSet {
+  public:
+    QWidget* find(const QString& name) const { return byName_.value(name); }
+    template <class T>
+    T* get(const QString& name) const {
+        return qobject_cast<T*>(find(name));
+    }
+    const QList<QWidget*>& inOrder() const { return order_; }
+
+  private:
+    friend ControlSet buildControls(QWidget*, std::span<const ControlSpec>);
+    QHash<QString, QWidget*> byName_;
+    QList<QWidget*> order_;
+};
+
+// Creates the controls of a table on a window. Every control's object name is its table name.
+// Controls that are windows of their own (everything but pictures and labels) lie above all
+// pictures and labels of the same parent, as the window system stacks them.
+ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table);
+
+// A built-in picture from the resources, read by the program's own loaders (JPEG pictures go
+// through the same path as the disc's). Empty when it is missing or cannot be read.
+Picture builtinPicture(const QString& resourcePath);
+
+// Places a top-level window in the middle of the primary screen, never above or left of it.
+void centreOnPrimaryScreen(QWidget* window);
+
+// A QFont for a font specification (family and pixel size).
+QFont fontFor(const FontSpec& spec, const QFont& base);
+
+}  // namespace dravix

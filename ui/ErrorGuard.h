@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "common/Error.h"
+
+namespace dravix {
+
+// What the guard caught in one event handler.
+struct CaughtError {
+    QString handler;             // "cmdCloseClick", "FormCreate/ReArrangeForm", ...
+    QString message;             // for authors
+    std::optional<Error> error;  // set when the step raised one of ours
+};
+
+// The application-wide exception hook. The menu installs none and so discards everything;
+// the author tool installs one and records what the menu would have passed over in silence.
+using CaughtErrorHook = std::function<void(const CaughtError&)>;
+void setCaughtErrorHook(CaughtErrorHook hook);  // an empty hook restores discarding
+
+namespace detail {
+CaughtError reportCaught(QString handler, QString message, std::optional<Error> error) noexcept;
+}
+
+// Runs one event handler's body. Whatever it throws ends the body there, goes to the hook and
+// is then dropped, so nothing ever unwinds into Qt's event loop. Returns what was caught.
+template <class Body>
+std::optional<CaughtError> guarded(const QString& handler, Body&& body) noexcept {
+    try {
+        std::forward<Body>(body)();
+        return std::nullopt;
+    } catch (const DravixException& e) {
+        return detail::reportCaught(handler, e.error().describe(), e.error());
+    } catch (const std::exception& e) {
+        return detail::reportCaught(handler, QString::fromLocal8Bit(e.what()), std::nullopt);
+    } catch (...) {
+        return detail::reportCaught(handler, QStringLiteral("unknown exception"), std::nullopt);
+    }
+}
+
+}  // namespace dravix

@@ -1,0 +1,454 @@
+#include "ui/unitMain.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <algorithm>
+#include <limits>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Launch.h"
+#include "common/Paths.h"
+#include "platform/NativePath.h"
+#include "skin/SkinPass.h"
+#include "ui/ContentTree.h"
+#include "ui/Controls.h"
+#include "ui/PictureControl.h"
+#include "ui/TextLabel.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitSplash.h"
+
+namespace dravix {
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+using K = ControlKind;
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kMaroon(128, 0, 0);
+const QColor kHighlight(0, 120, 215);
+const QColor kWorkspace(171, 171, 171);
+
+// Character heights at 96 dpi: 8 pt = 11 pixels, 10 pt = 13, 12 pt = 16.
+constexpr FontSpec kWindowFont{.family = "MS Sans Serif", .pixelSize = 11};
+constexpr FontSpec kHeading{.family = "Verdana", .pixelSize = 16, .bold = true};
+constexpr FontSpec kHolder{.family = "Verdana", .pixelSize = 11};
+constexpr FontSpec kDescription{.family = "MS Sans Serif", .pixelSize = 13};
+constexpr FontSpec kMemo{.family = "Verdana", .pixelSize = 13};
+constexpr FontSpec kInstall{.family = "Arial", .pixelSize = 13, .bold = true, .underline = true};
+constexpr FontSpec kTree{.family = "Arial", .pixelSize = 11};
+
+// The design-time layout, which is also the default skin. Pictures and labels are drawn in this
+// order; the panel and the tree lie above them.
+// Designated initializers leave the other settings at their defaults on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+const ControlSpec kLayout[] = {
+    {.name = "imgSkin",
+     .kind = K::Picture,
+     .geometry = {0, 0, 609, 385},
+     .stretch = true,
+     .picture = ":/images/background.jpg"},
+    // Hot zone over the painted launch button.
+    {.name = "cmdPokreni",
+     .kind = K::Picture,
+     .geometry = {504, 350, 97, 33},
+     .handCursor = true,
+     .stretch = true},
+    {.name = "lblDEBUG", .kind = K::Label, .geometry = {68, 360, 3, 13}, .visible = false},
+    {.name = "cmdClose",
+     .kind = K::Picture,
+     .geometry = {590, 4, 18, 18},
+     .handCursor = true,
+     .autoSize = true,
+     .picture = ":/images/close.jpg"},
+    {.name = "cmdTitleBar",
+     .kind = K::Picture,
+     .geometry = {8, 4, 557, 18},
+     .handCursor = true,
+     .stretch = true,
+     .autoSize = true,
+     .picture = ":/images/titlebar.jpg"},
+    {.name = "Label2",
+     .kind = K::Label,
+     .geometry = {144, 336, 73, 17},
+     .visible = false,
+     .text = "Instaliraj",
+     .font = kInstall,
+     .textColor = kWhite,
+     .alignment = Qt::AlignHCenter | Qt::AlignTop},
+    {.name = "cmdMinimize",
+     .kind = K::Picture,
+     .geometry = {569, 4, 18, 18},
+     .handCursor = true,
+     .autoSize = true,
+     .picture = ":/images/minimize.jpg"},
+    // Hot zone over the painted About button.
+    {.name = "cmdAbout", .kind = K::Picture, .geometry = {4, 350, 69, 33}, .handCursor = true},
+    {.name = "cmdRezerva", .kind = K::Picture, .geometry = {192, 344, 113, 34}},
+    {.name = "pnlPage",
+     .kind = K::Panel,
+     .geometry = {223, 32, 375, 300},
+     .text = "pnlPage",
+     .color = kBlack},
+    // Starts above the panel so that its row of tabs is never seen.
+    {.name = "pgctrlPages",
+     .kind = K::PageControl,
+     .parent = "pnlPage",
+     .geometry = {1, -22, 416, 320}},
+    {.name = "TabSheet1", .kind = K::Page, .parent = "pgctrlPages", .text = "Sadržaj CD-a"},
+    {.name = "imgPicture",
+     .kind = K::Picture,
+     .parent = "TabSheet1",
+     .geometry = {96, 24, 265, 193},
+     .stretch = true},
+    {.name = "lblNaslov",
+     .kind = K::Label,
+     .parent = "TabSheet1",
+     .geometry = {8, 0, 353, 25},
+     .text = "---",
+     .font = kHeading,
+     .textColor = kWhite},
+    {.name = "lblOcjena",
+     .kind = K::Label,
+     .parent = "TabSheet1",
+     .geometry = {24, 112, 57, 28},
+     .text = "---",
+     .font = kHeading,
+     .textColor = kWhite,
+     .alignment = Qt::AlignRight | Qt::AlignTop},
+    {.name = "lblCMDPath",
+     .kind = K::Label,
+     .parent = "TabSheet1",
+     .geometry = {0, 256, 377, 17},
+     .visible = false,
+     .font = kHolder,
+     .textColor = kYellow,
+     .color = kHighlight},
+    {.name = "lblParam",
+     .kind = K::Label,
+     .parent = "TabSheet1",
+     .geometry = {0, 272, 377, 17},
+     .visible = false,
+     .font = kHolder,
+     .textColor = kYellow,
+     .color = kHighlight},
+    {.name = "lblOpis",
+     .kind = K::Label,
+     .parent = "TabSheet1",
+     .geometry = {8, 224, 353, 65},
+     .font = kDescription,
+     .textColor = kWhite,
+     .wordWrap = true},
+    {.name = "lblTitleOcjena",
+     .kind = K::Label,
+     .parent = "TabSheet1",
+     .geometry = {0, 88, 89, 25},
+     .text = "Ocjena :",
+     .font = kHeading,
+     .textColor = kWhite,
+     .alignment = Qt::AlignHCenter | Qt::AlignTop},
+    {.name = "memOpis",
+     .kind = K::Memo,
+     .parent = "TabSheet1",
+     .geometry = {376, 176, 385, 81},
+     .visible = false,
+     .text = "----",
+     .font = kMemo,
+     .textColor = kBlack,
+     .color = kMaroon},
+    {.name = "TabSheet2", .kind = K::Page, .parent = "pgctrlPages", .text = "Media Player"},
+    {.name = "MediaPlayer1",
+     .kind = K::MediaPlayer,
+     .parent = "TabSheet2",
+     .geometry = {137, 224, 253, 20}},
+    {.name = "pnlMonitor",
+     .kind = K::Panel,
+     .parent = "TabSheet2",
+     .geometry = {0, 0, 425, 217},
+     .color = kWorkspace},
+    // The layout gives this button no place of its own; it sits at the page's lower left.
+    {.name = "Button1",
+     .kind = K::Button,
+     .parent = "TabSheet2",
+     .geometry = {8, 224, 75, 25},
+     .text = "Button1"},
+    {.name = "mplyClick",
+     .kind = K::MediaPlayer,
+     .parent = "TabSheet2",
+     .geometry = {136, 248, 253, 20}},
+    {.name = "TabSheet3", .kind = K::Page, .parent = "pgctrlPages", .text = "Pretraživanje"},
+    {.name = "TreeView1",
+     .kind = K::Tree,
+     .geometry = {7, 72, 209, 260},
+     .font = kTree,
+     .textColor = kWhite,
+     .color = kBlack},
+};
+#pragma GCC diagnostic pop
+
+// ImageList1: the node images (0 normal, 1 selected, 2 spare).
+std::vector<QPixmap> nodeImages() {
+    return {QPixmap(QStringLiteral(":/images/node-normal.png")),
+            QPixmap(QStringLiteral(":/images/node-selected.png")),
+            QPixmap(QStringLiteral(":/images/node-spare.png"))};
+}
+
+int clampedSum(int a, qint64 delta) {
+    const qint64 v = qint64(a) + delta;
+    return int(
+        std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), sink_(sink), exePath_(exePath) {
+    frmMain = this;
+
+    setWindowTitle(QStringLiteral("DravixCD"));
+    setFont(fontFor(kWindowFont, font()));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBlack);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    controls_ = buildControls(this, kLayout);
+    const auto picture = [this](const char* n) {
+        return controls_.get<PictureControl>(QString::fromLatin1(n));
+    };
+    const auto label = [this](const char* n) {
+        return controls_.get<TextLabel>(QString::fromLatin1(n));
+    };
+    const auto widget = [this](const char* n) { return controls_.find(QString::fromLatin1(n)); };
+    imgSkin = picture("imgSkin");
+    cmdPokreni = picture("cmdPokreni");
+    lblDEBUG = label("lblDEBUG");
+    cmdClose = picture("cmdClose");
+    cmdTitleBar = picture("cmdTitleBar");
+    Label2 = label("Label2");
+    cmdMinimize = picture("cmdMinimize");
+    cmdAbout = picture("cmdAbout");
+    cmdRezerva = picture("cmdRezerva");
+    pnlPage = controls_.get<PanelControl>(QStringLiteral("pnlPage"));
+    pgctrlPages = controls_.get<PageControl>(QStringLiteral("pgctrlPages"));
+    TabSheet1 = widget("TabSheet1");
+    imgPicture = picture("imgPicture");
+    lblNaslov = label("lblNaslov");
+    lblOcjena = label("lblOcjena");
+    lblCMDPath = label("lblCMDPath");
+    lblParam = label("lblParam");
+    lblOpis = label("lblOpis");
+    lblTitleOcjena = label("lblTitleOcjena");
+    memOpis = controls_.get<MemoControl>(QStringLiteral("memOpis"));
+    TabSheet2 = widget("TabSheet2");
+    MediaPlayer1 = widget("MediaPlayer1");
+    pnlMonitor = controls_.get<PanelControl>(QStringLiteral("pnlMonitor"));
+    Button1 = controls_.get<QPushButton>(QStringLiteral("Button1"));
+    mplyClick = widget("mplyClick");
+    TabSheet3 = widget("TabSheet3");
+    TreeView1 = controls_.get<ContentTree>(QStringLiteral("TreeView1"));
+    TreeView1->setImageList(nodeImages());
+    // First in the keyboard order: it has the focus when the window is first activated.
+    TreeView1->setFocus(Qt::ActiveWindowFocusReason);
+
+    connectHandlers();
+    guarded(QStringLiteral("FormCreate"), [this] { FormCreate(); });
+}
+
+TfrmMain::~TfrmMain() {
+    if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::connectHandlers() {
+    // Every handler body runs inside the guard, so that nothing it throws reaches Qt.
+    const auto guard = [](const char* name, auto body) {
+        return [name, body](auto&&... args) {
+            guarded(QString::fromLatin1(name), [&] { body(args...); });
+        };
+    };
+    connect(cmdTitleBar, &PictureControl::mousePressed, this,
+            guard("cmdTitleBarMouseDown",
+                  [this](Qt::MouseButton, QPoint p) { cmdTitleBarMouseDown(p); }));
+    connect(
+        cmdTitleBar, &PictureControl::mouseReleased, this,
+        guard("cmdTitleBarMouseUp", [this](Qt::MouseButton, QPoint p) { cmdTitleBarMouseUp(p); }));
+    connect(cmdMinimize, &PictureControl::clicked, this,
+            guard("cmdMinimizeClick", [this] { cmdMinimizeClick(); }));
+    connect(cmdClose, &PictureControl::clicked, this,
+            guard("cmdCloseClick", [this] { cmdCloseClick(); }));
+    connect(cmdAbout, &PictureControl::clicked, this,
+            guard("cmdAboutClick", [this] { cmdAboutClick(); }));
+    connect(cmdPokreni, &PictureControl::clicked, this,
+            guard("cmdPokreniClick", [this] { cmdPokreniClick(); }));
+    connect(imgPicture, &PictureControl::doubleClicked, this,
+            guard("cmdPokreniClick", [this] { cmdPokreniClick(); }));
+    connect(TreeView1, &ContentTree::doubleClickedAnywhere, this,
+            guard("TreeView1DblClick", [this] { TreeView1DblClick(); }));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            guard("TreeView1Change", [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                if (current) TreeView1Change(current);
+            }));
+    connect(TreeView1, &QTreeWidget::itemExpanded, this,
+            guard("TreeView1Expanded", [this](QTreeWidgetItem*) { TreeView1Expanded(); }));
+    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
+            guard("TreeView1Expanded", [this](QTreeWidgetItem*) { TreeView1Expanded(); }));
+}
+
+void TfrmMain::FormCreate() {
+    gbAppPath = folderPart(platform::catalogueFormOf(exePath_));
+
+    SkinTargets targets;
+    targets.appPath = gbAppPath;
+    targets.imgSkin = imgSkin;
+    targets.cmdAbout = cmdAbout;
+    targets.cmdPokreni = cmdPokreni;
+    targets.cmdMinimize = cmdMinimize;
+    targets.cmdClose = cmdClose;
+    targets.cmdTitleBar = cmdTitleBar;
+    targets.TreeView1 = TreeView1;
+    targets.pnlPage = pnlPage;
+    targets.sink = sink_;
+    // A broken skin value ends the skin pass there. Unlike the menu this program grew from, the
+    // create step goes on, so that a broken skin still leaves a working menu.
+    startup_.skinError =
+        guarded(QStringLiteral("FormCreate/ReArrangeForm"), [&] { ReArrangeForm(targets); });
+
+    resetDetails();
+    gbINI.emplace(gbAppPath + QStringLiteral("\\CDIndex.inf"));
+    startup_.catalogueOpened = true;
+    startup_.createStepDone = true;
+}
+
+void TfrmMain::resetDetails() {
+    memOpis->setText(QString());
+    lblNaslov->setText(QString());
+    lblOcjena->setText(QString());
+    lblTitleOcjena->setVisible(false);
+}
+
+void TfrmMain::runShowStep() {
+    if (startup_.showStepRan) return;
+    startup_.showStepRan = true;
+    startup_.showError = guarded(QStringLiteral("FormShow"), [this] { FormShow(); });
+}
+
+void TfrmMain::FormShow() {
+    // The splash comes up first and paints at once: the fill below blocks the message loop.
+    if (frmSplash) {
+        frmSplash->show();
+        frmSplash->repaint();
+    }
+    FillContext context;
+    context.appPath = gbAppPath;
+    context.catalogue = catalogue();
+    context.sink = sink_;
+    context.setBusyCursor = [this](bool busy) {
+        if (busy)
+            setCursor(Qt::WaitCursor);
+        else
+            unsetCursor();
+    };
+    context.progress = [](int done, int listed) {
+        if (frmSplash) frmSplash->showProgress(done, listed);
+    };
+    struct RestoreCursor {
+        TfrmMain* w;
+        ~RestoreCursor() { w->unsetCursor(); }
+    } restore{this};
+    FillTreeView(TreeView1, context);
+    startup_.showStepDone = true;
+}
+
+void TfrmMain::FormClose() {
+    // The media players of the unreachable page are never opened; there is nothing to close.
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || firstShowDone_) return;
+    firstShowDone_ = true;
+    centreOnPrimaryScreen(this);
+    runShowStep();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    guarded(QStringLiteral("FormClose"), [this] { FormClose(); });
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void TfrmMain::cmdTitleBarMouseDown(QPoint pos) {
+    gbX = pos.x();
+    gbY = pos.y();
+}
+
+// One jump at the release, vertically first, then horizontally; nothing keeps the window on
+// the screen.
+void TfrmMain::cmdTitleBarMouseUp(QPoint pos) {
+    move(x(), clampedSum(y(), qint64(pos.y()) - gbY));
+    move(clampedSum(x(), qint64(pos.x()) - gbX), y());
+}
+
+void TfrmMain::cmdMinimizeClick() {
+    showMinimized();
+}
+
+void TfrmMain::cmdCloseClick() {
+    close();
+}
+
+void TfrmMain::cmdAboutClick() {
+    if (frmAbout) frmAbout->exec();
+}
+
+void TfrmMain::cmdPokreniClick() {
+    procPokreni();
+}
+
+void TfrmMain::TreeView1DblClick() {
+    procPokreni();
+}
+
+void TfrmMain::procPokreni() {
+    dravix::procPokreni(lblCMDPath->text(), lblParam->text());
+}
+
+void TfrmMain::TreeView1Change(QTreeWidgetItem* node) {
+    if (const TMyRec* r = recordOf(node)) {
+        lblDEBUG->setText(r->CMDPath);
+        memOpis->setText(r->Opis);
+        lblOpis->setText(memOpis->text());
+        lblNaslov->setText(r->Naslov);
+        lblOcjena->setText(r->Ocjena);
+        lblTitleOcjena->setVisible(!lblOcjena->text().isEmpty());
+        imgPicture->setPicture(r->pPicture);  // a copy: shares the data, not the decoded pixels
+        lblCMDPath->setText(r->CMDPath.isEmpty() ? QString()
+                                                 : resolveContentPath(gbAppPath, r->CMDPath));
+        lblParam->setText(r->CMDParam.isEmpty() ? QString()
+                                                : resolveContentPath(gbAppPath, r->CMDParam));
+    } else {
+        lblDEBUG->setText(QString());
+        lblNaslov->setText(QString());
+        lblOcjena->setText(QString());
+        memOpis->setText(QString());
+        lblOpis->setText(memOpis->text());
+        lblCMDPath->setText(QString());
+        lblParam->setText(QString());
+        lblTitleOcjena->setVisible(false);
+        imgPicture->setPicture(Picture());
+    }
+    imgPicture->repaint();
+    TreeView1->viewport()->update();
+}
+
+void TfrmMain::TreeView1Expanded() {
+    TreeView1->viewport()->update();
+}
+
+}  // namespace dravix
