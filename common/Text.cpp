@@ -81,6 +81,14 @@ DecodedText decodeText(const QByteArray& bytes) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2;
         for (qsizetype i = 0; i < units; ++i)
             r.text[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+        // A lone surrogate is no character, and Qt's case-insensitive comparison misreads the
+        // letters after one: a name holding one would stop matching in another letter case.
+        for (qsizetype i = 0; i < units; ++i) {
+            if (r.text[i].isHighSurrogate() && i + 1 < units && r.text[i + 1].isLowSurrogate())
+                ++i;
+            else if (r.text[i].isSurrogate())
+                r.text[i] = QChar::ReplacementCharacter;
+        }
     } else {
         r.text = fromWindows1250(bytes);
         r.looksLikeUtf8 = isValidUtf8WithHighBytes(bytes);
