@@ -13,7 +13,7 @@ namespace dravix::metafile {
 // A Windows metafile (WMF, placeable or plain, or EMF), parsed at load into bounds-checked
 // records and played onto a QPainter when drawn.
 class Metafile {
-public:
+  public:
     virtual ~Metafile() = default;
     virtual bool isEmf() const = 0;
     virtual QSize naturalSize() const = 0;  // pixels at 96 per inch
