@@ -14,34 +14,49 @@ enum class PictureFormat { None, Bmp, Ico, Wmf, Emf, Jpeg, Png, Gif };
 
 QString pictureFormatName(PictureFormat f);  // "bmp", "ico", "wmf", "emf", "jpeg", "png", "gif"
 
+// The reader a file-name extension (any letter case, without the dot) selects; None for an
+// extension no reader takes. "wmf" and "emf" both name the metafile reader, which tells the
+// two kinds apart by content.
+PictureFormat pictureFormatForExtension(const QString& extension);
+
 // A loaded picture: a small value type that shares its data between copies. Raster formats
 // are held decoded, metafiles as parsed records, a JPEG as its compressed bytes plus the size
 // its header gives: its pixels are decoded only when drawn.
 class Picture {
-public:
+  public:
     // Pixel budget: headers claiming more than this are refused before anything is allocated.
     static constexpr qint64 kMaxPixels = 100'000'000;
     static constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
+
+    // True when width x height pixels exceed the budget; safe for any 32-bit sizes.
+    static constexpr bool overPixelBudget(qint64 width, qint64 height) {
+        if (width <= 0 || height <= 0) return false;
+        return width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels;
+    }
 
     Picture() = default;
 
     bool isEmpty() const { return !d_; }
     PictureFormat format() const;
-    QSize size() const;          // natural size; empty for an empty picture
+    QSize size() const;           // natural size; empty for an empty picture
     bool drawsAtOwnSize() const;  // icons ignore stretching
     QString sourceFile() const;   // as it was named, for the author tool
+    // A JPEG's compressed bytes, shared with every copy (and with the buffer it was loaded
+    // from); empty for other kinds.
+    QByteArray encodedData() const;
 
     // The image to paint at the control's top-left corner: for stretch, scaled to target;
     // otherwise at the natural size (the control clips it). Icons are always at their own size.
     // A JPEG is decoded here, at the smallest scale that still covers what is shown. When the
-    // data are damaged, what could be decoded is returned and *error says why.
+    // data are damaged, what could be decoded is returned and *error says why. *error is
+    // written only when something went wrong, and its message is never empty then.
     QImage render(QSize target, bool stretch, Error* error = nullptr) const;
 
     struct Data;
     explicit Picture(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
     const Data* data() const { return d_.get(); }
 
-private:
+  private:
     std::shared_ptr<const Data> d_;
 };
 

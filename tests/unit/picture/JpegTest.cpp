@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "PictureFixtures.h"
+#include "common/Picture.h"
+#include "common/jpeg/Jpeg.h"
+
+namespace dravix {
+namespace {
+
+using test::kQuadrantColours;
+
+// Checks the centre of each quadrant of image against the quadrant colours.
+void expectQuadrants(const QImage& image, int tolerance = 12) {
+    ASSERT_FALSE(image.isNull());
+    const int w = image.width(), h = image.height();
+    for (int q = 0; q < 4; ++q) {
+        const QRgb pixel = image.pixel(w / 4 + (q % 2) * w / 2, h / 4 + (q / 2) * h / 2);
+        EXPECT_TRUE(test::near(pixel, kQuadrantColours[q], tolerance))
+            << "quadrant " << q << " is " << std::hex << pixel;
+    }
+}
+
+TEST(JpegScale, PicksTheSmallestScaleThatStillCoversTheTarget) {
+    const struct {
+        QSize natural, target;
+        int eighths;
+    } cases[] = {
+        {{1600, 1200}, {265, 193}, 2},  // 400 x 300
+        {{1600, 1200}, {200, 150}, 1},  // exactly 1/8
+        {{1600, 1200}, {201, 150}, 2},
+        {{1601, 1199}, {201, 150}, 1},  // libjpeg rounds up
+        {{800, 600}, {265, 193}, 3},    // 300 x 225
+        {{610, 388}, {265, 193}, 4},    // 305 x 194; 3/8 gives 229 x 146
+        {{610, 388}, {609, 385}, 8},    // 7/8 is 534 x 340
+        {{1600, 1200}, {1600, 1200}, 8},
+        {{100, 100}, {300, 300}, 8},   // enlarging: decode in full, then scale up
+        {{4000, 100}, {265, 193}, 8},  // too low at any scale
+        {{4000, 2000}, {265, 10}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jpeg::scaleEighthsFor(c.natural, c.target), c.eighths)
+            << c.natural.width() << "x" << c.natural.height() << " for " << c.target.width() << "x"
+            << c.target.height();
+}
+
+TEST(JpegScale, LibjpegDecodesToTheComputedSizeAtEveryScale) {
+    for (QSize natural : {QSize(203, 101), QSize(64, 64), QSize(17, 9)}) {
+        const QByteArray bytes = test::encoded(test::quadrants(natural), "jpg");
+        for (int m = 1; m <= 8; ++m) {
+            const jpeg::Decoded d = jpeg::decode(bytes, m, "mem");
+            EXPECT_FALSE(d.error) << d.error->message.toStdString();
+            EXPECT_EQ(d.image.size(), jpeg::scaledSize(natural, m))
+                << natural.width() << "x" << natural.height() << " at " << m << "/8";
+            EXPECT_EQ(d.eighths, m);
+        }
+    }
+}
+
+TEST(JpegRender, StretchedAndNaturalRendersShowThePicture) {
+    const QImage image = test::quadrants(QSize(1600, 1200));
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QByteArray bytes = test::encoded(image, "jpg", 90, progressive);
+        const auto header = jpeg::readHeader(bytes, "mem");
+        ASSERT_TRUE(header.ok());
+        EXPECT_EQ(header->progressive, progressive);
+        EXPECT_EQ(header->components, 3);
+
+        // The details view's 265 x 193: decoded at 1/4, then scaled to fit exactly.
+        const int eighths = jpeg::scaleEighthsFor(header->size, QSize(265, 193));
+        EXPECT_EQ(eighths, 2);
+        const jpeg::Decoded quarter = jpeg::decode(bytes, eighths, "mem");
+        EXPECT_EQ(quarter.image.size(), QSize(400, 300));
+        expectQuadrants(quarter.image);
+
+        const auto p = loadPictureFromBytes(bytes, "jpg", "mem");
+        ASSERT_TRUE(p.ok());
+        Error error;
+        const QImage shown = p->render(QSize(265, 193), true, &error);
+        EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
+        EXPECT_EQ(shown.size(), QSize(265, 193));
+        expectQuadrants(shown);
+
+        const QImage natural = p->render(QSize(265, 193), false);
+        EXPECT_EQ(natural.size(), QSize(1600, 1200));
+        expectQuadrants(natural);
+    }
+}
+
+TEST(JpegRender, GreyAndCmykPicturesComeOutAsRgb) {
+    QImage grey(QSize(48, 32), QImage::Format_Grayscale8);
+    grey.fill(QColor(90, 90, 90));
+    const QByteArray greyBytes = test::encoded(grey, "jpg");
+    const auto greyHeader = jpeg::readHeader(greyBytes, "grey");
+    ASSERT_TRUE(greyHeader.ok());
+    EXPECT_EQ(greyHeader->model, jpeg::ColourModel::Grey);
+    const jpeg::Decoded g = jpeg::decode(greyBytes, 8, "grey");
+    ASSERT_FALSE(g.error);
+    EXPECT_EQ(g.image.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(test::near(g.image.pixel(20, 20), QColor(90, 90, 90), 4));
+
+    for (bool ycck : {false, true}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        const QByteArray bytes = test::cmykJpeg(QSize(64, 48), ycck);
+        const auto header = jpeg::readHeader(bytes, "cmyk");
+        ASSERT_TRUE(header.ok()) << header.error().message.toStdString();
+        EXPECT_EQ(header->model, ycck ? jpeg::ColourModel::Ycck : jpeg::ColourModel::Cmyk);
+        EXPECT_TRUE(header->adobe);
+        const auto p = loadPictureFromBytes(bytes, "jpg", "cmyk");
+        ASSERT_TRUE(p.ok());
+        expectQuadrants(p->render(QSize(32, 24), true), 16);
+        expectQuadrants(p->render(QSize(), false), 16);
+    }
+}
+
+// Bytes of a baseline JPEG whose entropy-coded data are hit in the middle of the picture.
+QByteArray damagedInTheMiddle(const QByteArray& good) {
+    const qsizetype sos = test::jpegMarker(good, 0xda);
+    const qsizetype dataStart = sos + 2 + ((quint8(good[sos + 2]) << 8) | quint8(good[sos + 3]));
+    QByteArray bad = good;
+    const qsizetype middle = dataStart + (bad.size() - dataStart) * 6 / 10;
+    for (qsizetype i = middle; i < middle + 40; ++i) bad[i] = char(0xa5 ^ (i * 7));
+    bad.insert(middle + 40, "\xff\xd3", 2);  // a stray restart marker
+    return bad;
+}
+
+TEST(JpegRender, DamagedDataGiveWhatWasDecodedAndAnError) {
+    const QByteArray good = test::encoded(test::quadrants(QSize(256, 256)), "jpg", 90);
+    const QByteArray bad = damagedInTheMiddle(good);
+    ASSERT_GT(test::jpegMarker(good, 0xda), 0);
+
+    // The header is intact: the picture loads; the damage shows only when drawn.
+    const auto p = loadPictureFromBytes(bad, "jpg", "bad.jpg");
+    ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {  // and again: it stays damaged
+        Error error;
+        const QImage shown = p->render(QSize(256, 256), false, &error);
+        ASSERT_EQ(shown.size(), QSize(256, 256));
+        EXPECT_EQ(error.kind, ErrorKind::Malformed);
+        EXPECT_EQ(error.file, "bad.jpg");
+        EXPECT_TRUE(error.message.contains(QLatin1String("libjpeg: ")))
+            << error.message.toStdString();
+        // The top half came before the damage.
+        EXPECT_TRUE(test::near(shown.pixel(64, 64), kQuadrantColours[0]));
+        EXPECT_TRUE(test::near(shown.pixel(192, 64), kQuadrantColours[1]));
+    }
+}
+
+TEST(JpegRender, TruncatedJpegsStillDraw) {
+    const QImage image = test::quadrants(QSize(400, 300));
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QByteArray whole = test::encoded(image, "jpg", 90, progressive);
+        const QByteArray cut = whole.left(whole.size() * 6 / 10);
+        const auto p = loadPictureFromBytes(cut, "jpeg", "cut.jpg");
+        ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
+        Error error;
+        const QImage shown = p->render(QSize(265, 193), true, &error);
+        ASSERT_EQ(shown.size(), QSize(265, 193));
+        EXPECT_EQ(error.kind, ErrorKind::Truncated);
+        EXPECT_TRUE(error.message.contains(QLatin1String("Premature end")))
+            << error.message.toStdString();
+        // Baseline rows arrive top first; a progressive file's first scans cover all of it.
+        EXPECT_TRUE(test::near(shown.pixel(60, 40), kQuadrantColours[0], 30));
+        if (progressive) expectQuadrants(shown, 40);
+    }
+}
+
+TEST(JpegLoad, RefusesWhatLibjpegCannotDecode) {
+    const QByteArray good = test::encoded(test::quadrants(QSize(16, 16)), "jpg");
+    const qsizetype sof = test::jpegMarker(good, 0xc0);
+    ASSERT_GT(sof, 0);
+    QByteArray twelveBit = good;
+    twelveBit[sof + 4] = 12;
+    QByteArray lossless = good;
+    lossless[sof + 1] = char(0xc3);
+    QByteArray noSize = good;
+    noSize[sof + 5] = noSize[sof + 6] = 0;  // height 0
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        ErrorKind kind;
+        const char* says;
+    } cases[] = {
+        {"12-bit", twelveBit, ErrorKind::Unsupported, "precision 12"},
+        {"lossless", lossless, ErrorKind::Unsupported, "SOF type 0xc3"},
+        {"no height", noSize, ErrorKind::Malformed, "libjpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto loaded = loadPictureFromBytes(c.bytes, "jpg", "x.jpg");
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, c.kind);
+        EXPECT_TRUE(loaded.error().message.contains(QLatin1String(c.says)))
+            << loaded.error().message.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace dravix

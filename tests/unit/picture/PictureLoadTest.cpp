@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "PictureFixtures.h"
+#include "TestSupport.h"
+#include "common/Picture.h"
+
+namespace dravix {
+namespace {
+
+using test::kQuadrantColours;
+
+Result<Picture> loadWritten(const QTemporaryDir& dir, const QString& name,
+                            const QByteArray& bytes) {
+    return loadPicture(test::catalogueForm(test::writeFile(dir.path(), name, bytes)));
+}
+
+TEST(PictureLoad, ReadsEveryFormatByItsExtensionInAnyLetterCase) {
+    QTemporaryDir dir;
+    const QSize size(40, 30);
+    const QImage image = test::quadrants(size);
+    const QColor red = kQuadrantColours[0], white = kQuadrantColours[3];
+    const QColor blue(0, 0, 255), amber(250, 190, 0);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        PictureFormat format;
+        QSize size;
+        QColor topLeft, bottomRight;  // at (5, 5) and 5 pixels in from the far corner
+    } cases[] = {
+        {"a.bmp", test::encoded(image, "bmp"), PictureFormat::Bmp, size, red, white},
+        {"b.BMP", test::encoded(image, "bmp"), PictureFormat::Bmp, size, red, white},
+        {"c.Png", test::encoded(image, "png"), PictureFormat::Png, size, red, white},
+        // Only the first frame counts: the second is blue.
+        {"d.GIF", test::gifFrames(size, {amber, blue}), PictureFormat::Gif, size, amber, amber},
+        {"e.jpg", test::encoded(image, "jpg"), PictureFormat::Jpeg, size, red, white},
+        {"f.JPEG", test::encoded(image, "jpg", 95, true), PictureFormat::Jpeg, size, red, white},
+        {"g.jPg", test::encoded(image, "jpg"), PictureFormat::Jpeg, size, red, white},
+        {"h.ICO", test::iconFile({{QSize(32, 32), 32, amber}}), PictureFormat::Ico, QSize(32, 32),
+         amber, amber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = test::writeFile(dir.path(), c.name, c.bytes);
+        const auto loaded = loadPicture(test::catalogueForm(path));
+        ASSERT_TRUE(loaded.ok()) << loaded.error().describe().toStdString();
+        const Picture& p = loaded.value();
+        EXPECT_FALSE(p.isEmpty());
+        EXPECT_EQ(p.format(), c.format);
+        EXPECT_EQ(p.size(), c.size);
+        EXPECT_EQ(p.drawsAtOwnSize(), c.format == PictureFormat::Ico);
+        EXPECT_EQ(p.sourceFile(), test::catalogueForm(path));
+
+        Error error;
+        const QImage shown = p.render(QSize(265, 193), false, &error);
+        EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
+        ASSERT_EQ(shown.size(), c.size);
+        EXPECT_TRUE(test::near(shown.pixel(5, 5), c.topLeft));
+        EXPECT_TRUE(
+            test::near(shown.pixel(c.size.width() - 6, c.size.height() - 6), c.bottomRight));
+    }
+}
+
+TEST(PictureRender, StretchesRasterPicturesButNeverIcons) {
+    const QImage image = test::quadrants(QSize(40, 30));
+    struct Case {
+        const char* extension;
+        QByteArray bytes;
+    } cases[] = {
+        {"bmp", test::encoded(image, "bmp")},
+        {"png", test::encoded(image, "png")},
+        {"jpg", test::encoded(image, "jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const auto p = loadPictureFromBytes(c.bytes, c.extension, "mem");
+        ASSERT_TRUE(p.ok());
+        const QImage big = p->render(QSize(200, 120), true);
+        ASSERT_EQ(big.size(), QSize(200, 120));
+        for (int q = 0; q < 4; ++q)  // each quadrant's centre
+            EXPECT_TRUE(
+                test::near(big.pixel(50 + 100 * (q % 2), 30 + 60 * (q / 2)), kQuadrantColours[q]))
+                << "quadrant " << q;
+        EXPECT_TRUE(p->render(QSize(0, 120), true).isNull());
+    }
+
+    const auto icon =
+        loadPictureFromBytes(test::iconFile({{QSize(16, 16), 32, Qt::red}}), "ico", "mem");
+    ASSERT_TRUE(icon.ok());
+    EXPECT_TRUE(icon->drawsAtOwnSize());
+    EXPECT_EQ(icon->render(QSize(265, 193), true).size(), QSize(16, 16));
+    EXPECT_EQ(icon->render(QSize(8, 8), false).size(), QSize(16, 16));
+}
+
+TEST(PictureLoad, RefusesExtensionsNoReaderTakes) {
+    const QByteArray png = test::encoded(test::quadrants(QSize(4, 4)), "png");
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* named;  // what the message must quote
+    } cases[] = {
+        {"x.tif", "\".tif\""},
+        {"x.TXT", "\".txt\""},
+        {"x.jpg.bak", "\".bak\""},
+        {"x.pcx", "\".pcx\""},
+        {"noextension", "needs an extension"},
+        {"missing.tiff", "\".tiff\""},  // not there either: the extension is judged first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString path = name.startsWith(QLatin1String("missing"))
+                                 ? QDir(dir.path()).filePath(name)
+                                 : test::writeFile(dir.path(), name, png);
+        const auto loaded = loadPicture(test::catalogueForm(path));
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, ErrorKind::Unsupported);
+        EXPECT_TRUE(loaded.error().message.contains(QLatin1String(c.named)))
+            << loaded.error().message.toStdString();
+        EXPECT_EQ(loaded.error().file, test::catalogueForm(path));
+    }
+}
+
+TEST(PictureLoad, MissingFilesAreNotFound) {
+    QTemporaryDir dir;
+    for (const char* name : {"nothere.bmp", "no/such/folder/x.jpg", "gone.ico"}) {
+        SCOPED_TRACE(name);
+        const QString path = test::catalogueForm(QDir(dir.path()).filePath(name));
+        const auto loaded = loadPicture(path);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, ErrorKind::NotFound);
+        EXPECT_EQ(loaded.error().file, path);
+        EXPECT_TRUE(loaded.error().message.contains(QLatin1String("not found")));
+    }
+}
+
+TEST(PictureLoad, FindsTheFileWhateverTheLetterCaseOfItsPath) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "Pics/Photo.jpg", test::encoded(test::quadrants({8, 8}), "jpg"));
+    const auto loaded = loadPicture(test::catalogueForm(dir.path()) + "\\PICS\\photo.JPG");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().describe().toStdString();
+    EXPECT_EQ(loaded->size(), QSize(8, 8));
+}
+
+// A picture path may name anything; none of these may block or be read as a picture.
+TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("folder.jpg");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = QDir(dir.path()).filePath("pipe.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = QDir(dir.path()).filePath("zero.png");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    for (const QString& path : {folder, pipe, device}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto loaded = loadPicture(test::catalogueForm(path));
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, ErrorKind::NotFound);
+        EXPECT_TRUE(loaded.error().message.contains(QLatin1String("not a picture file")))
+            << loaded.error().message.toStdString();
+    }
+}
+
+TEST(PictureLoad, ZeroLengthJpegIsAnEmptyPictureAndOtherEmptyFilesFail) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool loads;
+    } cases[] = {
+        {"empty.jpg", true},  {"empty.JPEG", true}, {"empty.bmp", false}, {"empty.png", false},
+        {"empty.gif", false}, {"empty.ico", false}, {"empty.wmf", false}, {"empty.emf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = loadWritten(dir, c.name, QByteArray());
+        ASSERT_EQ(loaded.ok(), c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(loaded->isEmpty());
+            EXPECT_TRUE(loaded->size().isEmpty());
+            EXPECT_TRUE(loaded->render(QSize(265, 193), true).isNull());
+        } else {
+            EXPECT_FALSE(loaded.error().message.isEmpty());
+        }
+    }
+    const auto bmp = loadWritten(dir, "again.bmp", QByteArray());
+    EXPECT_EQ(bmp.error().kind, ErrorKind::Truncated);
+}
+
+TEST(PictureLoad, HeadersClaimingMorePixelsThanTheBudgetAreRefused) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* extension;
+        ErrorKind kind;
+    } cases[] = {
+        {"bmp 60000 x 60000", test::bmpClaiming(60000, 60000), "bmp", ErrorKind::TooLarge},
+        {"top-down bmp", test::bmpClaiming(60000, -60000), "bmp", ErrorKind::TooLarge},
+        {"bmp wider than int", test::bmpClaiming(-2147483647 - 1, 2), "bmp", ErrorKind::TooLarge},
+        {"png 60000 x 60000", test::pngClaiming(60000, 60000), "png", ErrorKind::TooLarge},
+        {"png 4G x 4G", test::pngClaiming(0xffffffffu, 0xffffffffu), "png", ErrorKind::TooLarge},
+        {"gif 65535 x 65535", test::gifFrames(QSize(65535, 65535), {}), "gif", ErrorKind::TooLarge},
+        {"jpeg 60000 x 60000", test::jpegClaiming(60000, 60000), "jpg", ErrorKind::TooLarge},
+        {"jpeg one pixel over", test::jpegClaiming(10001, 10000), "jpg", ErrorKind::TooLarge},
+        {"jpeg wider than libjpeg allows", test::jpegClaiming(65535, 16), "jpeg",
+         ErrorKind::TooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto loaded = loadPictureFromBytes(c.bytes, c.extension, "mem");
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, c.kind) << loaded.error().message.toStdString();
+    }
+    // At the budget a JPEG still loads: its pixels are not decoded at load.
+    const auto atBudget = loadPictureFromBytes(test::jpegClaiming(10000, 10000), "jpg", "mem");
+    ASSERT_TRUE(atBudget.ok()) << atBudget.error().describe().toStdString();
+    EXPECT_EQ(atBudget->size(), QSize(10000, 10000));
+}
+
+TEST(PictureLoad, DamagedHeadersSayWhichReaderRefusedWhat) {
+    const QByteArray jpeg = test::encoded(test::quadrants({16, 16}), "jpg");
+    QByteArray badDepth = test::bmpClaiming(4, 4);
+    badDepth[28] = 3;  // bits per pixel
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* extension;
+        ErrorKind kind;
+        const char* says;
+    } cases[] = {
+        {"bmp of 3 bits a pixel", badDepth, "bmp", ErrorKind::Malformed, "Qt's BMP reader"},
+        {"png garbage", QByteArray("\x89PNG\r\n\x1a\nnonsense", 16), "png", ErrorKind::Malformed,
+         "Qt's PNG reader"},
+        {"gif garbage", QByteArray("GIF89a"), "gif", ErrorKind::Malformed, "Qt's GIF reader"},
+        {"not a jpeg", QByteArray("PK\3\4 zip file"), "jpg", ErrorKind::Malformed,
+         "libjpeg: Not a JPEG file"},
+        {"jpeg cut in its header", jpeg.left(100), "jpg", ErrorKind::Truncated, "libjpeg"},
+        {"not an icon", QByteArray("\1\0\7\0\1\0", 6), "ico", ErrorKind::Malformed, "not an icon"},
+        {"icon directory cut", QByteArray("\0\0\1\0\4\0abcdefgh", 14), "ico", ErrorKind::Truncated,
+         "cut short"},
+        {"icon with no images", QByteArray("\0\0\1\0\0\0", 6), "ico", ErrorKind::Malformed,
+         "no images"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto loaded = loadPictureFromBytes(c.bytes, c.extension, "pic");
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, c.kind) << loaded.error().message.toStdString();
+        EXPECT_EQ(loaded.error().file, "pic");
+        EXPECT_TRUE(loaded.error().message.contains(QLatin1String(c.says)))
+            << loaded.error().message.toStdString();
+    }
+}
+
+// An 8-bit RLE bitmap of 4 x 4 pixels with palette blue, red whose stream paints only the
+// bottom row red and then ends without its end-of-bitmap code.
+QByteArray cutRle8Bitmap() {
+    QByteArray b = test::bmpClaiming(4, 4).left(54);
+    const QByteArray palette("\xff\0\0\0\0\0\xff\0", 8);  // blue, red (B G R 0)
+    const QByteArray stream("\x04\x01\x00\x00", 4);       // 4 x red, end of line
+    b[10] = char(54 + 8);                                 // pixel data offset
+    b[28] = 8;                                            // bits a pixel
+    b[30] = 1;                                            // BI_RLE8
+    b[46] = 2;                                            // colours used
+    return b + palette + stream;
+}
+
+TEST(PictureLoad, BitmapsMustHoldAllTheirRowsButACutRleStreamLeavesColourZero) {
+    const QByteArray whole = test::encoded(test::quadrants({40, 30}), "bmp");
+    const auto cut = loadPictureFromBytes(whole.left(whole.size() - 100), "bmp", "cut.bmp");
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().kind, ErrorKind::Truncated);
+    EXPECT_TRUE(cut.error().message.contains(QLatin1String("cut short")));
+
+    const auto rle = loadPictureFromBytes(cutRle8Bitmap(), "bmp", "rle.bmp");
+    ASSERT_TRUE(rle.ok()) << rle.error().describe().toStdString();
+    const QImage shown = rle->render(QSize(), false);
+    ASSERT_EQ(shown.size(), QSize(4, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(shown.pixel(x, y), y == 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                << x << "," << y;
+}
+
+TEST(PictureValue, CopiesShareOneDataAndAJpegKeepsTheBytesItWasGiven) {
+    const QByteArray bytes = test::encoded(test::quadrants({64, 48}), "jpg");
+    const auto loaded = loadPictureFromBytes(bytes, "JPG", "mem");
+    ASSERT_TRUE(loaded.ok());
+    const Picture copy = loaded.value();
+    EXPECT_EQ(copy.data(), loaded->data());
+    EXPECT_EQ(copy.encodedData().constData(), bytes.constData());
+    EXPECT_EQ(copy.size(), QSize(64, 48));
+    EXPECT_EQ(pictureFormatName(copy.format()), "jpeg");
+
+    const auto bmp = loadPictureFromBytes(test::encoded(test::quadrants({4, 4}), "bmp"), "bmp", "");
+    ASSERT_TRUE(bmp.ok());
+    EXPECT_TRUE(bmp->encodedData().isEmpty());
+    EXPECT_TRUE(Picture().render(QSize(10, 10), true).isNull());
+}
+
+TEST(PictureFormatForExtension, MapsEveryKnownExtensionInAnyCase) {
+    const struct {
+        const char* extension;
+        PictureFormat format;
+    } cases[] = {
+        {"bmp", PictureFormat::Bmp},   {"BMP", PictureFormat::Bmp},   {"ico", PictureFormat::Ico},
+        {"Wmf", PictureFormat::Wmf},   {"eMF", PictureFormat::Emf},   {"jpg", PictureFormat::Jpeg},
+        {"JPEG", PictureFormat::Jpeg}, {"png", PictureFormat::Png},   {"GIF", PictureFormat::Gif},
+        {"jpe", PictureFormat::None},  {"tiff", PictureFormat::None}, {"", PictureFormat::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureFormatForExtension(QString::fromLatin1(c.extension)), c.format)
+            << c.extension;
+}
+
+}  // namespace
+}  // namespace dravix
