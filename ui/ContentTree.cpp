@@ -181,8 +181,40 @@ void ContentTree::drawBranches(QPainter* painter, const QRect& rect,
     painter->restore();
 }
 
+bool ContentTree::isOnNode(QPoint pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return false;
+    return pos.x() >= visualRect(index).left() && pos.x() <= textBoxRect(index).right();
+}
+
+// Only the left button selects, and only on a node itself; a press anywhere else leaves the
+// selection alone (the right button does not select, as in the window system's tree).
+bool ContentTree::handlesButton(const QMouseEvent* event) const {
+    if (event->button() != Qt::LeftButton) return false;
+    return isOnNode(event->position().toPoint()) || !indexAt(event->position().toPoint()).isValid();
+}
+
+void ContentTree::mousePressEvent(QMouseEvent* event) {
+    if (handlesButton(event))
+        QTreeWidget::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void ContentTree::mouseReleaseEvent(QMouseEvent* event) {
+    if (handlesButton(event))
+        QTreeWidget::mouseReleaseEvent(event);
+    else
+        event->accept();
+}
+
+// No selection by dragging: the window system's tree selects on the press only.
+void ContentTree::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+
 void ContentTree::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeWidget::mouseDoubleClickEvent(event);
+    if (handlesButton(event)) QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) emit doubleClickedAnywhere();
 }
 

@@ -38,12 +38,20 @@ class ContentTree : public QTreeWidget {
   protected:
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // Whether a point lies on a node's image or text box, where the window system's tree takes
+    // a click; the indentation and the rest of the row are empty space to it.
+    bool isOnNode(QPoint pos) const;
+    bool handlesButton(const QMouseEvent* event) const;
+
     std::vector<QPixmap> images_;
 };
 

@@ -20,6 +20,7 @@ const QByteArray kCatalogue =
     "Unrated=\n"
     "ParamOnly=\n"
     "Amp=\n"
+    "Damaged=\n"
     "[Rated]\n"
     "Naslov=Rated game\n"
     "Opis=Line one<BR>line two\n"
@@ -34,6 +35,9 @@ const QByteArray kCatalogue =
     "CMDParam=\\docs\\manual.pdf\n"
     "[Amp]\n"
     "Naslov=Tom &Jerry && Co\n"
+    "[Damaged]\n"
+    "Naslov=Damaged picture\n"
+    "PicPath=\\pics\\damaged.jpg\n"
     "[Banner]\n"
     ".PicPath=\\banner.bmp\n"
     "Inside=\n"
@@ -46,6 +50,19 @@ const QByteArray kCatalogue =
     "Naslov=Never stored\n"
     "PicPath=\\pics\\missing.bmp\n";
 
+// A JPEG whose header is whole and whose image data stop early.
+QByteArray damagedJpeg() {
+    QImage image(QSize(160, 120), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x ^ y) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes.left(bytes.size() / 2);
+}
+
 class Details : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -55,6 +72,7 @@ class Details : public ::testing::Test {
         folder.write(QStringLiteral("banner.bmp"), DiscFolder::bmp(QSize(6, 4), Qt::blue));
         folder.writeContent(QStringLiteral("pics/rated.bmp"),
                             DiscFolder::bmp(QSize(8, 6), Qt::red));
+        folder.writeContent(QStringLiteral("pics/damaged.jpg"), damagedJpeg());
         w = showMainWindow(folder);
         // An item node whose record was never stored (its fill ended before).
         QTreeWidgetItem* games = nodeAt(w->TreeView1, {QStringLiteral("Games")});
@@ -134,6 +152,22 @@ TEST_F(Details, ThePictureIsShownStretchedAndClearedByAGroup) {
     shot = w->imgPicture->grab().toImage();
     // Nothing painted: the black of the page shows through.
     EXPECT_EQ(QColor(shot.pixel(130, 100)), QColor(Qt::black));
+}
+
+TEST_F(Details, ADamagedJpegShowsWhatCouldBeDecodedAndStaysSilent) {
+    CaughtErrors caught;
+    select(QStringLiteral("Games/Damaged"));
+    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Damaged picture"));
+    ASSERT_EQ(w->imgPicture->picture().format(), PictureFormat::Jpeg);
+    // Decoded when drawn: the selection repainted the picture at once.
+    ASSERT_TRUE(w->imgPicture->drawError().has_value());
+    const QImage shown = w->imgPicture->renderedImage();
+    ASSERT_EQ(shown.size(), w->imgPicture->size());
+    // The top of the picture was decoded: not all of it is one colour.
+    EXPECT_NE(shown.pixel(5, 5), shown.pixel(200, 5));
+    EXPECT_TRUE(caught.items.empty());
+    // Drawn again without decoding again: the same image, the same error.
+    EXPECT_EQ(w->imgPicture->renderedImage().cacheKey(), shown.cacheKey());
 }
 
 TEST_F(Details, KeyboardSelectionReachesTheDetails) {

@@ -123,8 +123,9 @@ inline QTreeWidgetItem* nodeAt(QTreeWidget* tree, const QStringList& path) {
     return found;
 }
 
-inline QPoint centreOf(QTreeWidget* tree, QTreeWidgetItem* item) {
-    return tree->visualItemRect(item).center();
+// The middle of a node's text, where a click takes.
+inline QPoint centreOf(ContentTree* tree, QTreeWidgetItem* item) {
+    return tree->textBoxRect(tree->indexFromItem(item)).center();
 }
 
 // Clicks a node as the user would; every group on its way is opened first.

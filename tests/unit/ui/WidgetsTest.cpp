@@ -359,7 +359,7 @@ TEST(ContentTree, SelectionUsesTheSelectedImageAndIsHighlightedOnlyWithFocus) {
     EXPECT_EQ(imageAt(t.a1), QColor(Qt::red));
 
     t.tree->setFocus();
-    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, t.tree->visualItemRect(t.b).center());
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, centreOf(t.tree, t.b));
     ASSERT_TRUE(t.b->isSelected());
     EXPECT_EQ(imageAt(t.b), QColor(Qt::green));
     const QRect box = t.tree->textBoxRect(t.tree->indexFromItem(t.b));
@@ -399,6 +399,35 @@ TEST(ContentTree, TheSelectionFollowsTheCurrentNode) {
                                               QItemSelectionModel::NoUpdate);
     EXPECT_TRUE(t.b->isSelected());
     EXPECT_FALSE(t.a2->isSelected());
+}
+
+TEST(ContentTree, OnlyALeftPressOnTheNodeItselfSelects) {
+    TreeWindow t;
+    t.tree->setFocus();
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, centreOf(t.tree, t.a1));
+    ASSERT_EQ(t.tree->currentItem(), t.a1);
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint pos;
+        QTreeWidgetItem* expected;
+    };
+    const QRect bRow = t.tree->visualItemRect(t.b);
+    const QRect bText = t.tree->textBoxRect(t.tree->indexFromItem(t.b));
+    const QRect a2Row = t.tree->visualItemRect(t.a2);
+    const Case cases[] = {
+        {"right button on a node", Qt::RightButton, bRow.center(), t.a1},
+        {"middle button on a node", Qt::MiddleButton, bText.center(), t.a1},
+        {"right of the text", Qt::LeftButton, QPoint(bText.right() + 10, bRow.center().y()), t.a1},
+        {"in the indentation", Qt::LeftButton, QPoint(a2Row.left() - 5, a2Row.center().y()), t.a1},
+        {"on the text", Qt::LeftButton, bText.center(), t.b},
+        {"on the image", Qt::LeftButton, QPoint(a2Row.left() + 3, a2Row.center().y()), t.a2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(t.tree->viewport(), c.button, {}, c.pos);
+        EXPECT_EQ(t.tree->currentItem(), c.expected);
+    }
 }
 
 }  // namespace
