@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static int argc = 1;
     static char name[] = "dravix-fuzz";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);  // the catalogue walk builds a real tree widget
+    // The catalogue walk builds a real tree widget. The application is never destroyed: at
+    // exit Qt's own statics (fonts) may already be gone, and its destructor would touch them.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     reader = dravix::fuzz::findReader(DRAVIX_FUZZ_READER);
     if (!reader) {
         std::fprintf(stderr, "no reader named %s\n", DRAVIX_FUZZ_READER);
