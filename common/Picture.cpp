@@ -98,10 +98,14 @@ std::optional<BmpHeader> bmpHeader(const ByteView& v) {
     return h;
 }
 
+// OS/2 2.x headers (16 to 64 bytes) number their compression methods their own way.
+bool isOs2Header(const BmpHeader& h) {
+    return h.headerSize >= 16 && h.headerSize <= 64 && h.headerSize != 40 && h.headerSize != 52 &&
+           h.headerSize != 56;
+}
+
 QString bmpCompressionName(const BmpHeader& h) {
-    // OS/2 2.x headers (16 to 64 bytes) number their methods their own way.
-    const bool os2 = h.headerSize >= 16 && h.headerSize <= 64 && h.headerSize != 40 &&
-                     h.headerSize != 52 && h.headerSize != 56;
+    const bool os2 = isOs2Header(h);
     static const char* const windows[] = {
         "none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
     static const char* const ibm[] = {"none", "RLE8", "RLE4", "Huffman 1D", "RLE24"};
@@ -414,8 +418,10 @@ Result<Picture> loadBmp(const QByteArray& bytes, const QString& file) {
                 ErrorKind::TooLarge, file,
                 budgetMessage(QStringLiteral("the BMP header"), h->size.width, h->size.height));
         // Uncompressed rows must all be there, as Windows expects them to be.
-        const bool plain = h->compression == 0 || h->compression == 3;
-        if (plain && h->bitsPerPixel > 0 && h->bitsPerPixel <= 32) {
+        const bool plain = h->compression == 0 || (h->compression == 3 && !isOs2Header(*h));
+        const quint32 bits = h->bitsPerPixel;
+        if (plain &&
+            (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
             const qint64 row = (h->size.width * h->bitsPerPixel + 31) / 32 * 4;
             const qint64 start = std::max<qint64>(h->dataOffset, 14 + h->headerSize);
             const qint64 needed = start + row * h->size.height;

@@ -277,6 +277,40 @@ QByteArray cmykJpeg(QSize size, bool ycck) {
     return bytes;
 }
 
+QByteArray placeableWmf(QColor colour) {
+    QByteArray records;
+    auto record = [&](quint16 function, std::initializer_list<qint16> params) {
+        le32(records, quint32(3 + params.size()));  // size in 16-bit words
+        le16(records, function);
+        for (qint16 p : params) le16(records, quint16(p));
+    };
+    record(0x020b, {0, 0});       // META_SETWINDOWORG y, x
+    record(0x020c, {500, 1000});  // META_SETWINDOWEXT y, x
+    const qint16 rg = qint16(colour.red() | (colour.green() << 8));
+    record(0x02fc, {0, rg, qint16(colour.blue()), 0});  // META_CREATEBRUSHINDIRECT
+    record(0x012d, {0});                                // META_SELECTOBJECT
+    record(0x041b, {500, 1000, 0, 0});                  // META_RECTANGLE b, r, t, l
+    record(0x0000, {});                                 // META_EOF
+
+    QByteArray out;
+    le32(out, 0x9ac6cdd7u);
+    le16(out, 0);
+    for (int v : {0, 0, 1000, 500}) le16(out, quint32(v));  // frame
+    le16(out, 1000);                                        // units an inch
+    le32(out, 0);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= quint16(quint8(out[2 * i]) | (quint8(out[2 * i + 1]) << 8));
+    le16(out, sum);
+    le16(out, 1);       // in memory
+    le16(out, 9);       // header words
+    le16(out, 0x0300);  // version
+    le32(out, quint32((18 + records.size()) / 2));
+    le16(out, 1);  // objects
+    le32(out, 7);  // largest record
+    le16(out, 0);
+    return out + records;
+}
+
 bool near(QRgb a, QColor b, int tolerance) {
     return std::abs(qRed(a) - b.red()) <= tolerance &&
            std::abs(qGreen(a) - b.green()) <= tolerance &&

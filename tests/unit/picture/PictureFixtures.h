@@ -40,6 +40,10 @@ QByteArray jpegClaiming(quint16 width, quint16 height);
 // values are stored inverted; the quadrants have the colours of quadrants().
 QByteArray cmykJpeg(QSize size, bool ycck);
 
+// A placeable WMF whose frame is 1000 x 500 units at 1000 units an inch (96 x 48 pixels),
+// filled by one rectangle in colour.
+QByteArray placeableWmf(QColor colour);
+
 // Offset of the segment with marker code among a JPEG's headers (up to the first scan), or -1.
 qsizetype jpegMarker(const QByteArray& jpeg, quint8 code);
 

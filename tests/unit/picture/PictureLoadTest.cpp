@@ -286,6 +286,45 @@ TEST(PictureLoad, BitmapsMustHoldAllTheirRowsButACutRleStreamLeavesColourZero) {
                 << x << "," << y;
 }
 
+// The metafile reader tells WMF from EMF by content; either extension reaches it.
+TEST(PictureLoad, MetafilesAreKnownByContentAndDrawnAtAnySize) {
+    const QColor colour(30, 160, 90);
+    for (const char* extension : {"wmf", "EMF"}) {
+        SCOPED_TRACE(extension);
+        const auto p = loadPictureFromBytes(test::placeableWmf(colour), extension, "m");
+        ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
+        EXPECT_EQ(p->format(), PictureFormat::Wmf);
+        EXPECT_EQ(p->size(), QSize(96, 48));
+        EXPECT_FALSE(p->drawsAtOwnSize());
+        const QImage stretched = p->render(QSize(265, 193), true);
+        ASSERT_EQ(stretched.size(), QSize(265, 193));
+        EXPECT_TRUE(test::near(stretched.pixel(132, 96), colour));
+        EXPECT_EQ(qAlpha(stretched.pixel(132, 96)), 255);
+        const QImage natural = p->render(QSize(265, 193), false);
+        ASSERT_EQ(natural.size(), QSize(96, 48));
+        EXPECT_TRUE(test::near(natural.pixel(48, 24), colour));
+    }
+    const auto junk = loadPictureFromBytes(QByteArray(64, 'x'), "wmf", "junk.wmf");
+    ASSERT_FALSE(junk.ok());
+    EXPECT_FALSE(junk.error().message.isEmpty());
+}
+
+// Drawing allocates only within the pixel budget, whatever size a control asks for.
+TEST(PictureRender, TargetsBeyondThePixelBudgetAreRefused) {
+    const QByteArray png = test::encoded(test::quadrants({8, 8}), "png");
+    for (const auto& [bytes, extension] :
+         {std::pair{png, "png"}, std::pair{test::encoded(test::quadrants({8, 8}), "jpg"), "jpg"},
+          std::pair{test::placeableWmf(Qt::red), "wmf"}}) {
+        SCOPED_TRACE(extension);
+        const auto p = loadPictureFromBytes(bytes, extension, "p");
+        ASSERT_TRUE(p.ok());
+        Error error;
+        EXPECT_TRUE(p->render(QSize(20000, 20000), true, &error).isNull());
+        EXPECT_EQ(error.kind, ErrorKind::TooLarge);
+        EXPECT_FALSE(error.message.isEmpty());
+    }
+}
+
 TEST(PictureValue, CopiesShareOneDataAndAJpegKeepsTheBytesItWasGiven) {
     const QByteArray bytes = test::encoded(test::quadrants({64, 48}), "jpg");
     const auto loaded = loadPictureFromBytes(bytes, "JPG", "mem");
