@@ -71,10 +71,10 @@ Qt::BrushStyle hatchStyle(int hatch) {
             return Qt::HorPattern;
         case HS_VERTICAL:
             return Qt::VerPattern;
-        case HS_FDIAGONAL:
-            return Qt::BDiagPattern;
-        case HS_BDIAGONAL:
+        case HS_FDIAGONAL:  // down from left to right
             return Qt::FDiagPattern;
+        case HS_BDIAGONAL:  // up from left to right
+            return Qt::BDiagPattern;
         case HS_CROSS:
             return Qt::CrossPattern;
         case HS_DIAGCROSS:
@@ -418,8 +418,9 @@ void GdiPlayer::unite(const QRectF& r) {
 }
 
 double GdiPlayer::penPixels() {
-    if (s_.pen.width <= 0) return 0;
-    return std::min(s_.pen.width * xScaleOf(transform()), kCoordLimit);
+    // Wider pens than any picture are clamped; Qt refuses absurd widths.
+    const double w = s_.pen.width * xScaleOf(transform());
+    return w > 0 ? std::min(w, 1e4) : 0;
 }
 
 QPen GdiPlayer::makePen() {
@@ -587,6 +588,10 @@ void GdiPlayer::paintPath(const QPainterPath& pixels, bool fill, bool stroke) {
     if (stroke) {
         const QPen pen = makePen();
         if (pen.style() != Qt::NoPen) {
+            // A one-pixel GDI line covers the pixels at its coordinates, not the seam between
+            // two rows of them.
+            const double nudge = pen.widthF() <= 1.5 ? 0.5 : 0;
+            painter_->translate(nudge, nudge);
             if (pen.style() != Qt::SolidLine && s_.bkMode == OPAQUE) {
                 QPen gaps = pen;
                 gaps.setStyle(Qt::SolidLine);
@@ -594,6 +599,7 @@ void GdiPlayer::paintPath(const QPainterPath& pixels, bool fill, bool stroke) {
                 painter_->strokePath(pixels, gaps);
             }
             painter_->strokePath(pixels, pen);
+            painter_->translate(-nudge, -nudge);
         }
     }
     endPaint();
