@@ -2,11 +2,20 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QPlainTextEdit>
+#include <algorithm>
 #include <QTreeWidget>
 
 #include "catalogue/Catalogue.h"
 #include "common/Picture.h"
 #include "platform/NativePath.h"
+#include "skin/SkinFile.h"
+#include "ui/ContentTree.h"
+#include "ui/Controls.h"
+#include "ui/Fonts.h"
+#include "ui/PictureControl.h"
+#include "ui/TextLabel.h"
+#include "ui/unitMain.h"
 
 namespace dravix::check {
 
@@ -58,24 +67,138 @@ static QJsonArray diagnosticsJson(const std::vector<Diagnostic>& items) {
     return a;
 }
 
+namespace {
+
+QJsonObject controlJson(QWidget* w) {
+    QJsonObject o{{"left", w->x()},
+                  {"top", w->y()},
+                  {"width", w->width()},
+                  {"height", w->height()},
+                  {"visible", !w->isHidden()}};
+    if (auto* pic = qobject_cast<PictureControl*>(w)) {
+        o["stretch"] = pic->stretch();
+        o["autoSize"] = pic->autoSize();
+        const Picture& p = pic->picture();
+        o["picture"] = p.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                   : QJsonObject{{"width", p.size().width()}, {"height", p.size().height()}};
+    }
+    return o;
+}
+
+QString widgetText(QWidget* w) {
+    if (auto* label = qobject_cast<TextLabel*>(w)) return label->text();
+    if (auto* memo = qobject_cast<MemoControl*>(w)) return memo->text();
+    return QString();
+}
+
+QTreeWidgetItem* findNode(QTreeWidget* tree, const QString& path) {
+    QTreeWidgetItem* item = nullptr;
+    for (const QString& text : path.split(QLatin1Char('/'))) {
+        QTreeWidgetItem* next = nullptr;
+        const int n = item ? item->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* c = item ? item->child(i) : tree->topLevelItem(i);
+            if (c->text(0) == text) next = c;
+        }
+        if (!next) return nullptr;
+        item = next;
+    }
+    return item;
+}
+
+// The menu decodes a JPEG only when it is shown; the author hears of damaged data now.
+void checkJpegData(QTreeWidgetItem* item, const IniFile& catalogue, DiagnosticSink& sink) {
+    if (const TMyRec* r = recordOf(item); r && r->pPicture.format() == PictureFormat::Jpeg) {
+        Error error;
+        error.kind = ErrorKind::Malformed;
+        const bool banner = r->Naslov.isEmpty() && r->Opis.isEmpty() && r->CMDPath.isEmpty() &&
+                            r->CMDParam.isEmpty() && item->childCount() > 0;
+        r->pPicture.render(QSize(265, 193), true, &error);
+        if (!error.message.isEmpty()) {
+            const int line = banner ? 0 : catalogue.readValue(item->text(0), QStringLiteral("PicPath")).line;
+            sink.error(catalogue.fileName(), line,
+                       QStringLiteral("picture \"%1\" of \"%2\": damaged image data: %3")
+                           .arg(r->pPicture.sourceFile(), item->text(0), error.message));
+        }
+    }
+    for (int i = 0; i < item->childCount(); ++i) checkJpegData(item->child(i), catalogue, sink);
+}
+
+bool sameDiagnostic(const Diagnostic& a, const Diagnostic& b) {
+    return a.file == b.file && a.line == b.line && a.message == b.message;
+}
+
+}  // namespace
+
 Report run(const Options& options) {
     Report report;
     DiagnosticSink sink;
-    const QString appPath = platform::catalogueFormOf(QDir::cleanPath(options.appFolder));
-    const IniFile catalogue(appPath + QStringLiteral("\\CDIndex.inf"));
-    QTreeWidget tree;
-    FillContext context;
-    context.appPath = appPath;
-    context.catalogue = &catalogue;
-    context.sink = &sink;
-    FillTreeView(&tree, context);
+    QJsonArray caught;
+    setCaughtErrorHook([&caught](const CaughtError& e) {
+        caught.append(QJsonObject{{"handler", e.handler}, {"message", e.message}});
+    });
+    installFontSubstitutions();
+
+    // The same window the menu builds, on the same folder, with a sink to hear what it passes
+    // over in silence.
+    const QString exePath = QDir(options.appFolder).filePath(QStringLiteral("dravixcd"));
+    TfrmMain window(exePath, &sink);
+    window.runShowStep();
+    if (const IniFile* catalogue = window.catalogue()) {
+        for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i)
+            checkJpegData(window.TreeView1->topLevelItem(i), *catalogue, sink);
+    }
+    // The pass stops at the first broken skin value; the author wants to hear of all of them.
+    for (const Diagnostic& d : checkSkinFile(window.appPath())) {
+        const auto& have = sink.items();
+        if (std::none_of(have.begin(), have.end(), [&](const Diagnostic& h) { return sameDiagnostic(h, d); }))
+            sink.report(d);
+    }
+
+    QJsonObject details;
+    if (!options.select.isEmpty()) {
+        if (QTreeWidgetItem* node = findNode(window.TreeView1, options.select)) {
+            window.TreeView1->setCurrentItem(node);
+            for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena", "lblDEBUG",
+                                     "lblCMDPath", "lblParam", "memOpis"}) {
+                QWidget* w = window.controls().find(QString::fromLatin1(name));
+                details[QString::fromLatin1(name)] = QJsonObject{{"text", widgetText(w)}, {"visible", !w->isHidden()}};
+            }
+            const Picture& p = window.imgPicture->picture();
+            details["imgPicture"] = p.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                : QJsonObject{{"width", p.size().width()}, {"height", p.size().height()}};
+        } else {
+            report.usageErrors << QStringLiteral("--select: no node \"%1\"").arg(options.select);
+        }
+    }
+    if (!options.screenshot.isEmpty()) {
+        const QImage shot = window.grab().toImage();
+        if (window.imgPicture->drawError())
+            sink.error(window.catalogue() ? window.catalogue()->fileName() : QString(), 0,
+                       QStringLiteral("selected picture: %1").arg(window.imgPicture->drawError()->message));
+        if (!shot.save(options.screenshot, "PNG"))
+            report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
+    }
+    setCaughtErrorHook({});
 
     // Authors open the files in their own system's form.
     report.diagnostics = sink.items();
     for (Diagnostic& d : report.diagnostics) d.file = platform::toNative(d.file);
-    report.json["appFolder"] = appPath;
-    report.json["catalogue"] = platform::toNative(catalogue.fileName());
-    report.json["tree"] = treeJson(tree);
+
+    QJsonObject controls;
+    for (QWidget* w : window.controls().inOrder()) controls[w->objectName()] = controlJson(w);
+    const StartupInfo& s = window.startupInfo();
+    const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
+
+    report.json["appFolder"] = window.appPath();
+    report.json["catalogue"] = platform::toNative(window.appPath() + QStringLiteral("\\CDIndex.inf"));
+    report.json["tree"] = treeJson(*window.TreeView1);
+    report.json["controls"] = controls;
+    if (!options.select.isEmpty()) report.json["details"] = details;
+    report.json["startup"] = QJsonObject{
+        {"catalogueOpened", s.catalogueOpened},
+        {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
+    report.json["caught"] = caught;
     report.json["diagnostics"] = diagnosticsJson(report.diagnostics);
     return report;
 }
