@@ -1,0 +1,75 @@
+# Shared helpers for the end-to-end tests: a private X server, an optional window manager,
+# screenshots and pointer/keyboard input, as a person at the machine would use them.
+# Source it; call e2e_start_x [wm] first. Everything started here is stopped on exit.
+
+set -euo pipefail
+
+E2E_PIDS=()
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts Xvfb on a free display (1024x768x24) and, when asked ("openbox"), a window manager.
+e2e_start_x() {
+  local wm=${1:-none} n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 || e2e_fail "Xvfb did not start"
+  if [ "$wm" = "openbox" ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    sleep 1
+  fi
+  unset QT_QPA_PLATFORM
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+}
+
+# Waits until a visible window with this exact name exists; prints its id.
+e2e_wait_window() {
+  local name=$1 id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  e2e_fail "no visible window named '$name'"
+}
+
+# Left, top of a window on the screen.
+e2e_window_pos() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'
+}
+
+# The whole screen as a PNG.
+e2e_screenshot() {
+  import -window root "$1"
+}
+
+# One pixel of a PNG as "r g b" (0..255).
+e2e_pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# Clicks at screen coordinates with the left button.
+e2e_click() {
+  xdotool mousemove --sync "$1" "$2" click 1
+  sleep 0.3
+}
