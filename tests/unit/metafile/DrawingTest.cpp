@@ -534,6 +534,56 @@ TEST(MetafileDrawing, TextEscapementAndColour) {
     EXPECT_GT(reds, 40);
 }
 
+// Height, weight, underline and strike-out of the font; advances given per character; text
+// that moves the current position.
+TEST(MetafileDrawing, FontAttributesAndAdvances) {
+    auto spaces = [](WmfBuilder::FontStyle style) {
+        WmfBuilder b;
+        b.font(-40, "Arial", 0, 0, style).select(0).rec(wmfr::SETBKMODE, {1});
+        return renderMetafile(b.textOut(10, 10, "      ").bytes());
+    };
+    // Spaces draw nothing but their decorations: underline below the baseline (about y = 46),
+    // strike-out above it.
+    const QImage plain = spaces({}), under = spaces({400, false, true, false}),
+                 struck = spaces({400, false, false, true});
+    EXPECT_EQ(darkPixels(plain, QRect(0, 0, 100, 100)), 0);
+    EXPECT_GT(darkPixels(under, QRect(10, 47, 60, 8)), 30);
+    EXPECT_EQ(darkPixels(under, QRect(0, 0, 100, 45)), 0);
+    EXPECT_GT(darkPixels(struck, QRect(10, 28, 60, 15)), 30);
+    EXPECT_EQ(darkPixels(struck, QRect(0, 46, 100, 54)), 0);
+
+    auto hhh = [](int weight) {
+        WmfBuilder b;
+        b.font(-30, "Arial", 0, 0, {weight}).select(0).rec(wmfr::SETBKMODE, {1});
+        return darkPixels(renderMetafile(b.textOut(5, 10, "HHH").bytes()), QRect(0, 0, 100, 100));
+    };
+    EXPECT_GT(hhh(700), hhh(400) * 5 / 4);
+
+    // META_EXTTEXTOUT with advances of 30 units spreads "HHH" over 90 pixels.
+    auto extText = [](bool advances) {
+        WmfBuilder b;
+        b.font(-20).select(0).rec(wmfr::SETBKMODE, {1});
+        Bytes p;
+        p.i16(10).i16(5).i16(3).u16(0).raw("HHH").pad(2);
+        if (advances) p.i16(30).i16(30).i16(30);
+        return renderMetafile(b.raw(wmfr::EXTTEXTOUT, p.bytes()).bytes());
+    };
+    EXPECT_GT(darkPixels(extText(true), QRect(65, 0, 35, 100)), 20);
+    EXPECT_EQ(darkPixels(extText(false), QRect(65, 0, 35, 100)), 0);
+
+    // TA_UPDATECP: the second text starts where the first ended.
+    auto cp = [](int texts) {
+        WmfBuilder b;
+        b.font(-20).select(0).rec(wmfr::SETBKMODE, {1}).rec(wmfr::SETTEXTALIGN, {1});
+        b.rec(wmfr::MOVETO, {10, 5});
+        for (int i = 0; i < texts; ++i) b.textOut(0, 80, "HHH");
+        return renderMetafile(b.bytes());
+    };
+    EXPECT_EQ(darkPixels(cp(1), QRect(50, 0, 50, 100)), 0);
+    EXPECT_GT(darkPixels(cp(2), QRect(50, 0, 50, 40)), 20);
+    EXPECT_EQ(darkPixels(cp(2), QRect(0, 50, 100, 50)), 0);  // the reference point is unused
+}
+
 // OPAQUE fills behind text and between hatch lines with the background colour; TRANSPARENT
 // does not. ETO_OPAQUE fills its rectangle in either mode.
 TEST(MetafileDrawing, BackgroundMode) {

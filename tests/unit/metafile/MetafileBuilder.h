@@ -177,6 +177,11 @@ enum : uint32_t {
 };
 }
 
+struct FontStyleOf {
+    int weight = 400;
+    bool italic = false, underline = false, strikeOut = false;
+};
+
 // A WMF: placeable (bounding box in units of `inch` per inch) or plain.
 class WmfBuilder {
   public:
@@ -206,11 +211,13 @@ class WmfBuilder {
         return raw(wmfr::CREATEBRUSHINDIRECT,
                    Bytes().u16(uint16_t(style)).u32(colorRef(color)).u16(uint16_t(hatch)).bytes());
     }
+    using FontStyle = FontStyleOf;
     WmfBuilder& font(int height, const QByteArray& face = "Arial", int escapement = 0,
-                     int charset = 0, int weight = 400) {
+                     int charset = 0, FontStyle style = FontStyle()) {
         Bytes b;
-        b.i16(height).i16(0).i16(escapement).i16(escapement).i16(weight);
-        b.u8(0).u8(0).u8(0).u8(uint8_t(charset)).u8(0).u8(0).u8(0).u8(0);
+        b.i16(height).i16(0).i16(escapement).i16(escapement).i16(style.weight);
+        b.u8(style.italic).u8(style.underline).u8(style.strikeOut).u8(uint8_t(charset));
+        b.u8(0).u8(0).u8(0).u8(0);
         b.raw(face).u8(0).pad(2);
         return raw(wmfr::CREATEFONTINDIRECT, b.bytes());
     }
