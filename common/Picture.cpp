@@ -21,6 +21,7 @@ struct Picture::Data {
     QImage image;        // raster and icon pictures, decoded
     QByteArray encoded;  // a JPEG's compressed bytes
     std::shared_ptr<const metafile::Metafile> metafile;
+    std::optional<Error> damage;  // found while loading; the picture shows what was read
 };
 
 namespace {
@@ -72,6 +73,7 @@ struct BmpHeader {
     quint32 bitsPerPixel = 0;
     quint32 compression = 0;
     quint32 dataOffset = 0;
+    quint32 coloursUsed = 0;
     bool alphaMask = false;
 };
 
@@ -94,6 +96,7 @@ std::optional<BmpHeader> bmpHeader(const ByteView& v) {
     h.size = {std::abs(qint64(qint32(*w))), std::abs(qint64(qint32(*ht)))};
     h.bitsPerPixel = *bits;
     if (h.headerSize >= 20) h.compression = v.le32(30).value_or(0);
+    if (h.headerSize >= 36) h.coloursUsed = v.le32(46).value_or(0);
     if (h.headerSize >= 56) h.alphaMask = v.le32(14 + 52).value_or(0) != 0;
     return h;
 }
@@ -394,17 +397,72 @@ QString knownExtensions() {
     return QStringLiteral("bmp, ico, wmf, emf, jpg, jpeg, png, gif");
 }
 
-Picture makePicture(PictureFormat format, QSize size, const QString& file, QImage image = {},
-                    QByteArray encoded = {},
-                    std::shared_ptr<const metafile::Metafile> metafile = {}) {
+std::shared_ptr<Picture::Data> newData(PictureFormat format, QSize size, const QString& file) {
     auto d = std::make_shared<Picture::Data>();
     d->format = format;
     d->size = size;
     d->file = file;
+    return d;
+}
+
+// A picture holding a decoded image.
+Picture rasterPicture(PictureFormat format, QImage image, const QString& file,
+                      std::optional<Error> damage = std::nullopt) {
+    auto d = newData(format, image.size(), file);
     d->image = std::move(image);
-    d->encoded = std::move(encoded);
-    d->metafile = std::move(metafile);
+    d->damage = std::move(damage);
     return Picture(std::move(d));
+}
+
+// Walks an RLE8 or RLE4 stream the way the decoders do and names the first thing wrong with
+// it. Qt's reader clips such streams silently; the author should still hear of them.
+std::optional<QString> rleDamage(const ByteView& v, const BmpHeader& h) {
+    const bool rle4 = h.compression == 2;
+    const qint64 palette = 4 * qint64(h.coloursUsed ? h.coloursUsed : 1u << h.bitsPerPixel);
+    qint64 at = std::max<qint64>(h.dataOffset, 14 + qint64(h.headerSize) + palette);
+    const qint64 w = h.size.width, rows = h.size.height;
+    qint64 x = 0, y = 0;  // y counts rows from the bottom, as the stream does
+    const QString cut = QStringLiteral("the RLE data end before their end-of-bitmap code");
+    auto pastRow = [&] {
+        return y >= rows ? QStringLiteral("RLE data run on below the last row")
+                         : QStringLiteral("an RLE run goes past the end of row %1").arg(rows - y);
+    };
+    for (;;) {
+        const auto count = v.u8(at), code = v.u8(at + 1);
+        if (!count || !code) return cut;
+        at += 2;
+        if (*count > 0) {  // a run of one value (RLE4: two alternating)
+            if (y >= rows || x + *count > w) return pastRow();
+            x += *count;
+            continue;
+        }
+        switch (*code) {
+            case 0:  // end of line
+                x = 0;
+                ++y;
+                break;
+            case 1:  // end of bitmap
+                return std::nullopt;
+            case 2: {  // delta
+                const auto dx = v.u8(at), dy = v.u8(at + 1);
+                if (!dx || !dy) return cut;
+                at += 2;
+                x += *dx;
+                y += *dy;
+                if (x > w || y >= rows)
+                    return QStringLiteral("an RLE delta jumps out of the picture");
+                break;
+            }
+            default: {  // literal pixels, padded to an even number of bytes
+                const qint64 n = *code;
+                const qint64 length = rle4 ? (n + 1) / 2 : n;
+                if (!v.has(at, length)) return cut;
+                if (y >= rows || x + n > w) return pastRow();
+                x += n;
+                at += (length + 1) & ~qint64(1);
+            }
+        }
+    }
 }
 
 Result<Picture> loadBmp(const QByteArray& bytes, const QString& file) {
@@ -437,8 +495,14 @@ Result<Picture> loadBmp(const QByteArray& bytes, const QString& file) {
     }
     auto image = readWithQt(bytes, "bmp", QStringLiteral("BMP"), file, std::move(into), header);
     if (!image) return image.error();
-    const QSize size = image->size();
-    return makePicture(PictureFormat::Bmp, size, file, std::move(image.value()));
+    std::optional<Error> damage;
+    if (h && ((h->compression == 1 && h->bitsPerPixel == 8) ||
+              (h->compression == 2 && h->bitsPerPixel == 4))) {
+        if (const auto what = rleDamage(v, *h))
+            damage =
+                errorFor(ErrorKind::Malformed, file, QStringLiteral("damaged BMP data: ") + *what);
+    }
+    return rasterPicture(PictureFormat::Bmp, std::move(image.value()), file, std::move(damage));
 }
 
 Result<Picture> loadPngOrGif(const QByteArray& bytes, PictureFormat format, const QString& file) {
@@ -452,8 +516,7 @@ Result<Picture> loadPngOrGif(const QByteArray& bytes, PictureFormat format, cons
                                       claimed->width, claimed->height));
     auto image = readWithQt(bytes, png ? "png" : "gif", label, file);
     if (!image) return image.error();
-    const QSize size = image->size();
-    return makePicture(format, size, file, std::move(image.value()));
+    return rasterPicture(format, std::move(image.value()), file);
 }
 
 }  // namespace
@@ -513,6 +576,7 @@ QImage Picture::render(QSize target, bool stretch, Error* error) const {
     auto fail = [&](ErrorKind kind, const QString& message) {
         if (error) *error = errorFor(kind, d_->file, message);
     };
+    if (d_->damage && error) *error = *d_->damage;
     if (d_->format == PictureFormat::Ico) return d_->image;
 
     const QSize shown = stretch ? target : d_->size;
@@ -573,22 +637,24 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
         case PictureFormat::Jpeg: {
             auto header = jpeg::readHeader(bytes, file);
             if (!header) return header.error();
-            return makePicture(format, header->size, file, {}, bytes);
+            auto d = newData(format, header->size, file);
+            d->encoded = bytes;
+            return Picture(std::move(d));
         }
         case PictureFormat::Wmf:
         case PictureFormat::Emf: {
             auto parsed = metafile::parseMetafile(bytes, file);
             if (!parsed) return parsed.error();
             std::shared_ptr<const metafile::Metafile> mf = std::move(parsed.value());
-            const PictureFormat kind = mf->isEmf() ? PictureFormat::Emf : PictureFormat::Wmf;
-            const QSize size = mf->naturalSize();
-            return makePicture(kind, size, file, {}, {}, std::move(mf));
+            auto d = newData(mf->isEmf() ? PictureFormat::Emf : PictureFormat::Wmf,
+                             mf->naturalSize(), file);
+            d->metafile = std::move(mf);
+            return Picture(std::move(d));
         }
         case PictureFormat::Ico: {
             auto image = readIcon(bytes, file);
             if (!image) return image.error();
-            const QSize size = image->size();
-            return makePicture(format, size, file, std::move(image.value()));
+            return rasterPicture(format, std::move(image.value()), file);
         }
         case PictureFormat::Bmp:
             return loadBmp(bytes, file);

@@ -48,8 +48,10 @@ class Picture {
     // The image to paint at the control's top-left corner: for stretch, scaled to target;
     // otherwise at the natural size (the control clips it). Icons are always at their own size.
     // A JPEG is decoded here, at the smallest scale that still covers what is shown. When the
-    // data are damaged, what could be decoded is returned and *error says why. *error is
-    // written only when something went wrong, and its message is never empty then.
+    // data are damaged, what could be decoded is returned and *error says why: for a JPEG
+    // damage found now, for other kinds damage the loader read past (a bitmap's broken RLE
+    // stream), on every draw. *error is written only when something went wrong, and its
+    // message is never empty then. Targets beyond the pixel budget give a null image.
     QImage render(QSize target, bool stretch, Error* error = nullptr) const;
 
     struct Data;

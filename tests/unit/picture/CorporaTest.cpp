@@ -113,7 +113,9 @@ TEST(Corpora, EveryGoodBmpSuiteFileLoads) {
         const auto p = loadPicture(test::catalogueForm(file));
         ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
         EXPECT_EQ(p->format(), PictureFormat::Bmp);
-        EXPECT_FALSE(p->render(kDetails, true).isNull()) << file.toStdString();
+        Error error;
+        EXPECT_FALSE(p->render(kDetails, true, &error).isNull()) << file.toStdString();
+        EXPECT_TRUE(error.message.isEmpty()) << error.describe().toStdString();
     }
 }
 

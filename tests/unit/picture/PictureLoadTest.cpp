@@ -256,16 +256,14 @@ TEST(PictureLoad, DamagedHeadersSayWhichReaderRefusedWhat) {
     }
 }
 
-// An 8-bit RLE bitmap of 4 x 4 pixels with palette blue, red whose stream paints only the
-// bottom row red and then ends without its end-of-bitmap code.
-QByteArray cutRle8Bitmap() {
+// A 4 x 4 RLE bitmap (8 or 4 bits a pixel) with palette blue, red and the given stream.
+QByteArray rleBitmap(int bits, const QByteArray& stream) {
     QByteArray b = test::bmpClaiming(4, 4).left(54);
     const QByteArray palette("\xff\0\0\0\0\0\xff\0", 8);  // blue, red (B G R 0)
-    const QByteArray stream("\x04\x01\x00\x00", 4);       // 4 x red, end of line
     b[10] = char(54 + 8);                                 // pixel data offset
-    b[28] = 8;                                            // bits a pixel
-    b[30] = 1;                                            // BI_RLE8
-    b[46] = 2;                                            // colours used
+    b[28] = char(bits);
+    b[30] = char(bits == 8 ? 1 : 2);  // BI_RLE8, BI_RLE4
+    b[46] = 2;                        // colours used
     return b + palette + stream;
 }
 
@@ -276,14 +274,59 @@ TEST(PictureLoad, BitmapsMustHoldAllTheirRowsButACutRleStreamLeavesColourZero) {
     EXPECT_EQ(cut.error().kind, ErrorKind::Truncated);
     EXPECT_TRUE(cut.error().message.contains(QLatin1String("cut short")));
 
-    const auto rle = loadPictureFromBytes(cutRle8Bitmap(), "bmp", "rle.bmp");
+    // Paints the bottom row red, then stops without its end-of-bitmap code.
+    const auto rle =
+        loadPictureFromBytes(rleBitmap(8, QByteArray("\4\1\0\0", 4)), "bmp", "rle.bmp");
     ASSERT_TRUE(rle.ok()) << rle.error().describe().toStdString();
-    const QImage shown = rle->render(QSize(), false);
-    ASSERT_EQ(shown.size(), QSize(4, 4));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(shown.pixel(x, y), y == 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
-                << x << "," << y;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Error error;
+        const QImage shown = rle->render(QSize(), false, &error);
+        ASSERT_EQ(shown.size(), QSize(4, 4));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(shown.pixel(x, y), y == 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                    << x << "," << y;
+        EXPECT_EQ(error.kind, ErrorKind::Malformed);
+        EXPECT_EQ(error.file, "rle.bmp");
+        EXPECT_TRUE(error.message.contains(QLatin1String("end-of-bitmap")))
+            << error.message.toStdString();
+    }
+}
+
+// Streams Qt's reader clips silently load, and drawing them tells what was wrong.
+TEST(PictureLoad, DamagedRleStreamsShowWhatFitsAndSayWhy) {
+    const struct {
+        const char* what;
+        int bits;
+        QByteArray stream;
+        const char* says;  // nullptr: nothing wrong
+    } cases[] = {
+        {"whole RLE8", 8, QByteArray("\4\1\0\0\0\3\1\0\1\0\0\0\0\1", 14), nullptr},
+        {"RLE8 delta inside", 8, QByteArray("\0\2\1\2\2\1\0\1", 8), nullptr},
+        {"whole RLE4", 4, QByteArray("\4\x11\0\0\0\3\x10\0\0\1", 10), nullptr},
+        {"RLE8 run past the row", 8, QByteArray("\6\1\0\1", 4), "past the end of row 4"},
+        {"RLE4 run past the row", 4, QByteArray("\xff\x11\0\1", 4), "past the end of row 4"},
+        {"RLE8 literal past the row", 8, QByteArray("\0\5\1\1\1\1\1\0\0\1", 10),
+         "past the end of row"},
+        {"RLE8 delta out", 8, QByteArray("\0\2\xff\xff\0\1", 6), "delta jumps out"},
+        {"RLE8 below the last row", 8, QByteArray("\0\0\0\0\0\0\0\0\1\1\0\1", 12),
+         "below the last row"},
+        {"RLE4 literal cut", 4, QByteArray("\0\x10\x11", 3), "end before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = loadPictureFromBytes(rleBitmap(c.bits, c.stream), "bmp", "r.bmp");
+        ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
+        Error error;
+        EXPECT_EQ(p->render(QSize(40, 40), true, &error).size(), QSize(40, 40));
+        if (!c.says) {
+            EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
+        } else {
+            EXPECT_EQ(error.kind, ErrorKind::Malformed);
+            EXPECT_TRUE(error.message.contains(QLatin1String(c.says)))
+                << error.message.toStdString();
+        }
+    }
 }
 
 // The metafile reader tells WMF from EMF by content; either extension reaches it.
