@@ -166,6 +166,31 @@ TEST(JpegRender, TruncatedJpegsStillDraw) {
     }
 }
 
+// A progressive file may hold any number of scans, each a pass over the whole picture; past
+// a sane number the decoder stops and says so.
+TEST(JpegRender, AFloodOfScansIsCutShort) {
+    const QByteArray good = test::encoded(test::quadrants(QSize(32, 32)), "jpg", 90, true);
+    const qsizetype sos = test::jpegMarker(good, 0xda);
+    ASSERT_GT(sos, 0);
+    qsizetype end = sos + 2;  // the first scan runs to the next marker that is not a restart
+    while (end + 1 < good.size() &&
+           !(quint8(good[end]) == 0xff && quint8(good[end + 1]) != 0 &&
+             (quint8(good[end + 1]) < 0xd0 || quint8(good[end + 1]) > 0xd7)))
+        ++end;
+    const QByteArray scan = good.mid(sos, end - sos);
+    QByteArray flood = good.left(end);
+    for (int i = 0; i < 600; ++i) flood += scan;
+    flood += good.mid(end);
+
+    const auto p = loadPictureFromBytes(flood, "jpg", "flood.jpg");
+    ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
+    Error error;
+    p->render(QSize(32, 32), true, &error);
+    EXPECT_EQ(error.kind, ErrorKind::Malformed);
+    EXPECT_TRUE(error.message.contains(QLatin1String("more than 500 scans")))
+        << error.message.toStdString();
+}
+
 TEST(JpegLoad, RefusesWhatLibjpegCannotDecode) {
     const QByteArray good = test::encoded(test::quadrants(QSize(16, 16)), "jpg");
     const qsizetype sof = test::jpegMarker(good, 0xc0);
