@@ -16,13 +16,13 @@ const QString kBr = QStringLiteral("<BR>");
 const QString kCrLf = QStringLiteral("\r\n");
 
 class Walk {
-public:
+  public:
     explicit Walk(const FillContext& c) : c_(c), ini_(*c.catalogue) {}
 
     // Fills the children of one root or subgroup section.
     void fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section, int depth);
 
-private:
+  private:
     void fillItems(CatalogueNode* group, const QString& parentSection);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
     Picture loadOrReport(const QString& path, const QString& section, const QString& key);
@@ -49,7 +49,7 @@ private:
 // The main window shows the hourglass while a section is filled; every pass, nested ones too,
 // puts the default cursor back however it ends.
 class BusyCursor {
-public:
+  public:
     explicit BusyCursor(const std::function<void(bool)>& set) : set_(set) {
         if (set_) set_(true);
     }
@@ -57,7 +57,7 @@ public:
         if (set_) set_(false);
     }
 
-private:
+  private:
     const std::function<void(bool)>& set_;
 };
 
@@ -96,7 +96,8 @@ void Walk::checkLaunchPath(const QString& section, const QString& key, const QSt
     const platform::NativeLookup found = platform::lookupNative(resolved);
     const int line = ini_.readValue(section, key).line;
     if (!found.exists) {
-        error(line, QStringLiteral("[%1] %2: file \"%3\" does not exist").arg(section, key, resolved));
+        error(line,
+              QStringLiteral("[%1] %2: file \"%3\" does not exist").arg(section, key, resolved));
     } else if (found.caseMismatch) {
         warning(line, QStringLiteral("[%1] %2: \"%3\" exists only as \"%4\" (letter case differs)")
                           .arg(section, key, resolved, found.path));
@@ -111,7 +112,8 @@ std::unique_ptr<TMyRec> Walk::bannerRecord(const QString& section) {
     return rec;
 }
 
-void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section, int depth) {
+void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section,
+                       int depth) {
     const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
     BusyCursor busy(c_.setBusyCursor);
     tick(int(keys.size()), 0);
@@ -121,8 +123,9 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
             if (parent) {
                 static_cast<CatalogueNode*>(parent)->setRecord(bannerRecord(section));
             } else {
-                warning(key.line, QStringLiteral("[%1] %2: the root has no node to show a banner; ignored")
-                                      .arg(section, key.name));
+                warning(key.line,
+                        QStringLiteral("[%1] %2: the root has no node to show a banner; ignored")
+                            .arg(section, key.name));
             }
             tick(0, 1);
             continue;
@@ -144,14 +147,19 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
         const QString child = key.name;
         const QString folded = foldName(child);
         if (!ini_.hasSection(child)) {
-            warning(key.line, QStringLiteral("[%1] %2: section [%3] does not exist").arg(section, key.name, child));
+            warning(key.line, QStringLiteral("[%1] %2: section [%3] does not exist")
+                                  .arg(section, key.name, child));
         } else if (openSubgroups_.contains(folded)) {
-            error(key.line, QStringLiteral("[%1] %2: subgroup [%3] contains itself; its children are not repeated")
-                                .arg(section, key.name, child));
+            error(key.line,
+                  QStringLiteral(
+                      "[%1] %2: subgroup [%3] contains itself; its children are not repeated")
+                      .arg(section, key.name, child));
         } else if (depth + 1 > kMaxSubgroupDepth) {
-            error(key.line, QStringLiteral("[%1] %2: subgroups nest deeper than %3 levels; the rest is left out")
-                                .arg(section, key.name)
-                                .arg(kMaxSubgroupDepth));
+            error(key.line,
+                  QStringLiteral(
+                      "[%1] %2: subgroups nest deeper than %3 levels; the rest is left out")
+                      .arg(section, key.name)
+                      .arg(kMaxSubgroupDepth));
         } else {
             openSubgroups_.insert(folded);
             fillSection(node, tree, child, depth + 1);
@@ -163,7 +171,8 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
 void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
     const QString section = group->text(0);
     if (!ini_.hasSection(section)) {
-        warning(keyLine_, QStringLiteral("[%1] %2: section [%2] does not exist").arg(parentSection, section));
+        warning(keyLine_,
+                QStringLiteral("[%1] %2: section [%2] does not exist").arg(parentSection, section));
         return;
     }
     const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
@@ -184,7 +193,8 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
         auto rec = std::make_unique<TMyRec>();
         const QString& s = key.name;
         if (!ini_.hasSection(s)) {
-            warning(key.line, QStringLiteral("[%1] %2: item section [%2] does not exist").arg(section, s));
+            warning(key.line,
+                    QStringLiteral("[%1] %2: item section [%2] does not exist").arg(section, s));
         }
         rec->Naslov = readValue(s, QStringLiteral("Naslov"));
         rec->Opis = readValue(s, QStringLiteral("Opis")).replace(kBr, kCrLf);
@@ -195,7 +205,8 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
         checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
         const QString pic = readValue(s, QStringLiteral("PicPath"));
         if (!pic.isEmpty())
-            rec->pPicture = loadOrReport(joinPath(contentRoot(c_.appPath), pic), s, QStringLiteral("PicPath"));
+            rec->pPicture =
+                loadOrReport(joinPath(contentRoot(c_.appPath), pic), s, QStringLiteral("PicPath"));
         item->setRecord(std::move(rec));
         item->setSelectedImageIndex(kImageSelected);
         tick(0, 1);
@@ -207,14 +218,31 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
 
 CatalogueNode::CatalogueNode(const QString& text) : QTreeWidgetItem(kType) {
     setText(0, text);
-    setImageIndex(kImageNormal);
-    setSelectedImageIndex(kImageNormal);
 }
 
-int CatalogueNode::imageIndex() const { return data(0, kImageIndexRole).toInt(); }
-int CatalogueNode::selectedImageIndex() const { return data(0, kSelectedImageIndexRole).toInt(); }
-void CatalogueNode::setImageIndex(int i) { setData(0, kImageIndexRole, i); }
-void CatalogueNode::setSelectedImageIndex(int i) { setData(0, kSelectedImageIndexRole, i); }
+void CatalogueNode::setImageIndex(int i) {
+    if (i == image_) return;
+    image_ = i;
+    emitDataChanged();
+}
+
+void CatalogueNode::setSelectedImageIndex(int i) {
+    if (i == selectedImage_) return;
+    selectedImage_ = i;
+    emitDataChanged();
+}
+
+QVariant CatalogueNode::data(int column, int role) const {
+    if (column == 0 && role == kImageIndexRole) return image_;
+    if (column == 0 && role == kSelectedImageIndexRole) return selectedImage_;
+    return QTreeWidgetItem::data(column, role);
+}
+
+void CatalogueNode::setData(int column, int role, const QVariant& value) {
+    if (column == 0 && role == kImageIndexRole) return setImageIndex(value.toInt());
+    if (column == 0 && role == kSelectedImageIndexRole) return setSelectedImageIndex(value.toInt());
+    QTreeWidgetItem::setData(column, role, value);
+}
 
 TMyRec* recordOf(const QTreeWidgetItem* item) {
     if (!item || item->type() != CatalogueNode::kType) return nullptr;
@@ -232,19 +260,24 @@ void FillTreeView(QTreeWidget* tree, const FillContext& context) {
     if (context.sink) {
         const QString file = ini.fileName();
         if (ini.fileTooLarge()) {
-            context.sink->error(file, 0, QStringLiteral("catalogue is larger than %1 bytes; read as empty")
-                                             .arg(IniFile::kMaxFileBytes));
+            context.sink->error(file, 0,
+                                QStringLiteral("catalogue is larger than %1 bytes; read as empty")
+                                    .arg(IniFile::kMaxFileBytes));
         } else if (!ini.fileExists()) {
             context.sink->error(file, 0, QStringLiteral("catalogue file does not exist"));
         } else {
             if (ini.decoded().looksLikeUtf16)
-                context.sink->error(file, 1, QStringLiteral("file looks like UTF-16 without a byte-order mark; "
-                                                            "save it as Windows-1250 or with a BOM"));
+                context.sink->error(
+                    file, 1,
+                    QStringLiteral("file looks like UTF-16 without a byte-order mark; "
+                                   "save it as Windows-1250 or with a BOM"));
             else if (ini.decoded().looksLikeUtf8)
-                context.sink->warning(file, 1, QStringLiteral("file is read as Windows-1250 but looks like "
-                                                              "UTF-8 without a byte-order mark"));
+                context.sink->warning(file, 1,
+                                      QStringLiteral("file is read as Windows-1250 but looks like "
+                                                     "UTF-8 without a byte-order mark"));
             if (!ini.hasSection(kRootSection))
-                context.sink->error(file, 0, QStringLiteral("section [Grupa] is missing: the menu is empty"));
+                context.sink->error(
+                    file, 0, QStringLiteral("section [Grupa] is missing: the menu is empty"));
         }
     }
     Walk walk(context);

@@ -26,10 +26,11 @@ struct TMyRec {
 // Node images of the content tree.
 enum NodeImage { kImageNormal = 0, kImageSelected = 1, kImageSpare = 2 };
 
-// A tree node that owns its record. Image indexes live in item data roles so that the tree's
-// delegate can draw the normal or the selected image.
+// A tree node that owns its record. Image indexes are read through item data roles so that
+// the tree's delegate can draw the normal or the selected image; they are kept as plain
+// numbers, since a large catalogue makes many nodes and a stored role costs far more.
 class CatalogueNode : public QTreeWidgetItem {
-public:
+  public:
     static constexpr int kImageIndexRole = Qt::UserRole + 1;
     static constexpr int kSelectedImageIndexRole = Qt::UserRole + 2;
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
@@ -38,13 +39,18 @@ public:
 
     TMyRec* record() const { return record_.get(); }
     void setRecord(std::unique_ptr<TMyRec> r) { record_ = std::move(r); }
-    int imageIndex() const;
-    int selectedImageIndex() const;
+    int imageIndex() const { return image_; }
+    int selectedImageIndex() const { return selectedImage_; }
     void setImageIndex(int i);
     void setSelectedImageIndex(int i);
 
-private:
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+
+  private:
     std::unique_ptr<TMyRec> record_;
+    int image_ = kImageNormal;
+    int selectedImage_ = kImageNormal;
 };
 
 // The record a tree item carries, or null (a group without a banner, or a foreign item).
@@ -52,9 +58,9 @@ TMyRec* recordOf(const QTreeWidgetItem* item);
 
 // What the walk needs from its surroundings.
 struct FillContext {
-    QString appPath;                  // gbAppPath
+    QString appPath;                     // gbAppPath
     const IniFile* catalogue = nullptr;  // gbINI; null when it was never opened
-    DiagnosticSink* sink = nullptr;   // null in the menu: silent
+    DiagnosticSink* sink = nullptr;      // null in the menu: silent
     // The main window's cursor: true = hourglass, false = default.
     std::function<void(bool)> setBusyCursor;
     // Items done out of items listed so far, for the splash's progress bar.

@@ -4,11 +4,16 @@ namespace dravix {
 
 QString errorKindName(ErrorKind kind) {
     switch (kind) {
-        case ErrorKind::Malformed: return QStringLiteral("malformed");
-        case ErrorKind::Unsupported: return QStringLiteral("unsupported");
-        case ErrorKind::Truncated: return QStringLiteral("truncated");
-        case ErrorKind::TooLarge: return QStringLiteral("too large");
-        case ErrorKind::NotFound: return QStringLiteral("not found");
+        case ErrorKind::Malformed:
+            return QStringLiteral("malformed");
+        case ErrorKind::Unsupported:
+            return QStringLiteral("unsupported");
+        case ErrorKind::Truncated:
+            return QStringLiteral("truncated");
+        case ErrorKind::TooLarge:
+            return QStringLiteral("too large");
+        case ErrorKind::NotFound:
+            return QStringLiteral("not found");
     }
     return QStringLiteral("error");
 }

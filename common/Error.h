@@ -24,7 +24,7 @@ struct Error {
 
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}
     Result(Error error) : error_(std::move(error)) {}
 
@@ -38,19 +38,19 @@ public:
     const T* operator->() const { return &*value_; }
     const Error& error() const { return error_; }
 
-private:
+  private:
     std::optional<T> value_;
     Error error_;
 };
 
 // What the menu's steps raise where the behaviour says "an error ends the handler".
 class DravixException : public std::exception {
-public:
+  public:
     explicit DravixException(Error error);
     const Error& error() const { return error_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     Error error_;
     std::string what_;
 };
@@ -68,7 +68,7 @@ struct Diagnostic {
 
 // The menu passes no sink and stays silent; the author tool collects everything.
 class DiagnosticSink {
-public:
+  public:
     void report(Diagnostic d) { items_.push_back(std::move(d)); }
     void error(const QString& file, int line, const QString& message) {
         report({file, line, Severity::Error, message});
@@ -78,7 +78,7 @@ public:
     }
     const std::vector<Diagnostic>& items() const { return items_; }
 
-private:
+  private:
     std::vector<Diagnostic> items_;
 };
 

@@ -14,7 +14,8 @@ QString folderPart(const QString& path) {
 
 QString extensionOf(const QString& path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const qsizetype sep =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     if (dot < 0 || dot < sep) return QString();
     return path.mid(dot + 1).toLower();
 }

@@ -12,10 +12,14 @@ namespace dravix {
 QString folderPart(const QString& path);
 
 // Catalogue values carry their own leading backslash, so nothing is put in between.
-inline QString joinPath(const QString& base, const QString& value) { return base + value; }
+inline QString joinPath(const QString& base, const QString& value) {
+    return base + value;
+}
 
 // The content root is the application folder's parent, written as the catalogue writes it.
-inline QString contentRoot(const QString& appPath) { return appPath + QStringLiteral("\\.."); }
+inline QString contentRoot(const QString& appPath) {
+    return appPath + QStringLiteral("\\..");
+}
 
 // The file-name extension (after the last "."), lower-cased; empty when there is none.
 QString extensionOf(const QString& path);

@@ -10,7 +10,7 @@ namespace dravix::platform {
 QString catalogueFormOf(const QString& nativePath);
 
 struct NativeLookup {
-    QString path;           // best native path: the matched one, or the plain mapping
+    QString path;  // best native path: the matched one, or the plain mapping
     bool exists = false;
     bool caseMismatch = false;  // found only by ignoring letter case
 };
@@ -19,7 +19,9 @@ struct NativeLookup {
 // component missing under its exact name is matched without regard to letter case, because
 // discs written for Windows name files in any case.
 NativeLookup lookupNative(const QString& cataloguePath);
-inline QString toNative(const QString& cataloguePath) { return lookupNative(cataloguePath).path; }
+inline QString toNative(const QString& cataloguePath) {
+    return lookupNative(cataloguePath).path;
+}
 
 enum class ReadStatus { Ok, NotFound, NotRegularFile, TooLarge, IoError };
 

@@ -41,8 +41,8 @@ NativeLookup lookupNative(const QString& cataloguePath) {
         }
         QString candidate = QDir(current).filePath(part);
         if (!QFileInfo::exists(candidate)) {
-            const QStringList entries =
-                QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const QStringList entries = QDir(current).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             QString match;
             for (const QString& e : entries) {
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
@@ -65,7 +65,8 @@ ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray*
     out->clear();
     const QByteArray name = QFile::encodeName(nativePath);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::IoError;
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::IoError;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QPlainTextEdit>
-#include <algorithm>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "catalogue/Catalogue.h"
 #include "common/Picture.h"
@@ -39,8 +39,8 @@ static QJsonObject nodeJson(const QTreeWidgetItem* item) {
     o["image"] = item->data(0, CatalogueNode::kImageIndexRole).toInt();
     o["selectedImage"] = item->data(0, CatalogueNode::kSelectedImageIndexRole).toInt();
     if (const TMyRec* r = recordOf(item)) {
-        o["record"] = QJsonObject{{"Naslov", r->Naslov},   {"Opis", r->Opis},
-                                  {"Ocjena", r->Ocjena},   {"CMDPath", r->CMDPath},
+        o["record"] = QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
+                                  {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
                                   {"CMDParam", r->CMDParam}, {"picture", pictureJson(r->pPicture)}};
     } else {
         o["record"] = QJsonValue::Null;
@@ -79,8 +79,9 @@ QJsonObject controlJson(QWidget* w) {
         o["stretch"] = pic->stretch();
         o["autoSize"] = pic->autoSize();
         const Picture& p = pic->picture();
-        o["picture"] = p.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                   : QJsonObject{{"width", p.size().width()}, {"height", p.size().height()}};
+        o["picture"] =
+            p.isEmpty() ? QJsonValue(QJsonValue::Null)
+                        : QJsonObject{{"width", p.size().width()}, {"height", p.size().height()}};
     }
     return o;
 }
@@ -106,22 +107,23 @@ QTreeWidgetItem* findNode(QTreeWidget* tree, const QString& path) {
     return item;
 }
 
-// The menu decodes a JPEG only when it is shown; the author hears of damaged data now.
-void checkJpegData(QTreeWidgetItem* item, const IniFile& catalogue, DiagnosticSink& sink) {
-    if (const TMyRec* r = recordOf(item); r && r->pPicture.format() == PictureFormat::Jpeg) {
+// The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
+// before); the author hears of it now.
+void checkPictureData(QTreeWidgetItem* item, const IniFile& catalogue, DiagnosticSink& sink) {
+    if (const TMyRec* r = recordOf(item); r && !r->pPicture.isEmpty()) {
         Error error;
-        error.kind = ErrorKind::Malformed;
         const bool banner = r->Naslov.isEmpty() && r->Opis.isEmpty() && r->CMDPath.isEmpty() &&
                             r->CMDParam.isEmpty() && item->childCount() > 0;
         r->pPicture.render(QSize(265, 193), true, &error);
         if (!error.message.isEmpty()) {
-            const int line = banner ? 0 : catalogue.readValue(item->text(0), QStringLiteral("PicPath")).line;
+            const int line =
+                banner ? 0 : catalogue.readValue(item->text(0), QStringLiteral("PicPath")).line;
             sink.error(catalogue.fileName(), line,
                        QStringLiteral("picture \"%1\" of \"%2\": damaged image data: %3")
                            .arg(r->pPicture.sourceFile(), item->text(0), error.message));
         }
     }
-    for (int i = 0; i < item->childCount(); ++i) checkJpegData(item->child(i), catalogue, sink);
+    for (int i = 0; i < item->childCount(); ++i) checkPictureData(item->child(i), catalogue, sink);
 }
 
 bool sameDiagnostic(const Diagnostic& a, const Diagnostic& b) {
@@ -146,12 +148,13 @@ Report run(const Options& options) {
     window.runShowStep();
     if (const IniFile* catalogue = window.catalogue()) {
         for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i)
-            checkJpegData(window.TreeView1->topLevelItem(i), *catalogue, sink);
+            checkPictureData(window.TreeView1->topLevelItem(i), *catalogue, sink);
     }
     // The pass stops at the first broken skin value; the author wants to hear of all of them.
     for (const Diagnostic& d : checkSkinFile(window.appPath())) {
         const auto& have = sink.items();
-        if (std::none_of(have.begin(), have.end(), [&](const Diagnostic& h) { return sameDiagnostic(h, d); }))
+        if (std::none_of(have.begin(), have.end(),
+                         [&](const Diagnostic& h) { return sameDiagnostic(h, d); }))
             sink.report(d);
     }
 
@@ -159,14 +162,16 @@ Report run(const Options& options) {
     if (!options.select.isEmpty()) {
         if (QTreeWidgetItem* node = findNode(window.TreeView1, options.select)) {
             window.TreeView1->setCurrentItem(node);
-            for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena", "lblDEBUG",
-                                     "lblCMDPath", "lblParam", "memOpis"}) {
+            for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena",
+                                     "lblDEBUG", "lblCMDPath", "lblParam", "memOpis"}) {
                 QWidget* w = window.controls().find(QString::fromLatin1(name));
-                details[QString::fromLatin1(name)] = QJsonObject{{"text", widgetText(w)}, {"visible", !w->isHidden()}};
+                details[QString::fromLatin1(name)] =
+                    QJsonObject{{"text", widgetText(w)}, {"visible", !w->isHidden()}};
             }
             const Picture& p = window.imgPicture->picture();
             details["imgPicture"] = p.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                : QJsonObject{{"width", p.size().width()}, {"height", p.size().height()}};
+                                                : QJsonObject{{"width", p.size().width()},
+                                                              {"height", p.size().height()}};
         } else {
             report.usageErrors << QStringLiteral("--select: no node \"%1\"").arg(options.select);
         }
@@ -175,7 +180,8 @@ Report run(const Options& options) {
         const QImage shot = window.grab().toImage();
         if (window.imgPicture->drawError())
             sink.error(window.catalogue() ? window.catalogue()->fileName() : QString(), 0,
-                       QStringLiteral("selected picture: %1").arg(window.imgPicture->drawError()->message));
+                       QStringLiteral("selected picture: %1")
+                           .arg(window.imgPicture->drawError()->message));
         if (!shot.save(options.screenshot, "PNG"))
             report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
     }
@@ -191,13 +197,14 @@ Report run(const Options& options) {
     const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
 
     report.json["appFolder"] = window.appPath();
-    report.json["catalogue"] = platform::toNative(window.appPath() + QStringLiteral("\\CDIndex.inf"));
+    report.json["catalogue"] =
+        platform::toNative(window.appPath() + QStringLiteral("\\CDIndex.inf"));
     report.json["tree"] = treeJson(*window.TreeView1);
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;
-    report.json["startup"] = QJsonObject{
-        {"catalogueOpened", s.catalogueOpened},
-        {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
+    report.json["startup"] =
+        QJsonObject{{"catalogueOpened", s.catalogueOpened},
+                    {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
     report.json["caught"] = caught;
     report.json["diagnostics"] = diagnosticsJson(report.diagnostics);
     return report;

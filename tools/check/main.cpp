@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         "and prints every problem as file:line: severity: message.\n"
         "Exit status: 0 clean, 1 problems found, 2 bad usage."));
     parser.addHelpOption();
-    QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print the tree, controls and problems as JSON."));
+    QCommandLineOption json(QStringLiteral("json"),
+                            QStringLiteral("Print the tree, controls and problems as JSON."));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Write the main window as drawn to FILE.png."),
                                   QStringLiteral("FILE"));
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
                               QStringLiteral("Select the node Group/Sub/Item (node texts) first."),
                               QStringLiteral("PATH"));
     parser.addOptions({json, screenshot, select});
-    parser.addPositionalArgument(QStringLiteral("APPFOLDER"),
-                                 QStringLiteral("The application folder (default: the current folder)."));
+    parser.addPositionalArgument(
+        QStringLiteral("APPFOLDER"),
+        QStringLiteral("The application folder (default: the current folder)."));
     if (!parser.parse(QApplication::arguments())) {
         QTextStream(stderr) << parser.errorText() << "\n" << parser.helpText();
         return 2;
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
 
     QTextStream err(stderr);
     QTextStream out(stdout);
-    for (const QString& line : report.problemLines()) (parser.isSet(json) ? err : out) << line << "\n";
+    for (const QString& line : report.problemLines())
+        (parser.isSet(json) ? err : out) << line << "\n";
     for (const QString& note : report.usageErrors) err << "dravixcd-check: " << note << "\n";
     if (parser.isSet(json)) out << QJsonDocument(report.json).toJson(QJsonDocument::Indented);
     if (!report.usageErrors.isEmpty()) return 2;

@@ -12,9 +12,11 @@ namespace {
 
 // A disc in a temporary folder: the application folder "Menu" inside the content root.
 class Disc {
-public:
+  public:
     Disc() { appNative_ = root_.path() + "/Menu"; }
-    void catalogue(const QByteArray& text) { test::writeFile(appNative_, "CDIndex.inf", test::crlf(text)); }
+    void catalogue(const QByteArray& text) {
+        test::writeFile(appNative_, "CDIndex.inf", test::crlf(text));
+    }
     void file(const QString& relativeToRoot, const QByteArray& bytes = "x") {
         test::writeFile(root_.path(), relativeToRoot, bytes);
     }
@@ -57,7 +59,7 @@ public:
         return item;
     }
 
-private:
+  private:
     // One line per node: indentation, text, images, and "*" when it carries a record.
     static void dump(QTreeWidgetItem* item, int depth, QString* out) {
         auto* node = static_cast<CatalogueNode*>(item);
@@ -102,7 +104,8 @@ TEST(FillTreeView, KeyRulesInGroupSections) {
         "[G]\n.picpath=\n!D=\nA=\nA=\n"
         "[.picpath]\nNaslov=not a banner\n"
         "[!D]\nNaslov=marked\n"
-        "[A]\nNaslov=same\nOpis=one<BR>two <br> stays\nOcjena=5/5\nCMDPath=\\x.exe\nCMDParam=\\d o c.pdf\n");
+        "[A]\nNaslov=same\nOpis=one<BR>two <br> stays\nOcjena=5/5\nCMDPath=\\x.exe\nCMDParam=\\d o "
+        "c.pdf\n");
     EXPECT_EQ(d.fill(),
               "G 0/1\n"
               "  .picpath 0/1 *\n"
@@ -152,7 +155,8 @@ TEST(FillTreeView, ABadPictureNoLongerEndsTheFill) {
         "[After]\nNaslov=after\n"
         "[Last]\nNaslov=last\n");
     DiagnosticSink sink;
-    EXPECT_EQ(d.fill(&sink), "G 0/1\n  Bad 0/1 *\n  Missing 0/1 *\n  After 0/1 *\nH 0/1 *\n  Last 0/1 *\n");
+    EXPECT_EQ(d.fill(&sink),
+              "G 0/1\n  Bad 0/1 *\n  Missing 0/1 *\n  After 0/1 *\nH 0/1 *\n  Last 0/1 *\n");
     EXPECT_EQ(recordOf(d.find({"G", "Bad"}))->Naslov, "bad one");
     EXPECT_TRUE(recordOf(d.find({"G", "Bad"}))->pPicture.isEmpty());
     EXPECT_TRUE(recordOf(d.find({"H"}))->pPicture.isEmpty());
@@ -230,13 +234,25 @@ TEST(FillTreeView, AuthorHearsOfMissingSectionsFilesAndLetterCase) {
     DiagnosticSink sink;
     d.fill(&sink);
     QStringList messages;
-    for (const auto& item : sink.items()) messages << QString::number(item.line) + " " + item.message;
+    for (const auto& item : sink.items())
+        messages << QString::number(item.line) + " " + item.message;
     const QString all = messages.join('\n');
-    EXPECT_TRUE(all.contains(QRegularExpression("^9 .*letter case", QRegularExpression::MultilineOption))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QRegularExpression("^10 .*none.pdf.*does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QRegularExpression("^7 .*\\[J\\] does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QRegularExpression("^3 \\[Grupa\\] NoSection: section \\[NoSection\\] does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QRegularExpression("^4 .*\\[!NoSub\\] does not exist", QRegularExpression::MultilineOption))) << all.toStdString();
+    EXPECT_TRUE(
+        all.contains(QRegularExpression("^9 .*letter case", QRegularExpression::MultilineOption)))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(
+        QRegularExpression("^10 .*none.pdf.*does not exist", QRegularExpression::MultilineOption)))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(
+        QRegularExpression("^7 .*\\[J\\] does not exist", QRegularExpression::MultilineOption)))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(
+        QRegularExpression("^3 \\[Grupa\\] NoSection: section \\[NoSection\\] does not exist",
+                           QRegularExpression::MultilineOption)))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QRegularExpression("^4 .*\\[!NoSub\\] does not exist",
+                                                QRegularExpression::MultilineOption)))
+        << all.toStdString();
 }
 
 TEST(FillTreeView, TenThousandItems) {

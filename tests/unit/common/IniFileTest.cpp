@@ -8,27 +8,29 @@
 namespace dravix {
 namespace {
 
-IniFile ini(const QByteArray& bytes) { return IniFile::fromBytes(bytes, QStringLiteral("t.inf")); }
+IniFile ini(const QByteArray& bytes) {
+    return IniFile::fromBytes(bytes, QStringLiteral("t.inf"));
+}
 
 TEST(IniFile, ReadsValuesWithTheProfileFunctionsRules) {
-    const IniFile f = ini(
-        "[Main]\r\n"
-        "  Plain = value with spaces  \r\n"
-        "Double=\"quoted\"\r\n"
-        "Single='quoted'\r\n"
-        "Mixed=\"not stripped'\r\n"
-        "Twice=\"\"inner\"\"\r\n"
-        "OneQuote=\"\r\n"
-        "Empty=\r\n"
-        "Blank=   \r\n"
-        "OnlyQuotes=\"\"\r\n"
-        "Equals=a=b\r\n"
-        "Tab=\tx\t\r\n"
-        "; Comment=1\r\n"
-        "  ;Indented=1\r\n"
-        "#Hash=1\r\n"
-        "no equals sign here\r\n"
-        "=nameless\r\n");
+    const IniFile f =
+        ini("[Main]\r\n"
+            "  Plain = value with spaces  \r\n"
+            "Double=\"quoted\"\r\n"
+            "Single='quoted'\r\n"
+            "Mixed=\"not stripped'\r\n"
+            "Twice=\"\"inner\"\"\r\n"
+            "OneQuote=\"\r\n"
+            "Empty=\r\n"
+            "Blank=   \r\n"
+            "OnlyQuotes=\"\"\r\n"
+            "Equals=a=b\r\n"
+            "Tab=\tx\t\r\n"
+            "; Comment=1\r\n"
+            "  ;Indented=1\r\n"
+            "#Hash=1\r\n"
+            "no equals sign here\r\n"
+            "=nameless\r\n");
     struct Case {
         const char* key;
         const char* value;
@@ -58,15 +60,15 @@ TEST(IniFile, ReadsValuesWithTheProfileFunctionsRules) {
         EXPECT_EQ(v.found, c.found) << c.key;
     }
     EXPECT_EQ(f.readSection("MAIN"),
-              QStringList({"Plain", "Double", "Single", "Mixed", "Twice", "OneQuote", "Empty", "Blank",
-                           "OnlyQuotes", "Equals", "Tab", "#Hash"}));
+              QStringList({"Plain", "Double", "Single", "Mixed", "Twice", "OneQuote", "Empty",
+                           "Blank", "OnlyQuotes", "Equals", "Tab", "#Hash"}));
 }
 
 TEST(IniFile, FirstSectionAndFirstKeyWinButTheKeyListNamesBoth) {
-    const IniFile f = ini(
-        "[A]\nk=1\nK=2\nother=x\n"
-        "[B]\nb=1\n"
-        "[a]\nk=3\nlate=4\n");
+    const IniFile f =
+        ini("[A]\nk=1\nK=2\nother=x\n"
+            "[B]\nb=1\n"
+            "[a]\nk=3\nlate=4\n");
     EXPECT_EQ(f.readString("A", "k"), "1");
     EXPECT_EQ(f.readSection("a"), QStringList({"k", "K", "other"}));
     EXPECT_EQ(f.readString("A", "late"), "");  // the second [a] is not seen
@@ -84,14 +86,14 @@ TEST(IniFile, LineEndsAndTheLastLine) {
 }
 
 TEST(IniFile, SectionHeaders) {
-    const IniFile f = ini(
-        "key=before any section\n"
-        "  [ Spaced Name ]  \n"
-        "x=1\n"
-        "[Open\n"
-        "y=2\n"
-        "[a]b]\n"
-        "z=3\n");
+    const IniFile f =
+        ini("key=before any section\n"
+            "  [ Spaced Name ]  \n"
+            "x=1\n"
+            "[Open\n"
+            "y=2\n"
+            "[a]b]\n"
+            "z=3\n");
     EXPECT_EQ(f.readString("Spaced Name", "x"), "1");
     EXPECT_EQ(f.readString("Spaced Name", "y"), "2");  // "[Open" is no header
     EXPECT_EQ(f.readString("a]b", "z"), "3");          // up to the last bracket
@@ -100,7 +102,8 @@ TEST(IniFile, SectionHeaders) {
 
 TEST(IniFile, ValuesAreCutAt2047Characters) {
     const QByteArray longValue(5000, 'v');
-    const IniFile f = ini("[S]\nlong=" + longValue + "\nquoted=\"" + QByteArray(2047, 'q') + "\"\n");
+    const IniFile f =
+        ini("[S]\nlong=" + longValue + "\nquoted=\"" + QByteArray(2047, 'q') + "\"\n");
     const auto v = f.readValue("S", "long");
     EXPECT_EQ(v.text.size(), 2047);
     EXPECT_TRUE(v.cut);
@@ -121,7 +124,9 @@ TEST(IniFile, EveryKeyNameIsListedEvenPast16KiB) {
 
 TEST(IniFile, DecodesWindows1250AndHonoursByteOrderMarks) {
     // "Čćđšž" in code page 1250.
-    const QByteArray cp1250 = "[Sadr\x9E" "aj]\nNaslov=\xC8\xE6\xF0\x9A\x9E\n";
+    const QByteArray cp1250 =
+        "[Sadr\x9E"
+        "aj]\nNaslov=\xC8\xE6\xF0\x9A\x9E\n";
     const QString expected = QString::fromUtf8("Čćđšž");
     const IniFile a = ini(cp1250);
     EXPECT_EQ(a.readString(QString::fromUtf8("SADRŽAJ"), "naslov"), expected);  // letters fold too
