@@ -1,7 +1,8 @@
 #include "common/IniFile.h"
 
-#include <QHash>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/NativePath.h"
 
@@ -15,22 +16,131 @@ struct Key {
     int line;
 };
 
+// Names that match without regard to letter case, as positions into the caller's own list.
+// Open addressing; equality is Qt's case-insensitive comparison, and the hash folds each
+// character the way that comparison does, so equal names always meet. No name is copied.
+class NameIndex {
+  public:
+    // Adds value under name unless an equal name is there already; returns the value found
+    // or added. nameOf(value) gives back a stored name.
+    template <typename NameOf>
+    uint32_t insert(QStringView name, uint32_t value, const NameOf& nameOf) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const uint32_t h = hash(name);
+        for (size_t i = h & mask();; i = (i + 1) & mask()) {
+            uint64_t& slot = slots_[i];
+            if (slot == 0) {
+                slot = (uint64_t(h) << 32) | (uint64_t(value) + 1);
+                ++count_;
+                return value;
+            }
+            if (uint32_t(slot >> 32) == h && same(nameOf(entry(slot)), name)) return entry(slot);
+        }
+    }
+
+    template <typename NameOf>
+    qsizetype find(QStringView name, const NameOf& nameOf) const {
+        if (slots_.empty()) return -1;
+        const uint32_t h = hash(name);
+        for (size_t i = h & mask();; i = (i + 1) & mask()) {
+            const uint64_t slot = slots_[i];
+            if (slot == 0) return -1;
+            if (uint32_t(slot >> 32) == h && same(nameOf(entry(slot)), name)) return entry(slot);
+        }
+    }
+
+    void reserve(size_t n) {
+        while (slots_.size() < n * 2) grow();
+    }
+
+  private:
+    static bool same(QStringView a, QStringView b) { return sameName(a, b); }
+    static uint32_t entry(uint64_t slot) { return uint32_t(slot) - 1; }
+    size_t mask() const { return slots_.size() - 1; }
+
+    // FNV-1a over folded characters. ASCII letters fold inline; other characters of the basic
+    // plane through Qt's table. Surrogates all hash alike, so the comparison alone decides
+    // between names that differ only there.
+    static uint32_t hash(QStringView name) {
+        uint32_t h = 2166136261u;
+        for (QChar qc : name) {
+            char32_t c = qc.unicode();
+            if (c < 0x80) {
+                if (c - U'A' < 26u) c += 32;
+            } else if (qc.isSurrogate()) {
+                c = 0xD800;
+            } else {
+                c = QChar::toCaseFolded(c);
+            }
+            h = (h ^ uint32_t(c)) * 16777619u;
+        }
+        h ^= h >> 15;
+        h *= 0x2c1b3c6du;
+        h ^= h >> 12;
+        return h;
+    }
+
+    void grow() {
+        std::vector<uint64_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
+        for (uint64_t slot : old) {
+            if (slot == 0) continue;
+            size_t i = uint32_t(slot >> 32) & mask();
+            while (slots_[i] != 0) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<uint64_t> slots_;  // hash << 32 | (value + 1); 0 is empty
+    size_t count_ = 0;
+};
+
 struct Section {
-    QString name;
+    qsizetype nameStart, nameLen;
     int line;
-    std::vector<Key> keys;
+    size_t firstKey = 0, keyCount = 0;  // its keys lie together in Data::keys
     // Built on first lookup, and only for sections large enough that a scan would be slow.
-    mutable std::unique_ptr<QHash<QString, qsizetype>> index;
+    mutable std::unique_ptr<NameIndex> index;
 };
 
 constexpr size_t kScanLimit = 16;
 
-inline bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+inline uint32_t code(char c) {
+    return uint8_t(c);
+}
+inline uint32_t code(QChar c) {
+    return c.unicode();
+}
+inline bool isBlank(uint32_t c) {
+    return c == ' ' || c == '\t';
+}
+
+// The first position from i on holding a character below 0x0E (NUL, CR, LF, and a few other
+// controls), or n.
+inline qsizetype findControl(const QChar* p, qsizetype i, qsizetype n) {
+    while (i < n && p[i].unicode() >= 0x0E) ++i;
+    return i;
+}
+
+// Bytes eight at a time: a byte below 0x0E sets its top bit in (x - 0x0E..) & ~x. Later flags
+// may be false, the lowest one never is.
+inline qsizetype findControl(const char* p, qsizetype i, qsizetype n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    while (i + 8 <= n) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t hit = (x - kOnes * 0x0E) & ~x & (kOnes * 0x80);
+        if (hit) return i + (__builtin_ctzll(hit) >> 3);
+        i += 8;
+    }
+    while (i < n && uint8_t(p[i]) >= 0x0E) ++i;
+    return i;
+}
 
 }  // namespace
 
 struct IniFile::Data {
-    QString path;          // catalogue form; empty for fromBytes
+    QString path;  // catalogue form; empty for fromBytes
     QString displayName;
     std::once_flag once;
     QByteArray pendingBytes;
@@ -41,18 +151,39 @@ struct IniFile::Data {
     DecodedText decoded;
     int lines = 0;
     std::vector<Section> sections;
-    QHash<QString, qsizetype> sectionIndex;  // folded name -> first section with it
+    std::vector<Key> keys;
+    NameIndex sectionIndex;  // first section of each name
 
     void load();
-    void parse();
-    const Section* find(const QString& name) const {
-        auto it = sectionIndex.constFind(foldName(name));
-        return it == sectionIndex.constEnd() ? nullptr : &sections[size_t(*it)];
-    }
-    const Key* findKey(const Section& s, const QString& key) const;
+    // Ch is char for Windows-1250 bytes, which decode one character each, so that positions in
+    // the bytes are positions in the text; QChar for the decoded text of the other encodings.
+    template <typename Ch>
+    void parse(const Ch* p, qsizetype n);
     QStringView view(qsizetype start, qsizetype len) const {
         return QStringView(decoded.text).mid(start, len);
     }
+    QStringView sectionName(size_t i) const {
+        return view(sections[i].nameStart, sections[i].nameLen);
+    }
+    QStringView keyName(const Section& s, size_t i) const {
+        const Key& k = keys[s.firstKey + i];
+        return view(k.nameStart, k.nameLen);
+    }
+    // The catalogue walk asks for one section several times running, by the same string.
+    mutable QString lastName;
+    mutable const Section* lastSection = nullptr;
+
+    const Section* find(const QString& name) const {
+        // The same string data, held by both: its contents cannot have changed in between.
+        if (name.data_ptr().isSharedWith(lastName.data_ptr()) &&
+            name.constData() == lastName.constData() && name.size() == lastName.size())
+            return lastSection;
+        const qsizetype i = sectionIndex.find(name, [this](uint32_t v) { return sectionName(v); });
+        lastName = name;
+        lastSection = i < 0 ? nullptr : &sections[size_t(i)];
+        return lastSection;
+    }
+    const Key* findKey(const Section& s, QStringView key) const;
 };
 
 void IniFile::Data::load() {
@@ -67,92 +198,93 @@ void IniFile::Data::load() {
         tooLarge = status == platform::ReadStatus::TooLarge;
     }
     decoded = decodeText(bytes);
-    bytes.clear();
-    parse();
+    if (decoded.encoding == TextEncoding::Windows1250)
+        parse(bytes.constData(), bytes.size());
+    else
+        parse(decoded.text.constData(), decoded.text.size());
 }
 
-void IniFile::Data::parse() {
-    const QString& t = decoded.text;
-    const QChar* p = t.constData();
-    const qsizetype n = t.size();
-    Section* current = nullptr;
-    bool currentIsDuplicate = false;
+template <typename Ch>
+void IniFile::Data::parse(const Ch* p, const qsizetype n) {
+    constexpr size_t kNone = size_t(-1);
+    size_t current = kNone;  // section taking keys; none before the first and after a duplicate
+    keys.reserve(size_t(n / 48));
     int line = 0;
     qsizetype i = 0;
     while (i < n) {
         ++line;
         const qsizetype lineStart = i;
-        while (i < n && p[i] != QLatin1Char('\n') && p[i] != QLatin1Char('\r')) ++i;
-        qsizetype end = i;
-        if (i < n) {
-            if (p[i] == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n')) ++i;
+        // Content stops at a NUL; the line goes on to its end.
+        qsizetype end = -1;
+        for (;;) {
+            i = findControl(p, i, n);
+            if (i == n) break;
+            const uint32_t c = code(p[i]);
+            if (c == '\n' || c == '\r') break;
+            if (c == 0 && end < 0) end = i;
             ++i;
         }
-        // Content stops at a NUL.
-        for (qsizetype k = lineStart; k < end; ++k) {
-            if (p[k].unicode() == 0) {
-                end = k;
-                break;
-            }
+        if (end < 0) end = i;
+        if (i < n) {
+            if (code(p[i]) == '\r' && i + 1 < n && code(p[i + 1]) == '\n') ++i;
+            ++i;
         }
         qsizetype s = lineStart;
-        while (s < end && isBlank(p[s])) ++s;
+        while (s < end && isBlank(code(p[s]))) ++s;
         qsizetype e = end;
-        while (e > s && isBlank(p[e - 1])) --e;
-        if (s == e || p[s] == QLatin1Char(';')) continue;
+        while (e > s && isBlank(code(p[e - 1]))) --e;
+        if (s == e || code(p[s]) == ';') continue;
 
-        if (p[s] == QLatin1Char('[')) {
+        if (code(p[s]) == '[') {
             qsizetype close = e - 1;
-            while (close > s && p[close] != QLatin1Char(']')) --close;
+            while (close > s && code(p[close]) != ']') --close;
             if (close > s) {
                 qsizetype ns = s + 1, ne = close;
-                while (ns < ne && isBlank(p[ns])) ++ns;
-                while (ne > ns && isBlank(p[ne - 1])) --ne;
-                QString name(p + ns, ne - ns);
-                const QString folded = foldName(name);
-                if (sectionIndex.contains(folded)) {
-                    current = nullptr;
-                    currentIsDuplicate = true;
+                while (ns < ne && isBlank(code(p[ns]))) ++ns;
+                while (ne > ns && isBlank(code(p[ne - 1]))) --ne;
+                const uint32_t next = uint32_t(sections.size());
+                const uint32_t found = sectionIndex.insert(
+                    view(ns, ne - ns), next, [this](uint32_t v) { return sectionName(v); });
+                if (found != next) {
+                    current = kNone;
                 } else {
-                    sectionIndex.insert(folded, qsizetype(sections.size()));
-                    sections.push_back(Section{std::move(name), line, {}, nullptr});
-                    current = &sections.back();
-                    currentIsDuplicate = false;
+                    sections.push_back(Section{ns, ne - ns, line, keys.size(), 0, nullptr});
+                    current = sections.size() - 1;
                 }
                 continue;
             }
         }
-        if (!current || currentIsDuplicate) continue;
+        if (current == kNone) continue;
         qsizetype eq = s;
-        while (eq < e && p[eq] != QLatin1Char('=')) ++eq;
+        while (eq < e && code(p[eq]) != '=') ++eq;
         if (eq == e) continue;
         qsizetype ke = eq;
-        while (ke > s && isBlank(p[ke - 1])) --ke;
+        while (ke > s && isBlank(code(p[ke - 1]))) --ke;
         if (ke == s) continue;
         qsizetype vs = eq + 1;
-        while (vs < e && isBlank(p[vs])) ++vs;
-        current->keys.push_back(Key{s, ke - s, vs, e - vs, line});
+        while (vs < e && isBlank(code(p[vs]))) ++vs;
+        keys.push_back(Key{s, ke - s, vs, e - vs, line});
+        ++sections[current].keyCount;
     }
     lines = line;
 }
 
-const Key* IniFile::Data::findKey(const Section& s, const QString& key) const {
-    if (s.keys.size() <= kScanLimit) {
-        for (const Key& k : s.keys)
-            if (view(k.nameStart, k.nameLen).compare(key, Qt::CaseInsensitive) == 0) return &k;
+const Key* IniFile::Data::findKey(const Section& s, QStringView key) const {
+    if (s.keyCount <= kScanLimit) {
+        for (size_t i = 0; i < s.keyCount; ++i) {
+            if (sameName(keyName(s, i), key)) return &keys[s.firstKey + i];
+        }
         return nullptr;
     }
+    const auto nameOf = [this, &s](uint32_t v) { return keyName(s, v); };
     if (!s.index) {
-        s.index = std::make_unique<QHash<QString, qsizetype>>();
-        s.index->reserve(qsizetype(s.keys.size()));
-        // Walk backwards so that of equal keys the first one in the file wins.
-        for (qsizetype i = qsizetype(s.keys.size()) - 1; i >= 0; --i) {
-            const Key& k = s.keys[size_t(i)];
-            s.index->insert(view(k.nameStart, k.nameLen).toString().toCaseFolded(), i);
-        }
+        s.index = std::make_unique<NameIndex>();
+        s.index->reserve(s.keyCount);
+        // In file order, so that of equal keys the first one wins.
+        for (size_t i = 0; i < s.keyCount; ++i) s.index->insert(keyName(s, i), uint32_t(i), nameOf);
     }
-    auto it = s.index->constFind(foldName(key));
-    return it == s.index->constEnd() ? nullptr : &s.keys[size_t(*it)];
+    const qsizetype i = s.index->find(key, nameOf);
+    return i < 0 ? nullptr : &keys[s.firstKey + size_t(i)];
 }
 
 IniFile::IniFile() : d_(std::make_shared<Data>()) {}
@@ -175,7 +307,9 @@ const IniFile::Data& IniFile::data() const {
     return *d_;
 }
 
-QString IniFile::fileName() const { return d_->displayName; }
+QString IniFile::fileName() const {
+    return d_->displayName;
+}
 
 IniFile::Value IniFile::readValue(const QString& section, const QString& key) const {
     const Data& d = data();
@@ -207,8 +341,9 @@ std::vector<IniFile::KeyName> IniFile::readSectionWithLines(const QString& secti
     const Data& d = data();
     std::vector<KeyName> out;
     if (const Section* s = d.find(section)) {
-        out.reserve(s->keys.size());
-        for (const Key& k : s->keys) out.push_back({d.view(k.nameStart, k.nameLen).toString(), k.line});
+        out.reserve(s->keyCount);
+        for (size_t i = 0; i < s->keyCount; ++i)
+            out.push_back({d.keyName(*s, i).toString(), d.keys[s->firstKey + i].line});
     }
     return out;
 }
@@ -217,22 +352,32 @@ QStringList IniFile::readSection(const QString& section) const {
     const Data& d = data();
     QStringList out;
     if (const Section* s = d.find(section)) {
-        out.reserve(qsizetype(s->keys.size()));
-        for (const Key& k : s->keys) out.push_back(d.view(k.nameStart, k.nameLen).toString());
+        out.reserve(qsizetype(s->keyCount));
+        for (size_t i = 0; i < s->keyCount; ++i) out.push_back(d.keyName(*s, i).toString());
     }
     return out;
 }
 
-bool IniFile::hasSection(const QString& section) const { return data().find(section) != nullptr; }
+bool IniFile::hasSection(const QString& section) const {
+    return data().find(section) != nullptr;
+}
 
 int IniFile::sectionLine(const QString& section) const {
     const Section* s = data().find(section);
     return s ? s->line : 0;
 }
 
-bool IniFile::fileExists() const { return data().exists; }
-bool IniFile::fileTooLarge() const { return data().tooLarge; }
-const DecodedText& IniFile::decoded() const { return data().decoded; }
-int IniFile::lineCount() const { return data().lines; }
+bool IniFile::fileExists() const {
+    return data().exists;
+}
+bool IniFile::fileTooLarge() const {
+    return data().tooLarge;
+}
+const DecodedText& IniFile::decoded() const {
+    return data().decoded;
+}
+int IniFile::lineCount() const {
+    return data().lines;
+}
 
 }  // namespace dravix

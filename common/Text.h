@@ -11,8 +11,8 @@ struct DecodedText {
     QString text;
     TextEncoding encoding = TextEncoding::Windows1250;
     // Hints for the author tool; the menu decodes regardless.
-    bool looksLikeUtf8 = false;       // no BOM, but valid UTF-8 with non-ASCII bytes
-    bool looksLikeUtf16 = false;      // no BOM, but every other byte zero
+    bool looksLikeUtf8 = false;   // no BOM, but valid UTF-8 with non-ASCII bytes
+    bool looksLikeUtf16 = false;  // no BOM, but every other byte zero
 };
 
 // Catalogue and skin files: Windows-1250 unless a UTF-8 or UTF-16 LE byte-order mark says
@@ -25,9 +25,11 @@ inline QString fromWindows1250(const QByteArray& bytes) {
 }
 
 // Case-insensitive matching of section and key names, Croatian letters included.
-inline QString foldName(const QString& s) { return s.toCaseFolded(); }
-inline bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+inline QString foldName(const QString& s) {
+    return s.toCaseFolded();
 }
+// Qt's case-insensitive comparison, answered at once when the names differ in length or only
+// in the letter case of ASCII letters.
+bool sameName(QStringView a, QStringView b);
 
 }  // namespace dravix
