@@ -70,8 +70,9 @@ QRegion readRegionData(ByteReader r) {
     std::vector<QRect> rects;
     rects.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const QRectF q = rectL(r).normalized();
-        if (q.width() > 0 && q.height() > 0 && q.width() < 1e9 && q.height() < 1e9)
+        // Kept to a range where QRect's own arithmetic cannot overflow.
+        const QRectF q = rectL(r).normalized().intersected(QRectF(-1e9, -1e9, 2e9, 2e9));
+        if (q.width() > 0 && q.height() > 0)
             rects.emplace_back(int(q.x()), int(q.y()), int(q.width()), int(q.height()));
     }
     QRegion region;
@@ -349,7 +350,7 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
                 const uint32_t index = r.u32();
                 LogPen pen;
                 pen.style = r.u32();
-                pen.width = std::abs(r.i32());
+                pen.width = std::abs(double(r.i32()));
                 r.i32();
                 pen.color = dc.colorRef(r.u32());
                 if (r.ok()) dc.createObjectAt(index, pen);

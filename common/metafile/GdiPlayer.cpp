@@ -14,8 +14,8 @@ using namespace gdi;
 
 namespace {
 
-constexpr int kMaxClipRects = 2000;
-constexpr double kDefaultFontDevice = 16;  // the System font's height on a 96-dpi device
+constexpr int kMaxClipRects = 10000;
+constexpr double kDefaultFontPixels = 16;  // the System font's height at 96 dpi
 
 bool finite(double v) {
     return std::isfinite(v);
@@ -31,7 +31,7 @@ QPointF clampPoint(QPointF p) {
     return QPointF(clampCoord(p.x()), clampCoord(p.y()));
 }
 int toInt(double v) {
-    return int(std::lround(clampCoord(v)));
+    return finite(v) ? int(std::lround(clampCoord(v))) : 0;
 }
 
 // A ratio of extents; zero or broken ones leave the mapping at one to one.
@@ -401,7 +401,11 @@ QPointF GdiPlayer::toPixel(QPointF logical) {
 // Maps to caller pixels; coordinates beyond the limit are clamped so that no shape can make
 // the painter work without end, and a shape with broken numbers is dropped.
 QPainterPath GdiPlayer::toPixels(const QPainterPath& logical) {
-    QPainterPath p = transform().map(logical);
+    return toPixelsBy(transform(), logical);
+}
+
+QPainterPath GdiPlayer::toPixelsBy(const QTransform& t, const QPainterPath& logical) {
+    QPainterPath p = t.map(logical);
     for (int i = 0; i < p.elementCount(); ++i) {
         const QPainterPath::Element e = p.elementAt(i);
         if (!finite(e.x) || !finite(e.y)) return {};
@@ -806,29 +810,78 @@ void GdiPlayer::setPixel(QPointF p, QColor c) {
 
 // ---- regions -----------------------------------------------------------------------------
 
-QRegion GdiPlayer::regionToPixels(const QRegion& region, bool deviceUnits) {
-    if (region.isEmpty()) return {};
+QRegion GdiPlayer::regionToPixels(const QRegion& given, bool deviceUnits) {
+    if (given.isEmpty()) return {};
+    const QRegion region =
+        given.rectCount() > kMaxClipRects ? QRegion(given.boundingRect()) : given;
     const QTransform t = deviceUnits ? final_ : transform();
-    if (axisAligned(t)) {
-        std::vector<QRect> rects;
-        rects.reserve(size_t(region.rectCount()));
-        for (const QRect& r : region) {
-            const QRectF m = t.mapRect(QRectF(r));
-            if (!finite(m.topLeft()) || !finite(m.bottomRight())) continue;
-            const QRect q(QPoint(toInt(m.left()), toInt(m.top())),
-                          QPoint(toInt(m.right()) - 1, toInt(m.bottom()) - 1));
-            if (!q.isEmpty()) rects.push_back(q);
-        }
-        QRegion out;
-        out.setRects(rects.data(), int(rects.size()));
-        return out;
+    if (!axisAligned(t)) {
+        QPainterPath p;
+        p.addRegion(region);
+        return pathToRegion(toPixelsBy(t, p));
     }
-    QPainterPath p;
-    p.addRegion(region);
-    p = t.map(p);
-    QPolygonF poly = p.toFillPolygon();
-    for (QPointF& pt : poly) pt = finite(pt) ? clampPoint(pt) : QPointF();
-    return QRegion(poly.toPolygon(), Qt::WindingFill);
+    std::vector<QRect> rects;
+    rects.reserve(size_t(region.rectCount()));
+    for (const QRect& r : region) {
+        const QRectF m = t.mapRect(QRectF(r));
+        if (!finite(m.topLeft()) || !finite(m.bottomRight())) continue;
+        const QRect q(QPoint(toInt(m.left()), toInt(m.top())),
+                      QPoint(toInt(m.right()) - 1, toInt(m.bottom()) - 1));
+        if (!q.isEmpty()) rects.push_back(q);
+    }
+    QRegion out;
+    if (t.m11() > 0 && t.m22() > 0) {
+        out.setRects(rects.data(), int(rects.size()));  // bands stay bands, in order
+    } else {
+        for (const QRect& r : rects) out += r;  // a flip reverses their order
+    }
+    return out;
+}
+
+// The pixels a path covers, found by filling it: only what lies in the target can ever be
+// drawn, so only that much is looked at.
+QRegion GdiPlayer::pathToRegion(const QPainterPath& pixels) const {
+    if (!painter_ || pixels.isEmpty()) return {};
+    const QRect area = pixels.boundingRect().toAlignedRect().intersected(
+        target_.toAlignedRect().adjusted(-2, -2, 2, 2));
+    if (area.isEmpty()) return {};
+    if (qint64(area.width()) * area.height() > 16'000'000) return QRegion(area);  // a huge target
+    QImage mask(area.size(), QImage::Format_Alpha8);
+    if (mask.isNull()) return {};
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.translate(-area.topLeft());
+        p.fillPath(pixels, Qt::black);
+    }
+    // Runs of covered pixels per row; equal neighbouring rows make one band.
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> runs, previous;
+    size_t bandStart = 0;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* line = mask.constScanLine(y);
+        runs.clear();
+        for (int x = 0; x < mask.width();) {
+            if (line[x] < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < mask.width() && line[x] >= 128) ++x;
+            runs.emplace_back(start, x - start);
+        }
+        if (!runs.empty() && runs == previous) {
+            for (size_t i = bandStart; i < rects.size(); ++i)
+                rects[i].setHeight(rects[i].height() + 1);
+            continue;
+        }
+        bandStart = rects.size();
+        for (const auto& [x, w] : runs) rects.emplace_back(area.x() + x, area.y() + y, w, 1);
+        previous = runs;
+    }
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
 }
 
 QRegion GdiPlayer::rectToPixelRegion(QRectF logical) {
@@ -840,9 +893,9 @@ QRegion GdiPlayer::rectToPixelRegion(QRectF logical) {
         return QRegion(QRect(QPoint(toInt(m.left()), toInt(m.top())),
                              QPoint(toInt(m.right()) - 1, toInt(m.bottom()) - 1)));
     }
-    QPolygonF poly = t.map(QPolygonF(logical));
-    for (QPointF& pt : poly) pt = finite(pt) ? clampPoint(pt) : QPointF();
-    return QRegion(poly.toPolygon());
+    QPainterPath p;
+    p.addRect(logical);
+    return pathToRegion(toPixels(p));
 }
 
 void GdiPlayer::fillRegion(const QRegion& region, bool deviceUnits, const LogBrush& brush) {
@@ -928,8 +981,10 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
 
     const LogFont& lf = s_.font;
     const double xScale = xScaleOf(t), yScale = yScaleOf(t);
-    const double finalScale = yScaleOf(final_);
-    double size = lf.height == 0 ? kDefaultFontDevice * finalScale : std::abs(lf.height) * yScale;
+    // The default font is about 16 pixels high, whatever unit the device counts in.
+    const double defaultSize =
+        kDefaultFontPixels * setup_.devicePerMmY * 25.4 / 96 * yScaleOf(final_);
+    double size = lf.height == 0 ? defaultSize : std::abs(lf.height) * yScale;
     if (!(size > 0.05) || size > 1e5) return;  // too small to see, or absurd
 
     // Qt takes integral pixel sizes: draw at a size near the wanted one (hinted text stays
@@ -961,8 +1016,7 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
     QFontMetricsF fm(font);
     if (lf.width != 0 && fm.averageCharWidth() > 0) {
         const double wanted = std::abs(lf.width) * xScale / scale;
-        font.setStretch(
-            std::clamp(int(std::lround(100 * wanted / fm.averageCharWidth())), 1, 4000));
+        font.setStretch(int(std::clamp(100 * wanted / fm.averageCharWidth(), 1.0, 4000.0)));
     }
     if (s_.charExtra != 0 && dx.empty())
         font.setLetterSpacing(QFont::AbsoluteSpacing,
@@ -1182,9 +1236,8 @@ void GdiPlayer::widenPath() {
 
 void GdiPlayer::selectClipPath(int mode) {
     endPath();
-    QPolygonF poly = path_.toFillPolygon();
-    for (QPointF& pt : poly) pt = finite(pt) ? clampPoint(pt) : QPointF();
-    const QRegion r(poly.toPolygon(), s_.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    path_.setFillRule(s_.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const QRegion r = pathToRegion(path_);
     path_ = QPainterPath();
     combineClip(r, mode);
 }

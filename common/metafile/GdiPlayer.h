@@ -192,6 +192,8 @@ class GdiPlayer {
     void mappingChanged() { transformValid_ = false; }
     bool scalableMode() const;
     QPainterPath toPixels(const QPainterPath& logical);
+    static QPainterPath toPixelsBy(const QTransform& t, const QPainterPath& logical);
+    QRegion pathToRegion(const QPainterPath& pixels) const;
     QPointF toPixel(QPointF logical);
     QRegion regionToPixels(const QRegion& region, bool deviceUnits);
     QRegion rectToPixelRegion(QRectF logical);

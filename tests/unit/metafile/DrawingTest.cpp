@@ -665,6 +665,14 @@ TEST(MetafileDrawing, Clipping) {
              .box(wmfr::RECTANGLE, 0, 0, 200, 200)
              .bytes(),
          {leftIn, rightOut}},
+        {"clip rectangles follow the world transform",
+         blackEmf()
+             .xform(SETWORLDTRANSFORM, 0, 1, -1, 0, 100, 0)
+             .box(INTERSECTCLIPRECT, 0, 50, 100, 100)
+             .xform(MODIFYWORLDTRANSFORM, 1, 0, 0, 1, 0, 0, 1)
+             .box(RECTANGLE, 0, 0, 100, 100)
+             .bytes(),
+         {leftIn, rightOut, {{25, 10}, true}, {{25, 90}, true}}},
         {"RestoreDC restores the clip",
          blackEmf()
              .rec(SAVEDC)
