@@ -1,6 +1,9 @@
 #include "common/IniFile.h"
 
+#include <QHashFunctions>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -58,26 +61,33 @@ class NameIndex {
     static uint32_t entry(uint64_t slot) { return uint32_t(slot) - 1; }
     size_t mask() const { return slots_.size() - 1; }
 
-    // FNV-1a over folded characters. ASCII letters fold inline; other characters of the basic
-    // plane through Qt's table. Surrogates all hash alike, so the comparison alone decides
-    // between names that differ only there.
+    // Each character folded as Qt's case-insensitive comparison folds it (a low surrogate
+    // together with the high one before it), then Qt's seeded hash, so that no file can make
+    // its names collide on purpose.
     static uint32_t hash(QStringView name) {
-        uint32_t h = 2166136261u;
-        for (QChar qc : name) {
-            char32_t c = qc.unicode();
-            if (c < 0x80) {
-                if (c - U'A' < 26u) c += 32;
-            } else if (qc.isSurrogate()) {
-                c = 0xD800;
-            } else {
-                c = QChar::toCaseFolded(c);
-            }
-            h = (h ^ uint32_t(c)) * 16777619u;
+        char16_t small[64] = {};
+        std::unique_ptr<char16_t[]> large;
+        char16_t* folded = small;
+        if (name.size() > qsizetype(std::size(small))) {
+            large.reset(new char16_t[size_t(name.size())]);
+            folded = large.get();
         }
-        h ^= h >> 15;
-        h *= 0x2c1b3c6du;
-        h ^= h >> 12;
-        return h;
+        char32_t last = 0;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char32_t c = name[i].unicode();
+            char32_t f;
+            if (c < 0x80) {
+                f = c - U'A' < 26u ? c + 32 : c;
+            } else if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last)) {
+                f = QChar::toCaseFolded(QChar::surrogateToUcs4(char16_t(last), char16_t(c)));
+            } else {
+                f = QChar::toCaseFolded(c);
+            }
+            last = c;
+            folded[i] = char16_t(f ^ (f >> 16));
+        }
+        return uint32_t(
+            qHashBits(folded, size_t(name.size()) * sizeof(char16_t), QHashSeed::globalSeed()));
     }
 
     void grow() {

@@ -46,6 +46,16 @@ TEST(IniLookup, LettersThatFoldIntoAsciiMatchAsQtComparesThem) {
     EXPECT_TRUE(f.hasSection(kelvin));
     EXPECT_EQ(f.readString(kelvin, QStringLiteral("\u212Alasa")), "1");
     EXPECT_EQ(f.readString(QStringLiteral("KELVIN"), QStringLiteral("\u017Figma")), "2");
+
+    // Beyond the basic plane: DESERET CAPITAL LETTER LONG I and its small letter, in UTF-8.
+    const QString capital = QString::fromUtf8("\xF0\x90\x90\x80x"),
+                  small = QString::fromUtf8("\xF0\x90\x90\xA8X");
+    ASSERT_EQ(capital.compare(small, Qt::CaseInsensitive), 0);
+    const IniFile u = ini("\xEF\xBB\xBF[" + capital.toUtf8() + "]\nk=1\n[" +
+                          QByteArray("\xF0\x90\x90\x81") + "]\nk=2\n");
+    EXPECT_EQ(u.readString(small, "k"), "1");
+    EXPECT_EQ(u.readString(QString::fromUtf8("\xF0\x90\x90\xA9"), "k"), "2");
+    EXPECT_FALSE(u.hasSection(QString::fromUtf8("\xF0\x90\x90\xAA")));
 }
 
 TEST(IniLookup, ControlCharactersInsideLongLinesDoNotEndThem) {
