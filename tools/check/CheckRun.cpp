@@ -161,6 +161,8 @@ Report run(const Options& options) {
     QJsonObject details;
     if (!options.select.isEmpty()) {
         if (QTreeWidgetItem* node = findNode(window.TreeView1, options.select)) {
+            // Opened down to the node, as a person would have opened it to select it.
+            for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
             window.TreeView1->setCurrentItem(node);
             for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena",
                                      "lblDEBUG", "lblCMDPath", "lblParam", "memOpis"}) {
