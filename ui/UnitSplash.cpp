@@ -1,6 +1,12 @@
 #include "ui/UnitSplash.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
 #include <QShowEvent>
+#include <QThread>
+#include <QWindow>
+#include <algorithm>
 
 #include "ui/ErrorGuard.h"
 #include "ui/PictureControl.h"
@@ -27,14 +33,49 @@ const ControlSpec kLayout[] = {
 };
 #pragma GCC diagnostic pop
 
+// How long the splash waits for the window system to expose it before it goes on regardless.
+constexpr int kExposeWaitMs = 1000;
+
+// A thin strip along the bottom edge: the filled part in the bar colour, the rest transparent,
+// so the picture shows beside it. Clicks pass through to the picture.
+class FillBar : public QWidget {
+  public:
+    explicit FillBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("progressBar"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAutoFillBackground(false);
+    }
+    int filled() const { return filled_; }
+    // True when the width changed.
+    bool setFilled(int pixels) {
+        pixels = std::clamp(pixels, 0, width());
+        if (pixels == filled_) return false;
+        filled_ = pixels;
+        return true;
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (filled_ <= 0) return;
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, filled_, height()), TfrmSplash::kProgressColor);
+    }
+
+  private:
+    int filled_ = 0;
+};
+
 }  // namespace
 
 TfrmSplash::TfrmSplash(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus) {
     frmSplash = this;
     setWindowTitle(QStringLiteral("Dravix CD"));
-    // Not modal and never in the way of the main window: it does not take the activation, and
-    // it does not keep the program running once the main window is closed.
+    // Not modal and never in the way of the main window: it takes neither the activation nor
+    // the keyboard (keys go to the tree beneath it), and it does not keep the program running
+    // once the main window is closed.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     QPalette pal = palette();
@@ -48,15 +89,55 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     Image1 = controls_.get<PictureControl>(QStringLiteral("Image1"));
     connect(Image1, &PictureControl::clicked, this,
             [this] { guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); }); });
+
+    // Not one of the layout's controls: it exists only while the tree is filled.
+    bar_ = new FillBar(this);
+    bar_->setGeometry(0, kClientHeight - kProgressHeight, kClientWidth, kProgressHeight);
+    bar_->hide();
 }
 
 TfrmSplash::~TfrmSplash() {
     if (frmSplash == this) frmSplash = nullptr;
 }
 
+void TfrmSplash::paintNow() {
+    if (!isVisible()) return;
+    // Only window-system events are let through here: a key or click that comes early waits
+    // in the queue until the message loop runs.
+    if (QWindow* window = windowHandle(); window && !window->isExposed()) {
+        const QDeadlineTimer deadline(kExposeWaitMs);
+        while (!window->isExposed() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!window->isExposed()) QThread::msleep(2);
+        }
+    }
+    repaint();
+}
+
+int TfrmSplash::progressWidth() const {
+    return bar_->isHidden() ? 0 : static_cast<FillBar*>(bar_)->filled();
+}
+
 void TfrmSplash::showProgress(int done, int listed) {
     progressDone_ = done;
     progressListed_ = listed;
+    const qint64 total = std::max(listed, 0);
+    const qint64 part = std::clamp<qint64>(done, 0, total);
+    const int pixels = total > 0 ? int(part * bar_->width() / total) : 0;
+    auto* bar = static_cast<FillBar*>(bar_);
+    const bool changed = bar->setFilled(pixels);
+    const bool first = bar->isHidden();
+    if (first) bar->show();
+    // The message loop does not run during the fill: paint now, the bar's strip only.
+    if (first || changed) bar->repaint();
+    emit progressShown(done, listed);
+}
+
+void TfrmSplash::endProgress() {
+    if (bar_->isHidden()) return;
+    static_cast<FillBar*>(bar_)->setFilled(0);
+    bar_->hide();
+    repaint(bar_->geometry());
 }
 
 void TfrmSplash::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include "ui/ControlTable.h"
@@ -14,6 +15,9 @@ class TfrmSplash : public QWidget {
   public:
     static constexpr int kClientWidth = 611;
     static constexpr int kClientHeight = 388;
+    // The fill's progress bar along the bottom edge.
+    static constexpr int kProgressHeight = 3;
+    static inline const QColor kProgressColor{246, 204, 38};
 
     explicit TfrmSplash(QWidget* parent = nullptr);
     ~TfrmSplash() override;
@@ -22,10 +26,23 @@ class TfrmSplash : public QWidget {
     PictureControl* Image2 = nullptr;  // the picture
     PictureControl* Image1 = nullptr;  // hot zone over its painted button
 
-    // Progress of the tree fill (items done out of items listed so far).
+    // Puts the window on the screen at once, before the message loop runs again. Where the
+    // window system exposes a new window later (X11), this first waits for that, briefly and
+    // without taking the user's input, since nothing can be drawn on an unexposed window.
+    void paintNow();
+
+    // Progress of the tree fill (items done out of items listed so far). The bar is repainted
+    // at once, and only when its width in pixels changes.
     void showProgress(int done, int listed);
+    // The fill is over: the bar goes and the picture beneath it is repainted at once.
+    void endProgress();
     int progressDone() const { return progressDone_; }
     int progressListed() const { return progressListed_; }
+    int progressWidth() const;  // pixels of the bar drawn now; 0 without a bar
+    QWidget* progressBar() const { return bar_; }
+
+  signals:
+    void progressShown(int done, int listed);  // after each progress call (for tests)
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -35,6 +52,7 @@ class TfrmSplash : public QWidget {
     void FormShow() {}
 
     ControlSet controls_;
+    QWidget* bar_ = nullptr;
     bool placed_ = false;
     int progressDone_ = 0;
     int progressListed_ = 0;

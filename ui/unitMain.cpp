@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "catalogue/Catalogue.h"
@@ -198,6 +200,40 @@ std::vector<QPixmap> nodeImages() {
             QPixmap(QStringLiteral(":/images/node-spare.png"))};
 }
 
+// Runs an action once, when a shown window is first exposed on the screen (the window system
+// may map it only after show() returns).
+class FirstExposeHook : public QObject {
+  public:
+    FirstExposeHook(QWindow* window, std::function<void()> action)
+        : QObject(window), window_(window), action_(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            window_->removeEventFilter(this);
+            guarded(QStringLiteral("FormShow/exposed"), action_);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QWindow* window_;
+    std::function<void()> action_;
+};
+
+void afterFirstExpose(QWidget* w, std::function<void()> action) {
+    QWindow* window = w->windowHandle();
+    if (!window) return;
+    if (window->isExposed()) {
+        guarded(QStringLiteral("FormShow/exposed"), action);
+        return;
+    }
+    new FirstExposeHook(window, std::move(action));
+}
+
 int clampedSum(int a, qint64 delta) {
     const qint64 v = qint64(a) + delta;
     return int(
@@ -339,10 +375,11 @@ void TfrmMain::runShowStep() {
 }
 
 void TfrmMain::FormShow() {
-    // The splash comes up first and paints at once: the fill below blocks the message loop.
+    // The splash comes up first and is on the screen before the fill, which blocks the message
+    // loop until it is done.
     if (frmSplash) {
         frmSplash->show();
-        frmSplash->repaint();
+        frmSplash->paintNow();
     }
     FillContext context;
     context.appPath = gbAppPath;
@@ -357,10 +394,14 @@ void TfrmMain::FormShow() {
     context.progress = [](int done, int listed) {
         if (frmSplash) frmSplash->showProgress(done, listed);
     };
-    struct RestoreCursor {
+    // However the fill ends, the cursor comes back and the splash loses its progress bar.
+    struct AfterFill {
         TfrmMain* w;
-        ~RestoreCursor() { w->unsetCursor(); }
-    } restore{this};
+        ~AfterFill() {
+            w->unsetCursor();
+            if (frmSplash) frmSplash->endProgress();
+        }
+    } after{this};
     FillTreeView(TreeView1, context);
     startup_.showStepDone = true;
 }
@@ -375,6 +416,12 @@ void TfrmMain::showEvent(QShowEvent* event) {
     firstShowDone_ = true;
     centreOnPrimaryScreen(this);
     runShowStep();
+    afterFirstExpose(this, [this] {
+        // Without a window manager nothing keeps the splash on top of a window mapped after
+        // it, so it is raised again; and this window, not the splash, takes the keyboard.
+        if (frmSplash && frmSplash->isVisible()) frmSplash->raise();
+        activateWindow();
+    });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
