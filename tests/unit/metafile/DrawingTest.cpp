@@ -839,6 +839,72 @@ TEST(MetafileDrawing, DibBlits) {
     }
 }
 
+// Source rectangles: a DIB counts rows from its lower-left corner when stored bottom-up and
+// from its top when top-down; a blit from a device context counts from the top.
+TEST(MetafileDrawing, DibSourceRectangles) {
+    const std::vector<std::vector<QRgb>> rows = {{kRed, kGreen}, {kBlue, kYellow}};
+    const uint32_t srccopy = 0x00CC0020;
+    auto stretchDib = [&](const QByteArray& dib, int ySrc) {
+        return WmfBuilder()
+            .raw(wmfr::STRETCHDIB, Bytes()
+                                       .u32(srccopy)
+                                       .u16(0)
+                                       .i16(1)
+                                       .i16(2)
+                                       .i16(ySrc)
+                                       .i16(0)
+                                       .i16(100)
+                                       .i16(100)
+                                       .i16(0)
+                                       .i16(0)
+                                       .raw(dib)
+                                       .bytes())
+            .bytes();
+    };
+    const QByteArray bottomUp = dib24(rows), topDown = dib24(rows, true);
+    const QByteArray info = bottomUp.left(40), bits = bottomUp.mid(40);
+    Bytes stretchDibits;
+    stretchDibits.i32(0).i32(0).i32(-1).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(2).i32(1);
+    stretchDibits.u32(80).u32(40).u32(120).u32(uint32_t(bits.size())).u32(0).u32(srccopy);
+    stretchDibits.i32(100).i32(100).raw(info).raw(bits);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QRgb left, right;  // the one source row, stretched over the picture
+    } cases[] = {
+        {"bottom-up DIB, row 1 from the bottom", stretchDib(bottomUp, 1), kRed, kGreen},
+        {"bottom-up DIB, row 0 from the bottom", stretchDib(bottomUp, 0), kBlue, kYellow},
+        {"top-down DIB, row 0 from the top", stretchDib(topDown, 0), kRed, kGreen},
+        {"EMR_STRETCHDIBITS, row 0 from the bottom",
+         EmfBuilder().raw(emfr::STRETCHDIBITS, stretchDibits.bytes()).bytes(), kBlue, kYellow},
+        {"META_DIBSTRETCHBLT counts from the top",
+         WmfBuilder()
+             .raw(wmfr::DIBSTRETCHBLT, Bytes()
+                                           .u32(srccopy)
+                                           .i16(1)
+                                           .i16(2)
+                                           .i16(1)
+                                           .i16(0)
+                                           .i16(100)
+                                           .i16(100)
+                                           .i16(0)
+                                           .i16(0)
+                                           .raw(bottomUp)
+                                           .bytes())
+             .bytes(),
+         kBlue, kYellow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = renderMetafile(c.bytes);
+        ASSERT_FALSE(image.isNull());
+        for (int y : {10, 90}) {
+            EXPECT_TRUE(isNear(image.pixel(25, y), c.left)) << std::hex << image.pixel(25, y);
+            EXPECT_TRUE(isNear(image.pixel(75, y), c.right)) << std::hex << image.pixel(75, y);
+        }
+    }
+}
+
 // Objects take the lowest free slot (WMF) or the slot named (EMF); selection survives deletion;
 // SaveDC/RestoreDC bring back what was selected; stock objects need no slot.
 TEST(MetafileDrawing, ObjectsAndSavedStates) {

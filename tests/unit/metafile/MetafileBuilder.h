@@ -52,12 +52,14 @@ inline uint32_t colorRef(QRgb c) {
     return uint32_t(qRed(c)) | (uint32_t(qGreen(c)) << 8) | (uint32_t(qBlue(c)) << 16);
 }
 
-// A packed DIB: BITMAPINFOHEADER and bottom-up 24-bit rows. rows[0] is the top row.
-inline QByteArray dib24(const std::vector<std::vector<QRgb>>& rows) {
+// A packed DIB: BITMAPINFOHEADER and 24-bit rows, bottom-up unless asked otherwise (a
+// negative height). rows[0] is the top row.
+inline QByteArray dib24(const std::vector<std::vector<QRgb>>& rows, bool topDown = false) {
     const int h = int(rows.size()), w = int(rows[0].size());
     Bytes b;
-    b.u32(40).i32(w).i32(h).u16(1).u16(24).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
-    for (int y = h - 1; y >= 0; --y) {
+    b.u32(40).i32(w).i32(topDown ? -h : h).u16(1).u16(24).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0);
+    for (int i = 0; i < h; ++i) {
+        const int y = topDown ? i : h - 1 - i;
         Bytes row;
         for (QRgb c : rows[size_t(y)])
             row.u8(uint8_t(qBlue(c))).u8(uint8_t(qGreen(c))).u8(uint8_t(qRed(c)));
