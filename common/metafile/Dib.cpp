@@ -131,8 +131,11 @@ QImage decodeDib(ByteReader info, ByteReader bits, const DibOptions& options) {
             h.compression == BI_PNG ? "png" : "jpeg");
     }
 
+    qint64 rows = std::abs(h.height);
+    if (options.fullHeight) *options.fullHeight = int(rows);
+    if (options.scanLines > 0 && options.scanLines < rows) rows = options.scanLines;
     const qint64 stride = ((h.width * h.bitCount + 31) / 32) * 4;
-    const qint64 needed = stride * std::abs(h.height);
+    const qint64 needed = stride * rows;
     const bool compressed = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     if (!compressed && bits.size() < needed) return {};
     const qint64 bitBytes = compressed ? bits.size() : needed;
@@ -155,6 +158,15 @@ QImage decodeDib(ByteReader info, ByteReader bits, const DibOptions& options) {
     r.seek(0);
     auto header = r.bytes(h.headerSize);
     file.append(reinterpret_cast<const char*>(header.data()), qsizetype(header.size()));
+    if (rows != std::abs(h.height)) {
+        const qint64 height = h.height > 0 ? rows : -rows;
+        if (h.headerSize == 12) {
+            file[14 + 6] = char(height & 0xFF);
+            file[14 + 7] = char((height >> 8) & 0xFF);
+        } else {
+            setU32(file, 14 + 8, uint32_t(int32_t(height)));
+        }
+    }
     if (alpha) {
         file.resize(14 + 124, '\0');
         setU32(file, 14 + 0, 124);

@@ -16,6 +16,9 @@ struct DibOptions {
     const std::vector<QRgb>* palette = nullptr;  // for DIB_PAL_COLORS
     bool sourceAlpha = false;  // 32-bit pixels carry premultiplied alpha (AlphaBlend)
     bool* bottomUp = nullptr;  // set to whether the rows are stored bottom-up
+    // SetDIBitsToDevice may carry only some rows: the image then holds just these.
+    int scanLines = 0;          // 0: all rows
+    int* fullHeight = nullptr;  // set to the row count the header gives
 };
 
 // Decodes a device-independent bitmap given as its BITMAPINFO (header, masks, colour table)

@@ -612,10 +612,22 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
                 bits.usage = r.u32();
                 uint32_t rop = SRCCOPY;
                 QPointF size = srcSize;
-                if (rec.type == EMR_STRETCHDIBITS) {
-                    rop = r.u32();
-                    size = pointL(r);
+                if (rec.type == EMR_SETDIBITSTODEVICE) {
+                    const uint32_t startScan = r.u32();
+                    const uint32_t scans = r.u32();
+                    if (!r.ok() || !bits.present() || startScan > 0xFFFF || scans > 0xFFFF) break;
+                    bool bottomUp = true;
+                    int fullHeight = 0;
+                    const QImage band = decodeDib(whole.sub(bits.offBmi, bits.cbBmi),
+                                                  whole.sub(bits.offBits, bits.cbBits),
+                                                  {int(bits.usage), dc.palette(), false, &bottomUp,
+                                                   std::max<int>(int(scans), 1), &fullHeight});
+                    dc.setDibitsToDevice(at, QRectF(src.x(), src.y(), srcSize.x(), srcSize.y()),
+                                         band, bottomUp, int(startScan), fullHeight);
+                    break;
                 }
+                rop = r.u32();
+                size = pointL(r);
                 if (!r.ok()) break;
                 bool bottomUp = true;
                 const QImage image = bits.present() ? dib(bits, false, &bottomUp) : QImage();

@@ -1191,6 +1191,19 @@ void GdiPlayer::drawBitmap(QRectF dest, const QImage& image, QRectF src, uint32_
     endPaint();
 }
 
+void GdiPlayer::setDibitsToDevice(QPointF dest, QRectF src, const QImage& band, bool bottomUp,
+                                  int startScan, int fullHeight) {
+    if (band.isNull()) return;
+    // Everything in rows counted from the top of the whole bitmap.
+    const double srcTop = bottomUp ? fullHeight - src.y() - src.height() : src.y();
+    const double bandTop = bottomUp ? fullHeight - startScan - band.height() : startScan;
+    const double top = std::max(srcTop, bandTop);
+    const double bottom = std::min(srcTop + src.height(), bandTop + band.height());
+    if (bottom <= top) return;
+    drawBitmap(QRectF(dest.x(), dest.y() + (top - srcTop), src.width(), bottom - top), band,
+               QRectF(src.x(), top - bandTop, src.width(), bottom - top), SRCCOPY);
+}
+
 // ---- paths -------------------------------------------------------------------------------
 
 void GdiPlayer::beginPath() {

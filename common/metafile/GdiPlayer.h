@@ -148,6 +148,10 @@ class GdiPlayer {
     void drawBitmap(QRectF dest, const QImage& image, QRectF src, uint32_t rop,
                     double opacity = 1.0);
     void patBlt(QRectF dest, uint32_t rop);
+    // SetDIBitsToDevice: src in DIB coordinates, band the rows from startScan that the record
+    // carries (counted from the bottom in a bottom-up DIB), drawn one unit per pixel.
+    void setDibitsToDevice(QPointF dest, QRectF src, const QImage& band, bool bottomUp,
+                           int startScan, int fullHeight);
 
     // Paths (EMF).
     void beginPath();

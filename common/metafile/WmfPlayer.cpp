@@ -440,17 +440,19 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
             }
             case META_SETDIBTODEV: {
                 const uint16_t usage = r.u16();
-                r.u16();  // scan count
-                r.u16();  // start scan
+                const uint16_t scans = r.u16();
+                const uint16_t startScan = r.u16();
                 const QPointF src = p.yx();
                 const int16_t h = p.s(), w = p.s();
                 const QPointF at = p.yx();
                 if (!r.ok()) break;
                 bool bottomUp = true;
-                const QImage image =
-                    decodePackedDib(r.tail(r.pos()), {usage, dc.palette(), false, &bottomUp});
-                const double top = bottomUp ? image.height() - src.y() - h : src.y();
-                dc.drawBitmap(QRectF(at, QSizeF(w, h)), image, QRectF(src.x(), top, w, h), SRCCOPY);
+                int fullHeight = 0;
+                const QImage band = decodePackedDib(
+                    r.tail(r.pos()),
+                    {usage, dc.palette(), false, &bottomUp, std::max<int>(scans, 1), &fullHeight});
+                dc.setDibitsToDevice(at, QRectF(src, QSizeF(w, h)), band, bottomUp, startScan,
+                                     fullHeight);
                 break;
             }
             default:

@@ -905,6 +905,58 @@ TEST(MetafileDrawing, DibSourceRectangles) {
     }
 }
 
+// SetDIBitsToDevice may carry a band of the bitmap's rows: only those are drawn, where they
+// belong.
+TEST(MetafileDrawing, DibScanBands) {
+    const QByteArray dib = dib24({{kRed, kGreen}, {kBlue, kYellow}});
+    const QByteArray info = dib.left(40), bottomRow = dib.mid(40, 8), topRow = dib.mid(48, 8);
+    auto wmfBand = [&](int startScan, const QByteArray& row) {
+        return WmfBuilder()
+            .rec(wmfr::SETWINDOWEXT, {2, 2})
+            .raw(wmfr::SETDIBTODEV, Bytes()
+                                        .u16(0)
+                                        .u16(1)
+                                        .u16(uint16_t(startScan))
+                                        .u16(0)
+                                        .u16(0)
+                                        .u16(2)
+                                        .u16(2)
+                                        .i16(0)
+                                        .i16(0)
+                                        .raw(info)
+                                        .raw(row)
+                                        .bytes())
+            .bytes();
+    };
+    auto emfBand = [&](int startScan, const QByteArray& row) {
+        Bytes b;
+        b.i32(0).i32(0).i32(-1).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(2).i32(2);
+        b.u32(76).u32(40).u32(116).u32(8).u32(0).u32(uint32_t(startScan)).u32(1).raw(info).raw(row);
+        return EmfBuilder()
+            .xform(emfr::SETWORLDTRANSFORM, 50, 0, 0, 50, 0, 0)
+            .raw(emfr::SETDIBITSTODEVICE, b.bytes())
+            .bytes();
+    };
+    const QRgb white = qRgb(255, 255, 255);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QRgb topLeft, bottomRight;
+    } cases[] = {
+        {"META_SETDIBTODEV, bottom row", wmfBand(0, bottomRow), white, kYellow},
+        {"META_SETDIBTODEV, top row", wmfBand(1, topRow), kRed, white},
+        {"EMR_SETDIBITSTODEVICE, bottom row", emfBand(0, bottomRow), white, kYellow},
+        {"EMR_SETDIBITSTODEVICE, top row", emfBand(1, topRow), kRed, white},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = renderMetafile(c.bytes);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(isNear(image.pixel(25, 25), c.topLeft)) << std::hex << image.pixel(25, 25);
+        EXPECT_TRUE(isNear(image.pixel(75, 75), c.bottomRight)) << std::hex << image.pixel(75, 75);
+    }
+}
+
 // Objects take the lowest free slot (WMF) or the slot named (EMF); selection survives deletion;
 // SaveDC/RestoreDC bring back what was selected; stock objects need no slot.
 TEST(MetafileDrawing, ObjectsAndSavedStates) {
