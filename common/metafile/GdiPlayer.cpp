@@ -92,6 +92,7 @@ GdiPlayer::GdiPlayer(QPainter* painter, const QRectF& target, const Setup& setup
     const double sx = ratio(target.width(), f.width());
     const double sy = ratio(target.height(), f.height());
     final_ = QTransform(sx, 0, 0, sy, target.x() - f.x() * sx, target.y() - f.y() * sy);
+    objects_.reserve(size_t(std::clamp(setup.objectSlots, 0, kMaxObjects)));
     if (setup.wmfDefaults) {
         s_.mapMode = MM_ANISOTROPIC;
         s_.winOrg = s_.vpOrg = f.topLeft();
@@ -481,11 +482,12 @@ QPen GdiPlayer::makePen() {
     return pen;
 }
 
-QBrush GdiPlayer::makeBrush(const LogBrush& b) const {
+QBrush GdiPlayer::makeBrush(const LogBrush& b, bool useRop2) const {
     QColor color = b.color;
-    const bool forced = s_.rop2 == R2_BLACK || s_.rop2 == R2_WHITE;
-    if (s_.rop2 == R2_BLACK) color = Qt::black;
-    if (s_.rop2 == R2_WHITE) color = Qt::white;
+    const int rop2 = useRop2 ? s_.rop2 : int(R2_COPYPEN);
+    const bool forced = rop2 == R2_BLACK || rop2 == R2_WHITE;
+    if (rop2 == R2_BLACK) color = Qt::black;
+    if (rop2 == R2_WHITE) color = Qt::white;
     switch (b.style) {
         case BS_NULL:
             return QBrush(Qt::NoBrush);
@@ -508,11 +510,12 @@ QBrush GdiPlayer::makeBrush(const LogBrush& b) const {
     }
 }
 
-bool GdiPlayer::beginPaint() {
-    if (!painter_ || s_.rop2 == R2_NOP) return false;
+// ROP2 applies to lines and fills; text and blits have their own rules.
+bool GdiPlayer::beginPaint(bool useRop2) {
+    if (!painter_ || (useRop2 && s_.rop2 == R2_NOP)) return false;
     applyClip();
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-    switch (s_.rop2) {
+    switch (useRop2 ? s_.rop2 : int(R2_COPYPEN)) {
         case R2_NOTMERGEPEN:
             mode = QPainter::RasterOp_NotSourceAndNotDestination;
             break;
@@ -609,15 +612,15 @@ void GdiPlayer::paintPath(const QPainterPath& pixels, bool fill, bool stroke) {
     endPaint();
 }
 
-void GdiPlayer::fillWith(const QPainterPath& pixels, const LogBrush& brush) {
+void GdiPlayer::fillWith(const QPainterPath& pixels, const LogBrush& brush, bool useRop2) {
     if (pixels.isEmpty() || brush.style == BS_NULL) return;
     if (!painter_) {
         unite(pixels.boundingRect());
         return;
     }
-    if (!beginPaint()) return;
+    if (!beginPaint(useRop2)) return;
     if (brush.style == BS_HATCHED && s_.bkMode == OPAQUE) painter_->fillPath(pixels, s_.bkColor);
-    painter_->fillPath(pixels, makeBrush(brush));
+    painter_->fillPath(pixels, makeBrush(brush, useRop2));
     endPaint();
 }
 
@@ -976,7 +979,7 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
         box = toPixels(r);
     }
     if (!box.isEmpty() && (options & ETO_OPAQUE))
-        fillWith(box, LogBrush{BS_SOLID, s_.bkColor, 0, {}});
+        fillWith(box, LogBrush{BS_SOLID, s_.bkColor, 0, {}}, false);
     if (text.isEmpty() || (options & ETO_GLYPH_INDEX)) return;  // glyph numbers of an unknown font
 
     const LogFont& lf = s_.font;
@@ -1059,7 +1062,7 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
     }
 
     if (!painter_) return unite(local.mapRect(cell));
-    if (!beginPaint()) return;
+    if (!beginPaint(false)) return;
     painter_->save();
     if (!box.isEmpty() && (options & ETO_CLIPPED)) painter_->setClipPath(box, Qt::IntersectClip);
     painter_->setWorldTransform(local * base_);
@@ -1088,7 +1091,7 @@ void GdiPlayer::patBlt(QRectF dest, uint32_t rop) {
     if (p.isEmpty()) return;
     if (!painter_) return unite(p.boundingRect());
     if (rop == 0x00AA0029) return;  // the destination unchanged
-    if (!beginPaint()) return;
+    if (!beginPaint(false)) return;
     switch (rop) {
         case BLACKNESS:
             painter_->fillPath(p, Qt::black);
@@ -1102,10 +1105,10 @@ void GdiPlayer::patBlt(QRectF dest, uint32_t rop) {
             break;
         case PATINVERT:
             painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            painter_->fillPath(p, makeBrush(s_.brush));
+            painter_->fillPath(p, makeBrush(s_.brush, false));
             break;
         default:
-            if (s_.brush.style != BS_NULL) painter_->fillPath(p, makeBrush(s_.brush));
+            if (s_.brush.style != BS_NULL) painter_->fillPath(p, makeBrush(s_.brush, false));
             break;
     }
     endPaint();
@@ -1135,7 +1138,7 @@ void GdiPlayer::drawBitmap(QRectF dest, const QImage& image, QRectF src, uint32_
     const QRectF area = corners.boundingRect();
     if (area.width() > 1e7 || area.height() > 1e7) return;  // absurd
     if (!painter_) return unite(area);
-    if (!beginPaint()) return;
+    if (!beginPaint(false)) return;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (rop) {
         case SRCAND:

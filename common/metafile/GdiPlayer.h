@@ -64,7 +64,7 @@ class GdiPlayer {
         // WMF: the player stands in for the application, which sets MM_ANISOTROPIC with the
         // window and viewport on the frame before it plays a metafile.
         bool wmfDefaults = false;
-        int objectSlots = 0;  // initial size of the object table (WMF)
+        int objectSlots = 0;  // what the WMF header says the table needs: room is made for it
     };
 
     // With painter null, nothing is drawn and bounds (when given) collects what would be.
@@ -208,13 +208,13 @@ class GdiPlayer {
     void emitShape(const QPainterPath& pixels, bool fill, bool stroke);
     void emitFigure(const QPainterPath& pixels, bool continueFigure);
     void paintPath(const QPainterPath& pixels, bool fill, bool stroke);
-    void fillWith(const QPainterPath& pixels, const LogBrush& brush);
-    bool beginPaint();  // false when nothing is to be drawn (no painter, R2_NOP)
+    void fillWith(const QPainterPath& pixels, const LogBrush& brush, bool useRop2 = true);
+    bool beginPaint(bool useRop2 = true);  // false when nothing is to be drawn
     void endPaint();
     void applyClip();
     void unite(const QRectF& r);
     QPen makePen();
-    QBrush makeBrush(const LogBrush& brush) const;
+    QBrush makeBrush(const LogBrush& brush, bool useRop2 = true) const;
     double penPixels();
 
     QPainter* painter_;

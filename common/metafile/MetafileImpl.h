@@ -26,10 +26,8 @@ class ParsedMetafile : public Metafile {
 
     // Plays into a player set up by the caller (the load-time bounds pass uses it).
     virtual void playRecords(GdiPlayer& player) const = 0;
-    GdiPlayer::Setup setup() const { return setup_; }
 
-    // Record readers: a view of the record's parameters (after the WMF 6-byte or EMF 8-byte
-    // header) and of the whole record (EMF offsets count from its start).
+    // A view of one whole record, header included (EMF offsets count from its start).
     ByteReader recordReader(const RecordRef& r) const {
         return ByteReader::of(bytes_).sub(r.offset, r.size);
     }

@@ -1124,6 +1124,56 @@ TEST(MetafileDrawing, RasterOperations) {
     }
 }
 
+// Hatch lines run the way HS_* names them: the dark neighbour of a dark pixel lies along
+// the line.
+TEST(MetafileDrawing, HatchDirections) {
+    const struct {
+        const char* name;
+        int hatch;
+        QPoint along;
+    } cases[] = {
+        {"HS_HORIZONTAL", 0, {1, 0}},
+        {"HS_VERTICAL", 1, {0, 1}},
+        {"HS_FDIAGONAL", 2, {1, 1}},
+        {"HS_BDIAGONAL", 3, {1, -1}},
+    };
+    const QPoint directions[] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder b;
+        b.brush(1, 2, 0, c.hatch).pen(2, 5, 0, 0).select(1).select(2).rec(emfr::SETBKMODE, {1});
+        const QImage image = renderMetafile(b.box(emfr::RECTANGLE, 0, 0, 100, 100).bytes());
+        for (QPoint d : directions) {
+            int pairs = 0;
+            for (int y = 10; y < 90; ++y)
+                for (int x = 10; x < 90; ++x)
+                    pairs += isDark(image, x, y) && isDark(image, x + d.x(), y + d.y());
+            if (d == c.along)
+                EXPECT_GT(pairs, 300) << d.x() << "," << d.y();
+            else
+                EXPECT_LT(pairs, 100) << d.x() << "," << d.y();
+        }
+    }
+}
+
+// ROP2 is for lines and fills: text is drawn whatever it says.
+TEST(MetafileDrawing, TextIgnoresRop2) {
+    WmfBuilder b;
+    b.font(-40).select(0).rec(wmfr::SETBKMODE, {1}).rec(wmfr::SETROP2, {11});
+    const QImage image = renderMetafile(b.textOut(10, 10, "HH").bytes());
+    EXPECT_GT(darkPixels(image, QRect(0, 0, 100, 100)), 100);
+}
+
+// An EMF carrying EMF+ records in comments is drawn from its GDI records.
+TEST(MetafileDrawing, EmfPlusCommentsAreSkipped) {
+    Bytes comment;
+    comment.u32(28).u32(0x2B464D45).u16(0x4001).u16(1).u32(28).u32(16).u32(0xDBC01002).u32(0);
+    comment.raw(QByteArray(8, '\xFF'));
+    const QByteArray bytes =
+        blackEmf().raw(emfr::COMMENT, comment.bytes()).box(emfr::RECTANGLE, 20, 20, 60, 60).bytes();
+    expectProbes("EMF+", bytes, kSquare);
+}
+
 // Stretched or at natural size: the frame fills the target, and nothing is drawn outside it.
 TEST(MetafileDrawing, TargetRectangle) {
     const QByteArray bytes = blackWmf().box(wmfr::RECTANGLE, -50, -50, 150, 150).bytes();
