@@ -49,12 +49,32 @@ snapshot() {
   )
 }
 
-# The pixel is "r g b"; the test is an awk condition on r, g, b.
-expect_pixel() {
-  local png=$1 x=$2 y=$3 cond=$4 what=$5 rgb
-  rgb=$(e2e_pixel "$png" "$x" "$y")
-  echo "$rgb" | awk "{r=\$1; g=\$2; b=\$3} $cond {ok=1} END{exit !ok}" ||
-    e2e_fail "$what: pixel ($x, $y) is $rgb"
+# Whether a pixel of a PNG meets an awk condition on r, g, b (0..255).
+pixel_is() {
+  e2e_pixel "$1" "$2" "$3" | awk "{r=\$1; g=\$2; b=\$3} $4 {ok=1} END{exit !ok}"
+}
+
+# Takes screenshots until every "x y condition" holds (for a few seconds); fails naming the step
+# and the pixels of the last one.
+expect_screen() {
+  local png=$1 what=$2 check ok
+  shift 2
+  for _ in $(seq 1 20); do
+    e2e_screenshot "$png"
+    ok=1
+    for check in "$@"; do
+      # shellcheck disable=SC2086  # x y condition
+      pixel_is "$png" $check || { ok=0; break; }
+    done
+    [ "$ok" = 1 ] && return 0
+    sleep 0.2
+  done
+  local x y seen=""
+  for check in "$@"; do
+    read -r x y _ <<<"$check"
+    seen+="($x, $y) is $(e2e_pixel "$png" "$x" "$y"); "
+  done
+  e2e_fail "$what: $seen"
 }
 
 # ---- the author tool has nothing to say about the sample disc -------------------------------
@@ -100,7 +120,8 @@ session() {
 
   (cd / && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$runtime" PATH="$work/bin:$PATH" \
-    DRAVIX_LAUNCH_LOG="$out/launch.log" "${as_user[@]}" "$disc/Menu/dravixcd") &
+    DRAVIX_LAUNCH_LOG="$out/launch.log" "${as_user[@]}" "$disc/Menu/dravixcd" \
+    >"$work/stdout" 2>"$work/stderr") &
   pid=$!
   E2E_PIDS+=("$pid")
 
@@ -111,20 +132,16 @@ session() {
   read -r mx my < <(e2e_window_pos "$main")
   [ "$sx $sy" = "206 190" ] || e2e_fail "splash at $sx,$sy, not centred (206,190)"
   [ "$mx $my" = "206 190" ] || e2e_fail "main window at $mx,$my, not centred (206,190)"
-  sleep 0.5
-  e2e_screenshot "$work/splash.png"
   # Where the main window has its yellow title bar the splash is dark blue; in the middle
   # lies the light face of the painted disc, where the main window's tree is black.
-  expect_pixel "$work/splash.png" $((sx + 300)) $((sy + 12)) 'b > r + 20 && r < 80' "splash on top"
-  expect_pixel "$work/splash.png" $((sx + 100)) $((sy + 110)) 'r > 150 && g > 150 && b > 150' \
-    "splash art in the middle"
+  expect_screen "$work/splash.png" "the splash on top" \
+    "$((sx + 300)) $((sy + 12)) b>r+20&&r<80" "$((sx + 100)) $((sy + 110)) r>150&&g>150&&b>150"
 
   # Its hot zone puts it away and uncovers the main window.
   e2e_click $((sx + 480 + 64)) $((sy + 346 + 16))
   wait_window_gone "Dravix CD"
-  e2e_screenshot "$work/main.png"
-  expect_pixel "$work/main.png" $((mx + 300)) $((my + 12)) 'r > 200 && g > 150 && b < 100' \
-    "main window's title bar after the splash"
+  expect_screen "$work/main.png" "the main window's title bar once the splash is gone" \
+    "$((mx + 300)) $((my + 12)) r>200&&g>150&&b<100"
 
   # The tree has the keyboard and its first node is current: down to "Dokumenti", open it,
   # down past "Upute" to "Popis igara"; then the launch hot zone.
@@ -204,7 +221,9 @@ session() {
   wait "$pid" || rc=$?
   [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
 
-  # Nothing was written anywhere but the launch log.
+  # The menu says nothing, and nothing was written anywhere but the launch log.
+  [ -z "$(cat "$work/stdout" "$work/stderr")" ] ||
+    e2e_fail "the menu printed: $(cat "$work/stdout" "$work/stderr")"
   local after
   after=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
   [ "$before" = "$after" ] || e2e_fail "the disc copy or home changed: $(diff <(echo "$before") <(echo "$after"))"
