@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace bench {
+
+// Where the benchmarks find what they measure.
+struct Paths {
+    QString inputs;    // what bench_inputs wrote
+    QString corpora;   // the public corpora; empty when absent
+    QString source;    // the project's source folder
+    QString binaries;  // where the child programs are
+};
+const Paths& paths();
+void setPaths(const Paths& p);
+
+// Reads a whole file with nothing else: open, fstat, one buffer of the file's size, read,
+// close. The floor any loader of the same bytes pays. Empty on failure.
+QByteArray readFloor(const QString& path);
+
+// Each file registers its benchmarks; names are "figure/variant", the table refers to them.
+void registerIni();
+void registerFill();
+void registerPicture();
+void registerMetafile();
+void registerProcess();
+
+}  // namespace bench

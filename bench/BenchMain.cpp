@@ -1,0 +1,349 @@
+// Runs every benchmark (repetitions interleaved at random, since these machines are noisy),
+// keeps the median of each, and writes one table: figure, ours, the reference, the ratio,
+// the target, met.
+//
+//   bench_dravix --inputs=DIR [--corpora=DIR] [--source=DIR] [--table=FILE] [benchmark flags]
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
+namespace bench {
+
+namespace {
+Paths gPaths;
+}
+
+const Paths& paths() {
+    return gPaths;
+}
+void setPaths(const Paths& p) {
+    gPaths = p;
+}
+
+QByteArray readFloor(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return QByteArray();
+    struct stat st {};
+    QByteArray bytes;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        bytes = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        if (done != bytes.size()) bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
+}
+
+namespace {
+
+// What a benchmark left: the median over its repetitions, or why it did not run.
+struct Result {
+    std::vector<double> ms;  // one per repetition
+    std::string error;
+    std::string label;
+    std::map<std::string, double> counters;
+    double median() const {
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    bool ok() const { return error.empty() && !ms.empty(); }
+};
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, Result> results;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            Result& r = results[run.run_name.function_name];
+            if (run.error_occurred) {
+                r.error = run.error_message;
+                continue;
+            }
+            // Processor time of the whole process, which a busy machine disturbs far less than
+            // the clock; a child process's own measure where the benchmark supplies one.
+            const bool manual = run.run_name.time_type == "manual_time";
+            const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+            r.ms.push_back(t * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit));
+            if (!run.report_label.empty()) r.label = run.report_label;
+            for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
+        }
+    }
+};
+
+std::string fixed(double v, int decimals) {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(decimals);
+    s << v;
+    return s.str();
+}
+
+std::string ms(double v) {
+    if (v < 1) return fixed(v * 1e3, v < 0.01 ? 1 : 0) + " us";
+    return fixed(v, v < 10 ? 2 : (v < 100 ? 1 : 0)) + " ms";
+}
+
+// Three significant digits, however large or small.
+std::string ratio(double r) {
+    return fixed(r, r >= 100 ? 0 : r >= 10 ? 1 : r >= 1 ? 2 : r >= 0.1 ? 2 : 3);
+}
+
+class Table {
+  public:
+    explicit Table(const std::map<std::string, Result>& results) : results_(results) {}
+
+    // ours / reference, met when at most target.
+    void ratio(const std::string& figure, const std::string& ours, const std::string& ref,
+               const std::string& refName, double target, const std::string& extra = {}) {
+        const Result* a = find(ours);
+        const Result* b = find(ref);
+        if (const std::string why = missing(a, ours, b, ref); !why.empty())
+            return notMeasured(figure, why);
+        const double r = a->median() / b->median();
+        add({figure, ms(a->median()) + extra, refName + ": " + ms(b->median()), fixed(r, 2),
+             "<= " + fixed(target, target < 1 ? 1 : (target == int(target) ? 0 : 1)) + " x",
+             r <= target ? "yes" : "no"});
+    }
+
+    // ours / reference, no target.
+    void report(const std::string& figure, const std::string& ours, const std::string& ref,
+                const std::string& refName) {
+        const Result* a = find(ours);
+        const Result* b = find(ref);
+        if (const std::string why = missing(a, ours, b, ref); !why.empty())
+            return notMeasured(figure, why);
+        add({figure + (a->label.empty() ? "" : ", " + a->label), ms(a->median()),
+             refName + ": " + ms(b->median()), ratio(a->median() / b->median()), "report", "-"});
+    }
+
+    // Per-item time at the larger size over per-item time at the smaller one.
+    void growth(int small, int large, double target) {
+        const std::string a = "fill/" + std::to_string(large), b = "fill/" + std::to_string(small);
+        const std::string figure = "fill growth, " + thousands(small) + " -> " + thousands(large) +
+                                   " items (time per item)";
+        const Result* ra = find(a);
+        const Result* rb = find(b);
+        if (const std::string why = missing(ra, a, rb, b); !why.empty())
+            return notMeasured(figure, why);
+        const double factor = double(large) / small;
+        const double r = ra->median() / (rb->median() * factor);
+        add({figure, ms(ra->median()), fixed(factor, 0) + " x " + ms(rb->median()), fixed(r, 2),
+             "<= " + fixed(target, 1) + " x (linear)", r <= target ? "yes" : "no"});
+    }
+
+    void memory(double headroomMb, double growthMb) {
+        const std::string figure = "peak memory, 500 JPEG items filled, each selected";
+        const std::string figure2 = "memory growth across the selections (50th -> 500th)";
+        const Result* r = find("memory/500");
+        if (!r || !r->error.empty() || !r->counters.count("hwm_MB")) {
+            const std::string why = !r ? "not run" : (r->error.empty() ? "no counters" : r->error);
+            notMeasured(figure, why);
+            return notMeasured(figure2, why);
+        }
+        const double hwm = r->counters.at("hwm_MB"), files = r->counters.at("files_MB");
+        add({figure, "VmHWM " + fixed(hwm, 1) + " MB", "the files: " + fixed(files, 1) + " MB",
+             fixed(hwm / files, 2), "<= files + " + fixed(headroomMb, 0) + " MB",
+             hwm <= files + headroomMb ? "yes" : "no"});
+        const double at50 = r->counters.at("rss_50_MB"), last = r->counters.at("rss_last_MB");
+        add({figure2, "VmRSS " + fixed(last, 1) + " MB",
+             "after the 50th: " + fixed(at50, 1) + " MB", "+" + fixed(last - at50, 1) + " MB",
+             "<= +" + fixed(growthMb, 0) + " MB", last - at50 <= growthMb ? "yes" : "no"});
+    }
+
+    void throughput(const std::string& name, double megabytes) {
+        if (const Result* r = find(name); r && r->ok())
+            extras_[name] = " (" + fixed(megabytes / (r->median() / 1e3), 0) + " MB/s)";
+    }
+    std::string extra(const std::string& name) const {
+        auto it = extras_.find(name);
+        return it == extras_.end() ? std::string() : it->second;
+    }
+
+    std::string markdown() const {
+        std::vector<size_t> width(6, 0);
+        const Cells head{"figure", "ours", "reference", "ratio", "target", "met"};
+        for (size_t i = 0; i < 6; ++i) width[i] = head[i].size();
+        for (const Cells& row : rows_)
+            for (size_t i = 0; i < 6; ++i) width[i] = std::max(width[i], row[i].size());
+        std::string out;
+        const auto line = [&](const Cells& c) {
+            out += "|";
+            for (size_t i = 0; i < 6; ++i)
+                out += " " + c[i] + std::string(width[i] - c[i].size(), ' ') + " |";
+            out += "\n";
+        };
+        line(head);
+        Cells rule;
+        for (size_t i = 0; i < 6; ++i) rule[i] = std::string(width[i], '-');
+        line(rule);
+        for (const Cells& row : rows_) line(row);
+        return out;
+    }
+
+  private:
+    using Cells = std::array<std::string, 6>;
+
+    const Result* find(const std::string& name) const {
+        auto it = results_.find(name);
+        return it == results_.end() ? nullptr : &it->second;
+    }
+    static std::string missing(const Result* a, const std::string& an, const Result* b,
+                               const std::string& bn) {
+        for (auto [r, n] : {std::pair{a, an}, std::pair{b, bn}}) {
+            if (!r) return n + " was not run";
+            if (!r->error.empty()) return r->error;
+            if (r->ms.empty()) return n + " has no timing";
+        }
+        return {};
+    }
+    static std::string thousands(int n) {
+        const std::string digits = std::to_string(n);
+        std::string s;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+            s += digits[i];
+        }
+        return s;
+    }
+    void notMeasured(const std::string& figure, const std::string& why) {
+        add({figure, "not measured: " + why, "", "", "", "-"});
+    }
+    void add(Cells c) {
+        for (std::string& s : c) std::replace(s.begin(), s.end(), '|', '/');
+        rows_.push_back(std::move(c));
+    }
+
+    const std::map<std::string, Result>& results_;
+    std::vector<Cells> rows_;
+    std::map<std::string, std::string> extras_;
+};
+
+std::string buildTable(const std::map<std::string, Result>& results) {
+    Table t(results);
+    const double iniMb =
+        double(QFileInfo(paths().inputs + "/ini-10mb.inf").size()) / (1024.0 * 1024.0);
+    t.throughput("ini/ours", iniMb);
+    t.throughput("ini/inih", iniMb);
+    t.ratio("INI parse, 10 MB catalogue", "ini/ours", "ini/inih", "inih" + t.extra("ini/inih"), 1.0,
+            t.extra("ini/ours"));
+    t.ratio("catalogue fill, 10,000 items, no pictures", "fill/10000", "parse/10000", "our parse",
+            5.0);
+    t.growth(1000, 10000, 1.5);
+    t.growth(10000, 100000, 1.5);
+    t.ratio("picture fill, 500 JPEGs of 1600 x 1200", "picturefill/ours", "picturefill/read",
+            "reading the bytes", 1.3);
+    t.report("picture fill against a full decode at load", "picturefill/ours", "picturefill/qt",
+             "Qt's full decode");
+    t.ratio("selection, 4000 x 3000 JPEG shown at 265 x 193", "select/ours", "select/floor",
+            "libjpeg 1/8 alone", 1.2);
+    t.ratio("selection against the naive way", "select/ours", "select/qt",
+            "Qt full decode + smooth scale", 0.5);
+    t.report("metafile draw at 265 x 193, WMF", "metafile/wmf/ours", "metafile/wmf/read",
+             "reading the file");
+    t.report("metafile draw at 265 x 193, EMF", "metafile/emf/ours", "metafile/emf/read",
+             "reading the file");
+    t.ratio("start-up to splash painted and tree filled, sample disc", "startup/menu",
+            "startup/bare", "bare Qt window with one JPEG", 1.5);
+    t.memory(60, 2);
+    return t.markdown();
+}
+
+// Takes --name=value off the command line; empty when absent.
+std::string takeFlag(std::vector<char*>& args, const std::string& name) {
+    const std::string prefix = "--" + name + "=";
+    std::string value;
+    for (auto it = args.begin() + 1; it != args.end();) {
+        if (std::string(*it).rfind(prefix, 0) == 0) {
+            value = std::string(*it).substr(prefix.size());
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    // glibc moves its threshold for mapping large blocks as blocks come and go, so whether a
+    // benchmark touches fresh pages (and pays for their faults) would depend on what ran before
+    // it. A fixed threshold maps every large block afresh, as a newly started menu does.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Our defaults first, so that flags given on the command line win.
+    static char reps[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char minTime[] = "--benchmark_min_time=0.3";
+    std::vector<char*> args{argv[0], reps, interleave, minTime};
+    args.insert(args.end(), argv + 1, argv + argc);
+
+    bench::Paths p;
+    p.inputs = QString::fromStdString(bench::takeFlag(args, "inputs"));
+    p.corpora = QString::fromStdString(bench::takeFlag(args, "corpora"));
+    p.source = QString::fromStdString(bench::takeFlag(args, "source"));
+    const std::string tableFile = bench::takeFlag(args, "table");
+    if (p.inputs.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: bench_dravix --inputs=DIR [--corpora=DIR] [--source=DIR] "
+                     "[--table=FILE] [benchmark flags]\n");
+        return 2;
+    }
+    if (p.source.isEmpty()) p.source = QStringLiteral(DRAVIX_SOURCE_DIR);
+    if (p.corpora.isEmpty()) p.corpora = p.source + "/../shared/corpora";
+    if (!QFileInfo(p.corpora).isDir()) p.corpora.clear();
+    p.binaries = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+    bench::setPaths(p);
+
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data())) return 2;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    bench::registerIni();
+    bench::registerFill();
+    bench::registerPicture();
+    bench::registerMetafile();
+    bench::registerProcess();
+
+    bench::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const std::string table = bench::buildTable(collector.results);
+    std::cout << "\n" << table << std::flush;
+    if (!tableFile.empty()) std::ofstream(tableFile) << table;
+    return 0;
+}

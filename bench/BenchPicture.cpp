@@ -1,0 +1,191 @@
+// Pictures: the fill of 500 JPEG items against reading their bytes (the I/O limit) and against
+// decoding them in full with Qt; the selection of one large JPEG against libjpeg's own scaled
+// decode (the floor) and against Qt's full decode and smooth scale.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "Bench.h"
+#include "catalogue/Catalogue.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/Picture.h"
+#include "platform/NativePath.h"
+
+namespace bench {
+
+namespace {
+
+const QSize kShown(265, 193);  // imgPicture on the details page
+
+QString discMenu() {
+    return paths().inputs + "/pictures/Menu";
+}
+
+const QStringList& pictureFiles() {
+    static const QStringList files = [] {
+        QStringList out;
+        const QDir dir(paths().inputs + "/pictures/Slike");
+        for (const QString& name :
+             dir.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+            out.push_back(dir.filePath(name));
+        return out;
+    }();
+    return files;
+}
+
+int jpegItems(QTreeWidget& tree) {
+    int n = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        const dravix::TMyRec* r = dravix::recordOf(*it);
+        if (r && r->pPicture.format() == dravix::PictureFormat::Jpeg) ++n;
+    }
+    return n;
+}
+
+// The menu's fill of the picture disc: its catalogue read from disc, every picture loaded.
+void fillOurs(benchmark::State& state) {
+    if (pictureFiles().size() != 500) return state.SkipWithError("the picture disc is missing");
+    const QString appPath =
+        dravix::folderPart(dravix::platform::catalogueFormOf(discMenu() + "/dravixcd"));
+    QTreeWidget tree;
+    int loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clear();
+        state.ResumeTiming();
+        const dravix::IniFile ini(appPath + QStringLiteral("\\CDIndex.inf"));
+        dravix::FillContext context;
+        context.appPath = appPath;
+        context.catalogue = &ini;
+        dravix::FillTreeView(&tree, context);
+        state.PauseTiming();
+        loaded = jpegItems(tree);
+        state.ResumeTiming();
+    }
+    if (loaded != 500)
+        state.SkipWithError(("only " + std::to_string(loaded) + " of 500 pictures loaded").c_str());
+}
+
+// The same bytes read and kept, as the fill keeps them, with nothing else done.
+void fillRead(benchmark::State& state) {
+    const QStringList& files = pictureFiles();
+    if (files.size() != 500) return state.SkipWithError("the picture disc is missing");
+    std::vector<QByteArray> kept;
+    kept.reserve(size_t(files.size()));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kept.clear();
+        bytes = 0;
+        state.ResumeTiming();
+        for (const QString& f : files) {
+            kept.push_back(readFloor(f));
+            bytes += kept.back().size();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// What a naive loader does: every picture decoded in full at load (and then dropped, as 500
+// of them would not fit in memory).
+void fillQtDecode(benchmark::State& state) {
+    const QStringList& files = pictureFiles();
+    if (files.size() != 500) return state.SkipWithError("the picture disc is missing");
+    for (auto _ : state) {
+        for (const QString& f : files) {
+            QImage image;
+            if (!image.load(f, "JPEG")) return state.SkipWithError("Qt cannot read the pictures");
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+}
+
+const QByteArray& bigJpeg() {
+    static const QByteArray bytes = readFloor(paths().inputs + "/big.jpg");
+    return bytes;
+}
+
+void drawInto(QImage& canvas, const QImage& image) {
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, image);
+}
+
+// Ours: the picture as the catalogue loads it, then what the picture control does on a
+// selection: decode at the scale that covers the control, scale, draw.
+void selectOurs(benchmark::State& state) {
+    const auto loaded =
+        dravix::loadPicture(dravix::platform::catalogueFormOf(paths().inputs + "/big.jpg"));
+    if (!loaded) return state.SkipWithError(loaded.error().message.toStdString().c_str());
+    const dravix::Picture picture = *loaded;
+    QImage canvas(kShown, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const QImage shown = picture.render(kShown, true);
+        drawInto(canvas, shown);
+    }
+}
+
+// libjpeg alone at 1/8 (500 x 375 covers 265 x 193), into one reused buffer.
+void selectFloor(benchmark::State& state) {
+    const QByteArray& bytes = bigJpeg();
+    if (bytes.isEmpty()) return state.SkipWithError("big.jpg is missing");
+    std::vector<unsigned char> pixels;
+    for (auto _ : state) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr err;
+        info.err = jpeg_std_error(&err);  // the input is our own and sound: errors end the run
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&info, TRUE);
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        jpeg_start_decompress(&info);
+        const size_t stride = size_t(info.output_width) * size_t(info.output_components);
+        pixels.resize(stride * info.output_height);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = pixels.data() + stride * info.output_scanline;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+// The naive way: Qt decodes the whole picture, scales it smoothly, draws it.
+void selectQt(benchmark::State& state) {
+    const QByteArray& bytes = bigJpeg();
+    if (bytes.isEmpty()) return state.SkipWithError("big.jpg is missing");
+    QImage canvas(kShown, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        const QImage full = QImage::fromData(bytes, "JPEG");
+        drawInto(canvas, full.scaled(kShown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
+}  // namespace
+
+void registerPicture() {
+    benchmark::RegisterBenchmark("picturefill/ours", fillOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("picturefill/read", fillRead)->Unit(benchmark::kMillisecond);
+    // Seconds per run: a few runs say enough.
+    benchmark::RegisterBenchmark("picturefill/qt", fillQtDecode)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("select/ours", selectOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("select/floor", selectFloor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("select/qt", selectQt)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace bench

@@ -1,0 +1,89 @@
+// What needs a process of its own: start-up (from starting the process to the splash painted
+// and the tree filled, against a bare Qt window showing one JPEG) and peak memory.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "Bench.h"
+#include "Child.h"
+
+namespace bench {
+
+namespace {
+
+QString binary(const char* name) {
+    return paths().binaries + "/" + QString::fromLatin1(name);
+}
+
+// Manual time: the processor time the child has used when it reports, from its start (the
+// program loaded, libraries mapped) to the moment measured; its exit lies outside. The clock
+// from starting it to that moment is kept as a counter: a busy machine stretches that one.
+void startup(benchmark::State& state, const char* program, QString argument) {
+    double wallMs = 0;
+    for (auto _ : state) {
+        const child::Run r = child::run(binary(program), {argument});
+        const int64_t done = r.value("done"), cpu = r.value("cpu_ns");
+        if (!r.ok || done < 0 || cpu < 0) {
+            const std::string why = r.ok ? "no report from the child" : r.error.toStdString();
+            return state.SkipWithError(why.c_str());
+        }
+        state.SetIterationTime(double(cpu) / 1e9);
+        wallMs += double(done - r.startNs) / 1e6;
+    }
+    state.counters["wall_ms"] = wallMs / double(state.iterations());
+}
+
+qint64 totalSize(const QString& folder) {
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files))
+        total += f.size();
+    return total;
+}
+
+// One run: the child fills the 500 JPEG items, selects each in turn and reports its resident
+// set at points along the way; the counters carry those in MB.
+void memory(benchmark::State& state) {
+    const QString menu = paths().inputs + "/pictures/Menu";
+    const qint64 files = totalSize(paths().inputs + "/pictures/Slike");
+    if (files == 0) return state.SkipWithError("the picture disc is missing");
+    child::Run r;
+    for (auto _ : state) {
+        r = child::run(binary("bench_memory"), {menu + "/dravixcd"});
+        if (!r.ok) return state.SkipWithError(r.error.toStdString().c_str());
+        state.SetIterationTime(double(r.value("cpu_ns")) / 1e9);
+    }
+    const auto mb = [](int64_t kb) { return double(kb) / 1024.0; };
+    if (r.value("selected") != 500) {
+        const std::string why =
+            "only " + std::to_string(r.value("selected")) + " of 500 selections showed a picture";
+        return state.SkipWithError(why.c_str());
+    }
+    state.counters["files_MB"] = double(files) / (1024.0 * 1024.0);
+    state.counters["hwm_MB"] = mb(r.value("hwm_kb"));
+    state.counters["rss_start_MB"] = mb(r.value("rss_start_kb"));
+    state.counters["rss_fill_MB"] = mb(r.value("rss_fill_kb"));
+    state.counters["rss_first_MB"] = mb(r.value("rss_first_kb"));
+    state.counters["rss_50_MB"] = mb(r.value("rss_50_kb"));
+    state.counters["rss_last_MB"] = mb(r.value("rss_last_kb"));
+}
+
+}  // namespace
+
+void registerProcess() {
+    benchmark::RegisterBenchmark("startup/menu", startup, "bench_start_menu",
+                                 paths().source + "/examples/sample-disc/Menu/dravixcd")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("startup/bare", startup, "bench_start_bare",
+                                 paths().source + "/resources/images/splash.jpg")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("memory/500", memory)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(1);
+}
+
+}  // namespace bench

@@ -1,0 +1,60 @@
+// Peak memory: the menu's windows on a disc of 500 JPEG items, the tree filled, then every
+// item selected in turn as a click would. Reports the resident set (kB) along the way.
+//
+//   bench_memory DISC/Menu/dravixcd
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Child.h"
+#include "catalogue/Catalogue.h"
+#include "ui/ContentTree.h"
+#include "ui/Fonts.h"
+#include "ui/PictureControl.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitSplash.h"
+#include "ui/unitMain.h"
+
+using bench::child::report;
+using bench::child::statusKb;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_memory DISC/Menu/EXECUTABLE\n");
+        return 2;
+    }
+    const QString exePath = QString::fromLocal8Bit(argv[1]);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    dravix::installFontSubstitutions();
+    report("rss_start_kb", statusKb("VmRSS"));
+
+    auto mainWindow = std::make_unique<dravix::TfrmMain>(exePath);
+    auto splash = std::make_unique<dravix::TfrmSplash>();
+    auto about = std::make_unique<dravix::TfrmAbout>();
+    mainWindow->show();
+    QApplication::processEvents();
+    report("rss_fill_kb", statusKb("VmRSS"));
+
+    std::vector<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(mainWindow->TreeView1); *it; ++it) {
+        const dravix::TMyRec* r = dravix::recordOf(*it);
+        if (r && !r->pPicture.isEmpty()) items.push_back(*it);
+    }
+    int selected = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        mainWindow->TreeView1->setCurrentItem(items[i]);
+        QApplication::processEvents();
+        // The control drew it on the selection; this reads back the image it keeps.
+        if (!mainWindow->imgPicture->renderedImage().isNull()) ++selected;
+        if (i == 0) report("rss_first_kb", statusKb("VmRSS"));
+        if (i == 49) report("rss_50_kb", statusKb("VmRSS"));
+    }
+    report("rss_last_kb", statusKb("VmRSS"));
+    report("hwm_kb", statusKb("VmHWM"));
+    report("selected", selected);
+    bench::child::reportDone();
+    return 0;
+}
