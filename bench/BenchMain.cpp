@@ -113,7 +113,7 @@ std::string ms(double v) {
 }
 
 // Three significant digits, however large or small.
-std::string ratio(double r) {
+std::string ratioText(double r) {
     return fixed(r, r >= 100 ? 0 : r >= 10 ? 1 : r >= 1 ? 2 : r >= 0.1 ? 2 : 3);
 }
 
@@ -142,7 +142,8 @@ class Table {
         if (const std::string why = missing(a, ours, b, ref); !why.empty())
             return notMeasured(figure, why);
         add({figure + (a->label.empty() ? "" : ", " + a->label), ms(a->median()),
-             refName + ": " + ms(b->median()), ratio(a->median() / b->median()), "report", "-"});
+             refName + ": " + ms(b->median()), ratioText(a->median() / b->median()), "report",
+             "-"});
     }
 
     // Per-item time at the larger size over per-item time at the smaller one.
