@@ -20,18 +20,23 @@ e2e_fail() {
 }
 
 # Starts Xvfb on a free display (1024x768x24) and, when asked ("openbox"), a window manager.
+# Xvfb picks the display itself and names it once it accepts connections, so tests running at
+# the same time never share a server.
 e2e_start_x() {
-  local wm=${1:-none} n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local wm=${1:-none} n="" numfile
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
-  export DISPLAY=":$n"
   for _ in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
+    if [ "$(wc -l <"$numfile")" -ge 1 ]; then  # the whole line is there
+      n=$(tr -dc 0-9 <"$numfile")
+      break
+    fi
     sleep 0.1
   done
+  rm -f "$numfile"
+  [ -n "$n" ] || e2e_fail "Xvfb did not start"
+  export DISPLAY=":$n"
   xdpyinfo >/dev/null 2>&1 || e2e_fail "Xvfb did not start"
   if [ "$wm" = "openbox" ]; then
     openbox --sm-disable >/dev/null 2>&1 &
