@@ -102,8 +102,8 @@ TfrmSplash::~TfrmSplash() {
 
 void TfrmSplash::paintNow() {
     if (!isVisible()) return;
-    // Only window-system events are let through here: a key or click that comes early waits
-    // in the queue until the message loop runs.
+    // User input is held back here: a key or click that comes this early waits in the queue
+    // until the message loop runs.
     if (QWindow* window = windowHandle(); window && !window->isExposed()) {
         const QDeadlineTimer deadline(kExposeWaitMs);
         while (!window->isExposed() && !deadline.hasExpired()) {

@@ -42,7 +42,7 @@ class TfrmSplash : public QWidget {
     QWidget* progressBar() const { return bar_; }
 
   signals:
-    void progressShown(int done, int listed);  // after each progress call (for tests)
+    void progressShown(int done, int listed);  // after each progress call, bar painted
 
   protected:
     void showEvent(QShowEvent* event) override;

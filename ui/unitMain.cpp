@@ -417,8 +417,9 @@ void TfrmMain::showEvent(QShowEvent* event) {
     centreOnPrimaryScreen(this);
     runShowStep();
     afterFirstExpose(this, [this] {
-        // Without a window manager nothing keeps the splash on top of a window mapped after
-        // it, so it is raised again; and this window, not the splash, takes the keyboard.
+        // Without a window manager nothing keeps the splash on top (X stacks windows in the
+        // order they were created), so it is raised again; and this window, not the splash,
+        // takes the keyboard.
         if (frmSplash && frmSplash->isVisible()) frmSplash->raise();
         activateWindow();
     });

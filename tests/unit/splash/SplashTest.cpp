@@ -208,10 +208,10 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
     EXPECT_FALSE(splash.progressBar()->isVisible());
     const QImage shown = onScreen(&splash);
     for (int x = 0; x < 611; x += 13) EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
-    // The bar passes clicks through to the picture beneath it.
+    // While it is up, the mouse still finds the picture beneath it.
     splash.showProgress(1, 2);
-    clickAt(&splash, QPoint(100, bottom));
-    EXPECT_TRUE(splash.isVisible());
+    ASSERT_TRUE(splash.progressBar()->isVisible());
+    EXPECT_EQ(splash.childAt(100, bottom), splash.Image2);
 }
 
 // ---- The show step ---------------------------------------------------------------------------
