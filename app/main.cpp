@@ -9,6 +9,9 @@
 #include "ui/unitMain.h"
 
 int main(int argc, char** argv) {
+    // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings
+    // (a missing runtime folder, a font) are dropped too. The author tool reports problems.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);  // the command line is not read
     QApplication::setApplicationName(QStringLiteral("DravixCD"));
     QApplication::setApplicationDisplayName(QStringLiteral("DravixCD"));

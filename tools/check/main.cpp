@@ -11,6 +11,11 @@
 #include "tools/check/CheckRun.h"
 
 int main(int argc, char** argv) {
+    // Only the disc's problems go to the author; Qt's remarks about this machine (a missing
+    // runtime folder, say) are not among them.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg) fprintf(stderr, "%s\n", qPrintable(message));
+    });
     // The real main window is built, but never on a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
