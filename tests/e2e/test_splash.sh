@@ -34,13 +34,13 @@ near() {
 
 # Whether the screenshot shows the given colours: pairs "X,Y=r g b" in screen coordinates.
 shows() {
-  local shot=$1 spec x y
+  local shot=$1 point x y
   shift
-  for spec in "$@"; do
-    x=${spec%%,*}
-    y=${spec#*,}
+  for point in "$@"; do
+    x=${point%%,*}
+    y=${point#*,}
     y=${y%%=*}
-    near "$(e2e_pixel "$shot" "$x" "$y")" "${spec#*=}" || return 1
+    near "$(e2e_pixel "$shot" "$x" "$y")" "${point#*=}" || return 1
   done
 }
 
