@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     // (a missing runtime folder, a font) are dropped too. The author tool reports problems.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QApplication app(argc, argv);  // the command line is not read
+    // The title the task bar shows. No display name: Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("DravixCD"));
-    QApplication::setApplicationDisplayName(QStringLiteral("DravixCD"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/dravixcd.ico")));
     dravix::installFontSubstitutions();
 
