@@ -1128,8 +1128,19 @@ void GdiPlayer::drawBitmap(QRectF dest, const QImage& image, QRectF src, uint32_
     }
     if (image.isNull()) return patBlt(dest, rop);
     bool mirrorX = src.width() < 0, mirrorY = src.height() < 0;
-    src = src.normalized().intersected(QRectF(image.rect()));
+    const QRectF whole = src.normalized();
+    src = whole.intersected(QRectF(image.rect()));
     if (src.isEmpty() || dest.width() == 0 || dest.height() == 0) return;
+    if (src != whole) {
+        // Only part of the source exists: it goes to the matching part of the destination.
+        const double fx =
+            (mirrorX ? whole.right() - src.right() : src.left() - whole.left()) / whole.width();
+        const double fy =
+            (mirrorY ? whole.bottom() - src.bottom() : src.top() - whole.top()) / whole.height();
+        dest = QRectF(dest.x() + dest.width() * fx, dest.y() + dest.height() * fy,
+                      dest.width() * src.width() / whole.width(),
+                      dest.height() * src.height() / whole.height());
+    }
 
     const QTransform& t = transform();
     QPolygonF corners = t.map(QPolygonF(dest));

@@ -903,6 +903,25 @@ TEST(MetafileDrawing, DibSourceRectangles) {
             EXPECT_TRUE(isNear(image.pixel(75, y), c.right)) << std::hex << image.pixel(75, y);
         }
     }
+
+    // A source twice as wide as the bitmap: the bitmap fills only its half of the destination.
+    const QImage half = renderMetafile(WmfBuilder()
+                                           .raw(wmfr::DIBSTRETCHBLT, Bytes()
+                                                                         .u32(srccopy)
+                                                                         .i16(1)
+                                                                         .i16(4)
+                                                                         .i16(1)
+                                                                         .i16(0)
+                                                                         .i16(100)
+                                                                         .i16(100)
+                                                                         .i16(0)
+                                                                         .i16(0)
+                                                                         .raw(bottomUp)
+                                                                         .bytes())
+                                           .bytes());
+    EXPECT_TRUE(isNear(half.pixel(12, 50), kBlue)) << std::hex << half.pixel(12, 50);
+    EXPECT_TRUE(isNear(half.pixel(37, 50), kYellow)) << std::hex << half.pixel(37, 50);
+    EXPECT_TRUE(isWhite(half, 75, 50));
 }
 
 // SetDIBitsToDevice may carry a band of the bitmap's rows: only those are drawn, where they
