@@ -19,6 +19,10 @@ void setPaths(const Paths& p);
 // close. The floor any loader of the same bytes pays. Empty on failure.
 QByteArray readFloor(const QString& path);
 
+// Hands every free page of the heap back to the system, so that what a benchmark allocates next
+// is fresh memory, as in a newly started menu, whatever ran before it. Call it untimed.
+void releaseFreeMemory();
+
 // Each file registers its benchmarks; names are "figure/variant", the table refers to them.
 void registerIni();
 void registerFill();

@@ -48,6 +48,7 @@ void fill(benchmark::State& state, int items) {
         state.PauseTiming();
         tree.clear();
         QApplication::processEvents();
+        releaseFreeMemory();
         state.ResumeTiming();
         const dravix::IniFile ini = dravix::IniFile::fromBytes(bytes);
         dravix::FillContext context;

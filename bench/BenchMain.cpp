@@ -58,6 +58,10 @@ QByteArray readFloor(const QString& path) {
     return bytes;
 }
 
+void releaseFreeMemory() {
+    malloc_trim(0);
+}
+
 namespace {
 
 // What a benchmark left: the median over its repetitions, or why it did not run.
@@ -298,9 +302,10 @@ std::string takeFlag(std::vector<char*>& args, const std::string& name) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-    // glibc moves its threshold for mapping large blocks as blocks come and go, so whether a
-    // benchmark touches fresh pages (and pays for their faults) would depend on what ran before
-    // it. A fixed threshold maps every large block afresh, as a newly started menu does.
+    // glibc moves its threshold for mapping large blocks as blocks come and go, and serves
+    // requests from freed heap memory, so whether a benchmark touches fresh pages (and pays for
+    // their faults) would depend on what ran before it. A fixed threshold maps every large block
+    // afresh, and releaseFreeMemory() does the same for the heap, as in a newly started menu.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Our defaults first, so that flags given on the command line win.

@@ -62,6 +62,7 @@ void fillOurs(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         tree.clear();
+        releaseFreeMemory();
         state.ResumeTiming();
         const dravix::IniFile ini(appPath + QStringLiteral("\\CDIndex.inf"));
         dravix::FillContext context;
@@ -87,6 +88,7 @@ void fillRead(benchmark::State& state) {
         state.PauseTiming();
         kept.clear();
         bytes = 0;
+        releaseFreeMemory();
         state.ResumeTiming();
         for (const QString& f : files) {
             kept.push_back(readFloor(f));
