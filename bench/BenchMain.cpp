@@ -4,6 +4,9 @@
 //
 //   bench_dravix --inputs=DIR [--corpora=DIR] [--source=DIR] [--table=FILE] [benchmark flags]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,10 +24,6 @@
 #include <vector>
 
 #include "Bench.h"
-
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/stat.h>
 
 namespace bench {
 
