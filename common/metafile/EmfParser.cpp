@@ -27,6 +27,7 @@ double perMm(int32_t pixels, int32_t millimetres) {
 // in pixels and millimetres), then records of Size bytes up to EMR_EOF.
 Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const QString& name) {
     auto mf = std::make_shared<EmfMetafile>();
+    mf->name_ = name;
     mf->bytes_ = bytes;
     ByteReader r = ByteReader::of(bytes);
     r.u32();

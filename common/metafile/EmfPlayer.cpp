@@ -118,13 +118,20 @@ struct BitmapRefs {
 }  // namespace
 
 void EmfMetafile::playRecords(GdiPlayer& dc) const {
+    int index = 0;
     for (const RecordRef& rec : records_) {
+        dc.beginRecord(index++, rec.type);
         const ByteReader whole = recordReader(rec);
         ByteReader r = whole.tail(8);
-        const auto dib = [&](const BitmapRefs& b, bool sourceAlpha, bool* bottomUp) {
-            return decodeDib(whole.sub(b.offBmi, b.cbBmi), whole.sub(b.offBits, b.cbBits),
-                             {int(b.usage), dc.palette(), sourceAlpha, bottomUp});
+        const auto drawable = [&](QImage image) {
+            if (image.isNull()) dc.note(QStringLiteral("a bitmap that cannot be drawn"));
+            return image;
         };
+        const auto dib = [&](const BitmapRefs& b, bool sourceAlpha, bool* bottomUp) {
+            return drawable(decodeDib(whole.sub(b.offBmi, b.cbBmi), whole.sub(b.offBits, b.cbBits),
+                                      {int(b.usage), dc.palette(), sourceAlpha, bottomUp}));
+        };
+        const auto tooFew = [&] { dc.note(QStringLiteral("more points than the record holds")); };
         // Text records: EmrText with its string and advances at offsets in the record.
         const auto text = [&](ByteReader& t, bool wide, int graphicsMode) {
             const QPointF ref = pointL(t);
@@ -177,7 +184,10 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
                     small ? rec.type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : rec.type;
                 r.skip(16);  // bounds
                 QPolygonF points;
-                if (!readPoints(r, r.u32(), small, points)) break;
+                if (!readPoints(r, r.u32(), small, points)) {
+                    tooFew();
+                    break;
+                }
                 switch (kind) {
                     case EMR_POLYBEZIER:
                         dc.polyBezier(points);
@@ -206,7 +216,10 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
                 r.skip(16);
                 std::vector<QPolygonF> polys;
                 const bool small = rec.type == EMR_POLYPOLYLINE16 || rec.type == EMR_POLYPOLYGON16;
-                if (!readPolyPoly(r, small, polys)) break;
+                if (!readPolyPoly(r, small, polys)) {
+                    tooFew();
+                    break;
+                }
                 if (rec.type == EMR_POLYPOLYGON || rec.type == EMR_POLYPOLYGON16)
                     dc.polyPolygon(polys);
                 else
@@ -218,7 +231,10 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
                 r.skip(16);
                 QPolygonF points;
                 const qint64 count = r.u32();
-                if (!readPoints(r, count, rec.type == EMR_POLYDRAW16, points)) break;
+                if (!readPoints(r, count, rec.type == EMR_POLYDRAW16, points)) {
+                    tooFew();
+                    break;
+                }
                 auto types = r.bytes(count);
                 if (!r.ok()) break;
                 dc.polyDraw(points, std::vector<uint8_t>(types.begin(), types.end()));
@@ -618,10 +634,10 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
                     if (!r.ok() || !bits.present() || startScan > 0xFFFF || scans > 0xFFFF) break;
                     bool bottomUp = true;
                     int fullHeight = 0;
-                    const QImage band = decodeDib(whole.sub(bits.offBmi, bits.cbBmi),
-                                                  whole.sub(bits.offBits, bits.cbBits),
-                                                  {int(bits.usage), dc.palette(), false, &bottomUp,
-                                                   std::max<int>(int(scans), 1), &fullHeight});
+                    const QImage band = drawable(decodeDib(
+                        whole.sub(bits.offBmi, bits.cbBmi), whole.sub(bits.offBits, bits.cbBits),
+                        {int(bits.usage), dc.palette(), false, &bottomUp,
+                         std::max<int>(int(scans), 1), &fullHeight}));
                     dc.setDibitsToDevice(at, QRectF(src.x(), src.y(), srcSize.x(), srcSize.y()),
                                          band, bottomUp, int(startScan), fullHeight);
                     break;
@@ -690,6 +706,7 @@ void EmfMetafile::playRecords(GdiPlayer& dc) const {
             default:
                 break;  // EMR_COMMENT (EMF+ included), colour management, escapes
         }
+        if (!r.ok()) dc.note(QStringLiteral("shorter than its fields"));
     }
 }
 

@@ -197,27 +197,30 @@ void GdiPlayer::offsetViewportOrg(QPointF d) {
 
 // Extents count only in the scalable modes, and never as zero.
 void GdiPlayer::setWindowExt(QPointF e) {
-    if (!scalableMode() || e.x() == 0 || e.y() == 0 || !finite(e)) return;
+    if (e.x() == 0 || e.y() == 0 || !finite(e)) return note(QStringLiteral("zero window extent"));
+    if (!scalableMode()) return;
     s_.winExt = e;
     mappingChanged();
 }
 void GdiPlayer::setViewportExt(QPointF e) {
-    if (!scalableMode() || e.x() == 0 || e.y() == 0 || !finite(e)) return;
+    if (e.x() == 0 || e.y() == 0 || !finite(e)) return note(QStringLiteral("zero viewport extent"));
+    if (!scalableMode()) return;
     s_.vpExt = e;
     mappingChanged();
 }
 void GdiPlayer::scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom) {
-    if (xDenom == 0 || yDenom == 0) return;
+    if (xDenom == 0 || yDenom == 0) return note(QStringLiteral("window extent scaled by 1/0"));
     setWindowExt(QPointF(s_.winExt.x() * xNum / xDenom, s_.winExt.y() * yNum / yDenom));
 }
 void GdiPlayer::scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom) {
-    if (xDenom == 0 || yDenom == 0) return;
+    if (xDenom == 0 || yDenom == 0) return note(QStringLiteral("viewport extent scaled by 1/0"));
     setViewportExt(QPointF(s_.vpExt.x() * xNum / xDenom, s_.vpExt.y() * yNum / yDenom));
 }
 
 void GdiPlayer::setWorldTransform(const QTransform& t) {
     for (double v : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
-        if (!finite(v) || std::abs(v) > 1e12) return;
+        if (!finite(v) || std::abs(v) > 1e12)
+            return note(QStringLiteral("unusable world transform"));
     s_.world = t;
     mappingChanged();
 }
@@ -241,10 +244,25 @@ void GdiPlayer::modifyWorldTransform(const QTransform& t, int mode) {
     }
 }
 
+void GdiPlayer::beginRecord(int index, uint32_t type) {
+    recordIndex_ = index;
+    recordType_ = type;
+}
+
+// Damage met while playing is drawn around; the first of it is kept for the author.
+void GdiPlayer::note(const QString& what) {
+    if (!problem_.isEmpty() || !painter_) return;
+    problem_ = QStringLiteral("record %1 (type 0x%2): %3")
+                   .arg(recordIndex_)
+                   .arg(recordType_, 4, 16, QLatin1Char('0'))
+                   .arg(what);
+}
+
 // ---- state and objects -------------------------------------------------------------------
 
 void GdiPlayer::saveDc() {
-    if (saved_.size() >= size_t(kMaxSavedStates)) return;
+    if (saved_.size() >= size_t(kMaxSavedStates))
+        return note(QStringLiteral("more than %1 saved states").arg(kMaxSavedStates));
     saved_.push_back(s_);
 }
 
@@ -252,7 +270,8 @@ void GdiPlayer::saveDc() {
 void GdiPlayer::restoreDc(int which) {
     const qint64 depth = qint64(saved_.size());
     const qint64 index = which < 0 ? depth + which : qint64(which) - 1;
-    if (which == 0 || index < 0 || index >= depth) return;
+    if (which == 0 || index < 0 || index >= depth)
+        return note(QStringLiteral("no saved state %1 to restore").arg(which));
     const bool clipChanged = saved_[size_t(index)].clip != s_.clip;
     s_ = saved_[size_t(index)];
     saved_.resize(size_t(index));
@@ -295,7 +314,8 @@ const GdiObject* GdiPlayer::object(uint32_t index) const {
 }
 
 void GdiPlayer::deleteObject(uint32_t index) {
-    if (index >= objects_.size() || !objects_[index]) return;
+    if (index >= objects_.size() || !objects_[index])
+        return note(QStringLiteral("no object %1 to delete").arg(index));
     objects_[index].reset();
     freeSlots_.insert(index);
 }
@@ -306,7 +326,7 @@ void GdiPlayer::selectObject(uint32_t index) {
         return;
     }
     const GdiObject* o = object(index);
-    if (!o) return;
+    if (!o) return note(QStringLiteral("no object %1 to select").arg(index));
     if (const auto* pen = std::get_if<LogPen>(o)) {
         s_.pen = *pen;
     } else if (const auto* brush = std::get_if<LogBrush>(o)) {
@@ -323,10 +343,11 @@ void GdiPlayer::selectPalette(uint32_t index) {
         s_.palette.reset();
         return;
     }
-    if (index < objects_.size() && objects_[index] &&
-        std::holds_alternative<LogPalette>(*objects_[index]))
-        s_.palette = std::shared_ptr<const LogPalette>(objects_[index],
-                                                       &std::get<LogPalette>(*objects_[index]));
+    if (index >= objects_.size() || !objects_[index] ||
+        !std::holds_alternative<LogPalette>(*objects_[index]))
+        return note(QStringLiteral("no palette %1 to select").arg(index));
+    s_.palette =
+        std::shared_ptr<const LogPalette>(objects_[index], &std::get<LogPalette>(*objects_[index]));
 }
 
 const std::vector<QRgb>* GdiPlayer::palette() const {

@@ -78,6 +78,11 @@ class GdiPlayer {
     static constexpr int kMaxSavedStates = 1024;
     static constexpr double kCoordLimit = 1e6;  // caller pixels; beyond is clamped
 
+    // Which record is playing, and what was wrong in it: problem() holds the first.
+    void beginRecord(int index, uint32_t type);
+    void note(const QString& what);
+    const QString& problem() const { return problem_; }
+
     // Mapping.
     void setMapMode(int mode);
     void setWindowOrg(QPointF p);
@@ -233,6 +238,9 @@ class GdiPlayer {
     QPainterPath path_;
     bool inPath_ = false;
     bool figureOpen_ = false;
+    int recordIndex_ = 0;
+    uint32_t recordType_ = 0;
+    QString problem_;
 };
 
 }  // namespace dravix::metafile

@@ -5,10 +5,12 @@
 
 namespace dravix::metafile {
 
-void ParsedMetafile::play(QPainter& painter, const QRectF& target) const {
+void ParsedMetafile::play(QPainter& painter, const QRectF& target, Error* problem) const {
     if (!painter.isActive() || !target.isValid()) return;
     GdiPlayer player(&painter, target, setup_);
     playRecords(player);
+    if (problem && !player.problem().isEmpty())
+        *problem = Error{ErrorKind::Malformed, name_, 0, player.problem()};
 }
 
 Result<std::shared_ptr<const Metafile>> parseMetafile(const QByteArray& bytes,

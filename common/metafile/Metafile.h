@@ -18,8 +18,12 @@ class Metafile {
     virtual bool isEmf() const = 0;
     virtual QSize naturalSize() const = 0;  // pixels at 96 per inch
     virtual int recordCount() const = 0;
-    // Plays every record, mapped so that the picture's frame fills target.
-    virtual void play(QPainter& painter, const QRectF& target) const = 0;
+    // Plays every record, mapped so that the picture's frame fills target. Damage met on the
+    // way (an object that does not exist, a zero extent, a record too short for its fields, a
+    // bitmap that cannot be decoded) is drawn around; the first of it is described in *problem
+    // when asked, for the author.
+    virtual void play(QPainter& painter, const QRectF& target, Error* problem) const = 0;
+    void play(QPainter& painter, const QRectF& target) const { play(painter, target, nullptr); }
 };
 
 // Tells the kind by content, never by extension.

@@ -22,7 +22,8 @@ class ParsedMetafile : public Metafile {
   public:
     QSize naturalSize() const override { return natural_; }
     int recordCount() const override { return int(records_.size()); }
-    void play(QPainter& painter, const QRectF& target) const override;
+    void play(QPainter& painter, const QRectF& target, Error* problem) const override;
+    using Metafile::play;
 
     // Plays into a player set up by the caller (the load-time bounds pass uses it).
     virtual void playRecords(GdiPlayer& player) const = 0;
@@ -33,6 +34,7 @@ class ParsedMetafile : public Metafile {
     }
 
   protected:
+    QString name_;
     QByteArray bytes_;
     std::vector<RecordRef> records_;
     GdiPlayer::Setup setup_;

@@ -21,6 +21,7 @@ int sideFrom(double units, double unitsPerInch) {
 // records of RecordSize words up to META_EOF.
 Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const QString& name) {
     auto mf = std::make_shared<WmfMetafile>();
+    mf->name_ = name;
     mf->bytes_ = bytes;
     ByteReader r = ByteReader::of(bytes);
 

@@ -94,14 +94,21 @@ QRegion readRegion(ByteReader& r) {
 }  // namespace
 
 void WmfMetafile::playRecords(GdiPlayer& dc) const {
+    int index = 0;
     for (const RecordRef& rec : records_) {
+        dc.beginRecord(index++, rec.type);
         const ByteReader whole = recordReader(rec);
         Params p{whole.tail(6)};
         ByteReader& r = p.r;
         // Records without a bitmap are as long as the parameter count in the function's high
         // byte says.
         const bool noBitmap = rec.size / 2 == (rec.type >> 8) + 3;
-        const auto object = [&](uint16_t index) { return dc.object(index); };
+        const auto object = [&](uint16_t slot) { return dc.object(slot); };
+        const auto drawable = [&](QImage image) {
+            if (image.isNull()) dc.note(QStringLiteral("a bitmap that cannot be drawn"));
+            return image;
+        };
+        const auto tooFew = [&] { dc.note(QStringLiteral("more points than the record holds")); };
         switch (rec.type) {
             case META_EOF:
                 return;
@@ -219,7 +226,10 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
             case META_POLYGON:
             case META_POLYLINE: {
                 QPolygonF points;
-                if (!readPoints(r, p.s(), points)) break;
+                if (!readPoints(r, p.s(), points)) {
+                    tooFew();
+                    break;
+                }
                 if (rec.type == META_POLYGON)
                     dc.polygon(points);
                 else
@@ -228,14 +238,20 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
             }
             case META_POLYPOLYGON: {
                 const uint16_t n = r.u16();
-                if (qint64(n) * 2 > r.remaining()) break;
+                if (qint64(n) * 2 > r.remaining()) {
+                    tooFew();
+                    break;
+                }
                 std::vector<uint16_t> counts(n);
                 for (auto& c : counts) c = r.u16();
                 std::vector<QPolygonF> polygons;
                 bool ok = r.ok();
                 for (uint16_t c : counts) {
                     QPolygonF poly;
-                    if (!(ok = readPoints(r, c, poly))) break;
+                    if (!(ok = readPoints(r, c, poly))) {
+                        tooFew();
+                        break;
+                    }
                     polygons.push_back(std::move(poly));
                 }
                 if (ok) dc.polyPolygon(polygons);
@@ -344,7 +360,7 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
             case META_CREATEPATTERNBRUSH: {
                 // Bitmap16 header, 18 reserved bytes, then the bits.
                 LogBrush brush{BS_PATTERN, Qt::black, 0, {}};
-                brush.pattern = decodeBitmap16(r.sub(0, 10), r.tail(32));
+                brush.pattern = drawable(decodeBitmap16(r.sub(0, 10), r.tail(32)));
                 brush.mono = true;
                 if (brush.pattern.isNull()) brush.style = BS_SOLID;
                 dc.createObject(brush);
@@ -354,10 +370,11 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
                 const uint16_t style = r.u16();
                 const uint16_t usage = r.u16();
                 LogBrush brush{BS_DIBPATTERNPT, Qt::black, 0, {}};
-                const ByteReader data = r.tail(r.pos());
-                brush.pattern = style == BS_PATTERN ? decodeBitmap16(data.sub(0, 10), data.tail(10))
-                                                    : decodePackedDib(data, {usage, dc.palette()});
-                brush.mono = style == BS_PATTERN;
+                // A DIB either way; BS_PATTERN means explicit colours, and a monochrome one
+                // takes the text and background colours as a device bitmap would.
+                brush.pattern = drawable(decodePackedDib(
+                    r.tail(r.pos()), {style == BS_PATTERN ? 0 : usage, dc.palette()}));
+                brush.mono = style == BS_PATTERN && brush.pattern.depth() == 1;
                 if (brush.pattern.isNull()) brush.style = BS_SOLID;
                 dc.createObject(brush);
                 break;
@@ -395,8 +412,8 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
                 const QPointF at = p.yx();
                 if (!r.ok()) break;
                 bool bottomUp = true;
-                const QImage image =
-                    decodePackedDib(r.tail(r.pos()), {usage, dc.palette(), false, &bottomUp});
+                const QImage image = drawable(
+                    decodePackedDib(r.tail(r.pos()), {usage, dc.palette(), false, &bottomUp}));
                 // The source origin of a bottom-up DIB is its lower-left corner.
                 const double top = bottomUp ? image.height() - sy - sh : sy;
                 dc.drawBitmap(QRectF(at, QSizeF(dw, dh)), image, QRectF(sx, top, sw, sh), rop);
@@ -413,9 +430,9 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
                 QImage image;
                 if (!noBitmap) {
                     const ByteReader data = r.tail(r.pos());
-                    image = rec.type == META_DIBSTRETCHBLT
-                                ? decodePackedDib(data, {DIB_RGB_COLORS, nullptr})
-                                : decodeBitmap16(data.sub(0, 10), data.tail(10));
+                    image = drawable(rec.type == META_DIBSTRETCHBLT
+                                         ? decodePackedDib(data, {DIB_RGB_COLORS, nullptr})
+                                         : decodeBitmap16(data.sub(0, 10), data.tail(10)));
                 }
                 dc.drawBitmap(QRectF(at, QSizeF(dw, dh)), image, QRectF(sx, sy, sw, sh), rop);
                 break;
@@ -431,9 +448,9 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
                 QImage image;
                 if (!noBitmap) {
                     const ByteReader data = r.tail(r.pos());
-                    image = rec.type == META_DIBBITBLT
-                                ? decodePackedDib(data, {DIB_RGB_COLORS, nullptr})
-                                : decodeBitmap16(data.sub(0, 10), data.tail(10));
+                    image = drawable(rec.type == META_DIBBITBLT
+                                         ? decodePackedDib(data, {DIB_RGB_COLORS, nullptr})
+                                         : decodeBitmap16(data.sub(0, 10), data.tail(10)));
                 }
                 dc.drawBitmap(QRectF(at, QSizeF(w, h)), image, QRectF(src, QSizeF(w, h)), rop);
                 break;
@@ -448,9 +465,9 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
                 if (!r.ok()) break;
                 bool bottomUp = true;
                 int fullHeight = 0;
-                const QImage band = decodePackedDib(
+                const QImage band = drawable(decodePackedDib(
                     r.tail(r.pos()),
-                    {usage, dc.palette(), false, &bottomUp, std::max<int>(scans, 1), &fullHeight});
+                    {usage, dc.palette(), false, &bottomUp, std::max<int>(scans, 1), &fullHeight}));
                 dc.setDibitsToDevice(at, QRectF(src, QSizeF(w, h)), band, bottomUp, startScan,
                                      fullHeight);
                 break;
@@ -458,6 +475,7 @@ void WmfMetafile::playRecords(GdiPlayer& dc) const {
             default:
                 break;  // palettes' animation, escapes, flood fills: nothing to draw
         }
+        if (!r.ok()) dc.note(QStringLiteral("shorter than its fields"));
     }
 }
 

@@ -284,3 +284,53 @@ TEST(MetafileRobustness, RefusedBitmapDrawsNothing) {
     EXPECT_TRUE(isWhite(image, 50, 50));
     EXPECT_TRUE(isWhite(image, 5, 5));
 }
+
+// Damage met while drawing is drawn around, and the first of it is described for the author;
+// whole files describe nothing.
+TEST(MetafileRobustness, TellsTheAuthorWhatWasWrong) {
+    using namespace emfr;
+    Bytes polygonClaims;
+    polygonClaims.i16(300).i16(1).i16(1);
+    Bytes badDib;
+    badDib.u32(0x00CC0020).u16(0).i16(1).i16(1).i16(0).i16(0).i16(10).i16(10).i16(0).i16(0);
+    badDib.u32(40).i32(4).i32(4).u16(1).u16(24).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* told;  // empty: nothing to tell
+    } cases[] = {
+        {"a whole WMF", sampleWmf(), ""},
+        {"a whole EMF", sampleEmf(), ""},
+        {"an object out of range", WmfBuilder().pen(0, 1, 0).select(5000).bytes(),
+         "record 1 (type 0x012d): no object 5000 to select"},
+        {"a deleted object", EmfBuilder().rec(DELETEOBJECT, {9}).bytes(), "no object 9 to delete"},
+        {"a zero extent", WmfBuilder().rec(wmfr::SETWINDOWEXT, {0, 100}).bytes(),
+         "zero window extent"},
+        {"a scale by zero", EmfBuilder().rec(SCALEVIEWPORTEXTEX, {1, 0, 1, 1}).bytes(),
+         "viewport extent scaled by 1/0"},
+        {"a short record", WmfBuilder().rec(wmfr::RECTANGLE, {5, 5}).bytes(),
+         "shorter than its fields"},
+        {"too few points", WmfBuilder().raw(wmfr::POLYGON, polygonClaims.bytes()).bytes(),
+         "more points than the record holds"},
+        {"a bitmap without its bits", WmfBuilder().raw(wmfr::STRETCHDIB, badDib.bytes()).bytes(),
+         "a bitmap that cannot be drawn"},
+        {"restoring what was never saved", EmfBuilder().rec(RESTOREDC, {-2}).bytes(),
+         "no saved state -2 to restore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mf = metafile::parseMetafile(c.bytes, QStringLiteral("slika.wmf"));
+        ASSERT_TRUE(mf.ok());
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        Error problem;
+        (*mf)->play(p, QRectF(image.rect()), &problem);
+        if (QByteArray(c.told).isEmpty()) {
+            EXPECT_TRUE(problem.message.isEmpty()) << qPrintable(problem.message);
+        } else {
+            EXPECT_TRUE(problem.message.contains(QLatin1String(c.told)))
+                << qPrintable(problem.message);
+            EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
+        }
+    }
+}
