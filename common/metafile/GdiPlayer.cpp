@@ -532,7 +532,7 @@ QBrush GdiPlayer::makeBrush(const LogBrush& b, bool useRop2) const {
 }
 
 // ROP2 applies to lines and fills; text and blits have their own rules.
-bool GdiPlayer::beginPaint(bool useRop2) {
+bool GdiPlayer::beginPaint(const QRectF& extent, bool useRop2) {
     if (!painter_ || (useRop2 && s_.rop2 == R2_NOP)) return false;
     applyClip();
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
@@ -577,8 +577,12 @@ bool GdiPlayer::beginPaint(bool useRop2) {
             break;
     }
     painter_->setCompositionMode(mode);
-    // Bitwise operations on blended edge pixels would leave seams.
-    painter_->setRenderHint(QPainter::Antialiasing, mode == QPainter::CompositionMode_SourceOver);
+    // Bitwise operations on blended edge pixels would leave seams. Qt's antialiasing walks every
+    // row a shape spans, on the picture or not: shapes far larger than it go without.
+    const double margin = std::max({1024.0, target_.width(), target_.height()});
+    const bool near = target_.adjusted(-margin, -margin, margin, margin).contains(extent);
+    painter_->setRenderHint(QPainter::Antialiasing,
+                            near && mode == QPainter::CompositionMode_SourceOver);
     return true;
 }
 
@@ -606,7 +610,8 @@ void GdiPlayer::paintPath(const QPainterPath& pixels, bool fill, bool stroke) {
         unite(r);
         return;
     }
-    if (!beginPaint()) return;
+    const double reach = std::max(1.0, penPixels()) / 2 + 1;
+    if (!beginPaint(pixels.boundingRect().adjusted(-reach, -reach, reach, reach))) return;
     if (fill && s_.brush.style != BS_NULL) {
         QPainterPath f = pixels;
         f.setFillRule(s_.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
@@ -639,7 +644,7 @@ void GdiPlayer::fillWith(const QPainterPath& pixels, const LogBrush& brush, bool
         unite(pixels.boundingRect());
         return;
     }
-    if (!beginPaint(useRop2)) return;
+    if (!beginPaint(pixels.boundingRect(), useRop2)) return;
     if (brush.style == BS_HATCHED && s_.bkMode == OPAQUE) painter_->fillPath(pixels, s_.bkColor);
     painter_->fillPath(pixels, makeBrush(brush, useRop2));
     endPaint();
@@ -827,7 +832,7 @@ void GdiPlayer::setPixel(QPointF p, QColor c) {
     const QRectF r(at,
                    QSizeF(std::clamp(xScaleOf(t), 1.0, 1e4), std::clamp(yScaleOf(t), 1.0, 1e4)));
     if (!painter_) return unite(r);
-    if (!beginPaint()) return;
+    if (!beginPaint(r)) return;
     painter_->fillRect(r, c);
     endPaint();
 }
@@ -949,7 +954,7 @@ void GdiPlayer::invertRegion(const QRegion& region, bool deviceUnits) {
     p.addRegion(regionToPixels(region, deviceUnits));
     if (p.isEmpty()) return;
     if (!painter_) return unite(p.boundingRect());
-    if (!beginPaint()) return;
+    if (!beginPaint(p.boundingRect())) return;
     painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_->fillPath(p, Qt::black);
     endPaint();
@@ -964,7 +969,7 @@ void GdiPlayer::gradientRect(QRectF box, QColor from, QColor to, bool vertical) 
     QPainterPath p;
     p.addRect(QRectF(a, b).normalized());
     if (!painter_) return unite(p.boundingRect());
-    if (!beginPaint()) return;
+    if (!beginPaint(p.boundingRect())) return;
     QLinearGradient g(a, vertical ? QPointF(a.x(), b.y()) : QPointF(b.x(), a.y()));
     g.setColorAt(0, from);
     g.setColorAt(1, to);
@@ -979,7 +984,7 @@ void GdiPlayer::gradientTriangle(const QPolygonF& triangle, QColor color) {
     p = toPixels(p);
     if (p.isEmpty()) return;
     if (!painter_) return unite(p.boundingRect());
-    if (!beginPaint()) return;
+    if (!beginPaint(p.boundingRect())) return;
     painter_->fillPath(p, color);
     endPaint();
 }
@@ -1010,6 +1015,8 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
         kDefaultFontPixels * setup_.devicePerMmY * 25.4 / 96 * yScaleOf(final_);
     double size = lf.height == 0 ? defaultSize : std::abs(lf.height) * yScale;
     if (!(size > 0.05) || size > 1e5) return;  // too small to see, or absurd
+    // Letters many times the picture's size show nothing but a corner of one glyph.
+    if (painter_ && size > 8 * std::max({target_.width(), target_.height(), 100.0})) return;
 
     // Qt takes integral pixel sizes: draw at a size near the wanted one (hinted text stays
     // readable) and scale the rest.
@@ -1083,7 +1090,7 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
     }
 
     if (!painter_) return unite(local.mapRect(cell));
-    if (!beginPaint(false)) return;
+    if (!beginPaint(local.mapRect(cell), false)) return;
     painter_->save();
     if (!box.isEmpty() && (options & ETO_CLIPPED)) painter_->setClipPath(box, Qt::IntersectClip);
     painter_->setWorldTransform(local * base_);
@@ -1112,7 +1119,7 @@ void GdiPlayer::patBlt(QRectF dest, uint32_t rop) {
     if (p.isEmpty()) return;
     if (!painter_) return unite(p.boundingRect());
     if (rop == 0x00AA0029) return;  // the destination unchanged
-    if (!beginPaint(false)) return;
+    if (!beginPaint(p.boundingRect(), false)) return;
     switch (rop) {
         case BLACKNESS:
             painter_->fillPath(p, Qt::black);
@@ -1170,7 +1177,7 @@ void GdiPlayer::drawBitmap(QRectF dest, const QImage& image, QRectF src, uint32_
     const QRectF area = corners.boundingRect();
     if (area.width() > 1e7 || area.height() > 1e7) return;  // absurd
     if (!painter_) return unite(area);
-    if (!beginPaint(false)) return;
+    if (!beginPaint(area, false)) return;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (rop) {
         case SRCAND:

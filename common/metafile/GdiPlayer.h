@@ -214,7 +214,8 @@ class GdiPlayer {
     void emitFigure(const QPainterPath& pixels, bool continueFigure);
     void paintPath(const QPainterPath& pixels, bool fill, bool stroke);
     void fillWith(const QPainterPath& pixels, const LogBrush& brush, bool useRop2 = true);
-    bool beginPaint(bool useRop2 = true);  // false when nothing is to be drawn
+    // Sets the painter up for a shape of that extent; false when nothing is to be drawn.
+    bool beginPaint(const QRectF& extent, bool useRop2 = true);
     void endPaint();
     void applyClip();
     void unite(const QRectF& r);

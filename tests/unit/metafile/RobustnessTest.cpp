@@ -226,6 +226,13 @@ TEST(MetafileRobustness, HostileRecords) {
              .rec(MOVETOEX, {0, 0})
              .rec(LINETO, {2147483647, 5})
              .bytes()},
+        {"shapes spanning millions of pixels, with a wide pen",
+         EmfBuilder()
+             .pen(1, 0, 40, 0)
+             .select(1)
+             .poly(POLYGON, {{-16777216, 407}, {16776970, 561}, {416, 16777215}, {-5, -16777216}})
+             .box(ELLIPSE, -2000000, -2000000, 2000000, 2000000)
+             .bytes()},
         {"3000 excluded rectangles", manyExcludes.bytes()},
         {"5000 saved states", deepSaves.bytes()},
         {"a DIB of 10^10 pixels", WmfBuilder().raw(wmfr::STRETCHDIB, hugeDib.bytes()).bytes()},
