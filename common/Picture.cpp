@@ -604,8 +604,14 @@ QImage Picture::render(QSize target, bool stretch, Error* error) const {
             }
             image.fill(Qt::transparent);
             QPainter painter(&image);
-            d_->metafile->play(painter, QRectF(QPointF(0, 0), QSizeF(shown)));
+            Error problem;
+            d_->metafile->play(painter, QRectF(QPointF(0, 0), QSizeF(shown)),
+                               error ? &problem : nullptr);
             painter.end();
+            if (error && !problem.message.isEmpty()) {
+                if (problem.file.isEmpty()) problem.file = d_->file;
+                *error = problem;
+            }
             return image;
         }
         default:
