@@ -27,6 +27,10 @@ namespace dravix {
 //   the list early;
 // - the list of key names is complete (the profile functions cut it at 16384 bytes; we do not);
 // - a UTF-8 byte-order mark is honoured (the profile functions read it as part of line 1).
+//
+// Our own reader rather than QSettings or inih: QSettings' INI format differs from the profile
+// functions (escapes, "#" comments, groups, its own quoting), and neither keeps line numbers
+// for the author tool nor the first-of-duplicates rules above.
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;

@@ -15,6 +15,9 @@ struct DecodedText {
     bool looksLikeUtf16 = false;  // no BOM, but every other byte zero
 };
 
+// Code page 1250 is decoded by our own table: Qt 6 converts only the Unicode encodings and
+// Latin-1 by itself, and the rest depends on whether it was built with ICU.
+//
 // Catalogue and skin files: Windows-1250 unless a UTF-8 or UTF-16 LE byte-order mark says
 // otherwise. The mark itself is not part of the text.
 DecodedText decodeText(const QByteArray& bytes);
