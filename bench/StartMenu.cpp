@@ -22,10 +22,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString exePath = QString::fromLocal8Bit(argv[1]);
+    // From here to show() as app/main.cpp has it; keep the two in step.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("DravixCD"));
-    QApplication::setApplicationDisplayName(QStringLiteral("DravixCD"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/dravixcd.ico")));
     dravix::installFontSubstitutions();
 
