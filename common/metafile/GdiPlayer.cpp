@@ -10,6 +10,9 @@
 
 namespace dravix::metafile {
 
+// Glyph size (pixels, stretch included) above which text is drawn as outlines.
+constexpr double kMaxCachedGlyphPx = 512;
+
 using namespace gdi;
 
 namespace {
@@ -1097,12 +1100,24 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
     if (s_.bkMode == OPAQUE) painter_->fillRect(cell, s_.bkColor);
     painter_->setFont(font);
     painter_->setPen(s_.textColor);
+    // Glyphs far larger than any screen shows (a huge size, or a stretch of thousands of per
+    // cent) go through outlines: Qt's glyph cache fails on images that large.
+    const bool outlines = double(basePx) * std::max(font.stretch(), 100) / 100 > kMaxCachedGlyphPx;
+    auto draw = [&](const QPointF& p, const QString& part) {
+        if (!outlines) {
+            painter_->drawText(p, part);
+            return;
+        }
+        QPainterPath path;
+        path.addText(p, font, part);
+        painter_->fillPath(path, s_.textColor);
+    };
     if (!useDx) {
-        painter_->drawText(QPointF(x0, baseline), text);
+        draw(QPointF(x0, baseline), text);
     } else {
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype len = text[i].isHighSurrogate() && i + 1 < n ? 2 : 1;
-            painter_->drawText(QPointF(x0 + xs[size_t(i)], baseline), text.mid(i, len));
+            draw(QPointF(x0 + xs[size_t(i)], baseline), text.mid(i, len));
             i += len - 1;
         }
     }
