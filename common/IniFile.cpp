@@ -218,7 +218,9 @@ template <typename Ch>
 void IniFile::Data::parse(const Ch* p, const qsizetype n) {
     constexpr size_t kNone = size_t(-1);
     size_t current = kNone;  // section taking keys; none before the first and after a duplicate
-    keys.reserve(size_t(n / 48));
+    // Room for a key every 32 bytes, more than catalogues have: growing would copy every key,
+    // while capacity never written to costs only address space.
+    keys.reserve(size_t(n / 32) + 16);
     int line = 0;
     qsizetype i = 0;
     while (i < n) {
