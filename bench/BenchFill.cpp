@@ -29,6 +29,9 @@ void parse(benchmark::State& state, int items) {
     const QByteArray& bytes = catalogue(items);
     if (bytes.isEmpty()) return state.SkipWithError("fill catalogue is missing");
     for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreeMemory();  // as before the fill
+        state.ResumeTiming();
         const dravix::IniFile ini = dravix::IniFile::fromBytes(bytes);
         benchmark::DoNotOptimize(ini.hasSection(QStringLiteral("Grupa")));
     }

@@ -19,6 +19,9 @@ void iniOurs(benchmark::State& state) {
     const QByteArray& bytes = catalogue();
     if (bytes.isEmpty()) return state.SkipWithError("ini-10mb.inf is missing");
     for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreeMemory();
+        state.ResumeTiming();
         const dravix::IniFile ini = dravix::IniFile::fromBytes(bytes);
         benchmark::DoNotOptimize(ini.hasSection(QStringLiteral("Grupa")));
     }
@@ -35,7 +38,10 @@ void iniInih(benchmark::State& state) {
         return 1;
     };
     for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreeMemory();
         keys = 0;
+        state.ResumeTiming();
         // The string is NUL-terminated: QByteArray keeps a terminator after its data.
         benchmark::DoNotOptimize(ini_parse_string(bytes.constData(), handler, &keys));
         benchmark::DoNotOptimize(keys);
