@@ -249,6 +249,21 @@ TMyRec* recordOf(const QTreeWidgetItem* item) {
     return static_cast<const CatalogueNode*>(item)->record();
 }
 
+QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts) {
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& text : texts) {
+        QTreeWidgetItem* next = nullptr;
+        const int n = found ? found->childCount() : tree.topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* c = found ? found->child(i) : tree.topLevelItem(i);
+            if (c->text(0) == text) next = c;
+        }
+        if (!next) return nullptr;
+        found = next;
+    }
+    return found;
+}
+
 QString resolveContentPath(const QString& appPath, const QString& written) {
     return joinPath(contentRoot(appPath), written);
 }

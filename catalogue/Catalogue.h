@@ -73,6 +73,10 @@ constexpr int kMaxSubgroupDepth = 64;
 // Removes every node, then fills the tree from the root section "Grupa".
 void FillTreeView(QTreeWidget* tree, const FillContext& context);
 
+// The node reached by following node texts from the top level, first match at each level;
+// null when there is none.
+QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts);
+
 // Resolves a path written relative to the content root, as the launch target does.
 QString resolveContentPath(const QString& appPath, const QString& written);
 

@@ -92,21 +92,6 @@ QString widgetText(QWidget* w) {
     return QString();
 }
 
-QTreeWidgetItem* findNode(QTreeWidget* tree, const QString& path) {
-    QTreeWidgetItem* item = nullptr;
-    for (const QString& text : path.split(QLatin1Char('/'))) {
-        QTreeWidgetItem* next = nullptr;
-        const int n = item ? item->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < n && !next; ++i) {
-            QTreeWidgetItem* c = item ? item->child(i) : tree->topLevelItem(i);
-            if (c->text(0) == text) next = c;
-        }
-        if (!next) return nullptr;
-        item = next;
-    }
-    return item;
-}
-
 // The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
 // before); the author hears of it now.
 void checkPictureData(QTreeWidgetItem* item, const IniFile& catalogue, DiagnosticSink& sink) {
@@ -160,7 +145,8 @@ Report run(const Options& options) {
 
     QJsonObject details;
     if (!options.select.isEmpty()) {
-        if (QTreeWidgetItem* node = findNode(window.TreeView1, options.select)) {
+        if (QTreeWidgetItem* node =
+                findNode(*window.TreeView1, options.select.split(QLatin1Char('/')))) {
             // Opened down to the node, as a person would have opened it to select it.
             for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
             window.TreeView1->setCurrentItem(node);

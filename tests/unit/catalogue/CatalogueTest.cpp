@@ -44,20 +44,7 @@ class Disc {
     }
     QTreeWidget& tree() { return tree_; }
     const std::vector<bool>& cursorChanges() const { return cursor_; }
-    QTreeWidgetItem* find(const QStringList& path) {
-        QTreeWidgetItem* item = nullptr;
-        for (const QString& text : path) {
-            QTreeWidgetItem* next = nullptr;
-            const int n = item ? item->childCount() : tree_.topLevelItemCount();
-            for (int i = 0; i < n && !next; ++i) {
-                QTreeWidgetItem* c = item ? item->child(i) : tree_.topLevelItem(i);
-                if (c->text(0) == text) next = c;
-            }
-            if (!next) return nullptr;
-            item = next;
-        }
-        return item;
-    }
+    QTreeWidgetItem* find(const QStringList& path) { return findNode(tree_, path); }
 
   private:
     // One line per node: indentation, text, images, and "*" when it carries a record.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -109,18 +111,7 @@ inline std::unique_ptr<TfrmMain> showMainWindow(const DiscFolder& folder) {
 
 // The node with this text path ("Group/Item"), or null.
 inline QTreeWidgetItem* nodeAt(QTreeWidget* tree, const QStringList& path) {
-    QTreeWidgetItem* found = nullptr;
-    for (const QString& part : path) {
-        QTreeWidgetItem* next = nullptr;
-        const int n = found ? found->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < n && !next; ++i) {
-            QTreeWidgetItem* c = found ? found->child(i) : tree->topLevelItem(i);
-            if (c->text(0) == part) next = c;
-        }
-        if (!next) return nullptr;
-        found = next;
-    }
-    return found;
+    return findNode(*tree, path);
 }
 
 // The middle of a node's text, where a click takes.
