@@ -94,12 +94,15 @@ bool hasNextSibling(const QModelIndex& index) {
 }  // namespace
 
 ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
+    // The header goes first: while it is shown, every change of style or font measures its
+    // caption, which loads the fonts (fontconfig's whole configuration) long before any text is
+    // drawn.
+    setHeaderHidden(true);
     auto* style = new TreeStyle;
     style->setParent(this);
     setStyle(style);
     setItemDelegate(new NodeDelegate(this));
     setColumnCount(1);
-    setHeaderHidden(true);
     header()->setStretchLastSection(true);
     setFrameShape(QFrame::NoFrame);
     setIndentation(19);

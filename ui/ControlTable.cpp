@@ -107,7 +107,6 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
         case ControlKind::Memo: {
             auto* c = new MemoControl(parent);
             c->setGeometry(spec.geometry);
-            c->setFrameShape(QFrame::NoFrame);
             setColors(c, spec, QPalette::Base, QPalette::Text);
             c->setText(text);
             return c;

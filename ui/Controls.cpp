@@ -32,13 +32,10 @@ void PageControl::placePages() {
     }
 }
 
-MemoControl::MemoControl(QWidget* parent) : QPlainTextEdit(parent) {}
+MemoControl::MemoControl(QWidget* parent) : QWidget(parent) {}
 
 void MemoControl::setText(const QString& text) {
     text_ = text;
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    setPlainText(shown);
 }
 
 PanelControl::PanelControl(QWidget* parent) : QWidget(parent) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -36,8 +35,9 @@ class PageControl : public QWidget {
 };
 
 // The hidden description holder. It keeps the text exactly as given (line breaks as CR LF and
-// every character as is), which a text document would normalise.
-class MemoControl : public QPlainTextEdit {
+// every character as is), which a text document would normalise. It is never shown, so it
+// holds the text and nothing more: a text editor here cost a tenth of the start-up.
+class MemoControl : public QWidget {
     Q_OBJECT
   public:
     explicit MemoControl(QWidget* parent = nullptr);

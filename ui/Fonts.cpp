@@ -1,7 +1,6 @@
 #include "ui/Fonts.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QStringList>
 
 namespace dravix {
@@ -18,12 +17,12 @@ void installFontSubstitutions() {
         {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
         {"Verdana", {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}},
     };
-    for (const Substitute& s : table) {
-        const QString family = QString::fromLatin1(s.family);
-        if (QFontDatabase::hasFamily(family)) continue;
-        if (QFont::substitutes(family) == s.replacements) continue;
-        QFont::insertSubstitutions(family, s.replacements);
-    }
+    // Qt tries a family's substitutes only when the family itself cannot be found, so where
+    // the real font is installed it is still the one drawn. Asking the font database first
+    // would load fontconfig's whole configuration before the splash is up, for nothing.
+    // Already listed replacements are not added twice.
+    for (const Substitute& s : table)
+        QFont::insertSubstitutions(QString::fromLatin1(s.family), s.replacements);
 }
 
 }  // namespace dravix
