@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
 
