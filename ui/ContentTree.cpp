@@ -98,11 +98,18 @@ ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
     // caption, which loads the fonts (fontconfig's whole configuration) long before any text is
     // drawn.
     setHeaderHidden(true);
+    // The one column always fills the viewport exactly, however narrow a skin makes the tree.
+    // Qt keeps a stretched column at least as wide as its size before the stretch (100) and as
+    // the widest glyph of the header's font: in a narrower tree, with no scroll bar shown, the
+    // Right key and a sideways wheel would then shift the lines and images out of place. Asking
+    // the font for its widest glyph is also what loaded every font before the splash was up.
+    header()->setMinimumSectionSize(0);
     auto* style = new TreeStyle;
     style->setParent(this);
     setStyle(style);
     setItemDelegate(new NodeDelegate(this));
     setColumnCount(1);
+    header()->resizeSection(0, 0);  // the floor of the stretched column
     header()->setStretchLastSection(true);
     setFrameShape(QFrame::NoFrame);
     setIndentation(19);

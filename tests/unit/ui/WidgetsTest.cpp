@@ -1,9 +1,11 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <stdexcept>
 
 #include "UiFixture.h"
@@ -384,6 +386,29 @@ TEST(ContentTree, ACutOffTextShowsWholeInATip) {
     QCoreApplication::sendEvent(t.tree->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), longText);
     QToolTip::hideText();
+}
+
+TEST(ContentTree, ANarrowTreeNeverScrollsSideways) {
+    // The column always fills the viewport exactly: a skin may make the tree very narrow, and
+    // nothing a person does may then move its lines and images sideways.
+    TreeWindow t;
+    t.tree->setFixedWidth(14);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(t.tree->viewport()->width(), 14);
+    EXPECT_EQ(t.tree->columnWidth(0), 14);
+    t.tree->setFocus();
+    t.tree->setCurrentItem(t.b);  // a leaf, where the Right key would scroll
+    QCoreApplication::processEvents();
+    const QImage before = t.shot();
+    QTest::keyClick(t.tree, Qt::Key_Right);
+    EXPECT_EQ(t.tree->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(t.shot(), before);
+    const QPoint at = t.tree->viewport()->rect().center();
+    QWheelEvent wheel(at, t.tree->viewport()->mapToGlobal(at), QPoint(), QPoint(-120, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(t.tree->viewport(), &wheel);
+    EXPECT_EQ(t.tree->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(t.shot(), before);
 }
 
 TEST(ContentTree, TheSelectionFollowsTheCurrentNode) {
