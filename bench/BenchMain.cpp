@@ -277,6 +277,8 @@ std::string buildTable(const std::map<std::string, Result>& results) {
              "reading the file");
     t.ratio("start-up to splash painted and tree filled, sample disc", "startup/menu",
             "startup/bare", "bare Qt window with one JPEG", 1.5);
+    t.report("start-up until the main window has drawn its tree too", "startup/menu-drawn",
+             "startup/bare", "bare Qt window with one JPEG");
     t.memory(60, 2);
     return t.markdown();
 }

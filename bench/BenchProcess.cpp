@@ -19,10 +19,10 @@ QString binary(const char* name) {
 // Manual time: the processor time the child has used when it reports, from its start (the
 // program loaded, libraries mapped) to the moment measured; its exit lies outside. The clock
 // from starting it to that moment is kept as a counter: a busy machine stretches that one.
-void startup(benchmark::State& state, const char* program, QString argument) {
+void startup(benchmark::State& state, const char* program, QStringList arguments) {
     double wallMs = 0;
     for (auto _ : state) {
-        const child::Run r = child::run(binary(program), {argument});
+        const child::Run r = child::run(binary(program), arguments);
         const int64_t done = r.value("done"), cpu = r.value("cpu_ns");
         if (!r.ok || done < 0 || cpu < 0) {
             const std::string why = r.ok ? "no report from the child" : r.error.toStdString();
@@ -71,12 +71,17 @@ void memory(benchmark::State& state) {
 }  // namespace
 
 void registerProcess() {
+    const QString sampleMenu = paths().source + "/examples/sample-disc/Menu/dravixcd";
     benchmark::RegisterBenchmark("startup/menu", startup, "bench_start_menu",
-                                 paths().source + "/examples/sample-disc/Menu/dravixcd")
+                                 QStringList{sampleMenu})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("startup/menu-drawn", startup, "bench_start_menu",
+                                 QStringList{sampleMenu, QStringLiteral("drawn")})
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RegisterBenchmark("startup/bare", startup, "bench_start_bare",
-                                 paths().source + "/resources/images/splash.jpg")
+                                 QStringList{paths().source + "/resources/images/splash.jpg"})
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RegisterBenchmark("memory/500", memory)
