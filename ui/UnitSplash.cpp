@@ -47,9 +47,12 @@ class FillBar : public QWidget {
         setAutoFillBackground(false);
     }
     int filled() const { return filled_; }
-    // True when the width changed.
+    void reset() { filled_ = 0; }
+    // True when the width changed. The bar never shrinks while it is up: nested groups add
+    // to the count listed as the fill reaches them, and a bar that stepped back would look
+    // like work undone.
     bool setFilled(int pixels) {
-        pixels = std::clamp(pixels, 0, width());
+        pixels = std::clamp(pixels, filled_, width());
         if (pixels == filled_) return false;
         filled_ = pixels;
         return true;
@@ -135,7 +138,7 @@ void TfrmSplash::showProgress(int done, int listed) {
 
 void TfrmSplash::endProgress() {
     if (bar_->isHidden()) return;
-    static_cast<FillBar*>(bar_)->setFilled(0);
+    static_cast<FillBar*>(bar_)->reset();
     bar_->hide();
     repaint(bar_->geometry());
 }

@@ -32,7 +32,7 @@ class TfrmSplash : public QWidget {
     void paintNow();
 
     // Progress of the tree fill (items done out of items listed so far). The bar is repainted
-    // at once, and only when its width in pixels changes.
+    // at once, and only when its width in pixels changes; until endProgress it only grows.
     void showProgress(int done, int listed);
     // The fill is over: the bar goes and the picture beneath it is repainted at once.
     void endProgress();

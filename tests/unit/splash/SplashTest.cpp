@@ -155,11 +155,35 @@ TEST(SplashProgress, BarWidthIsTheShareDoneOfTheFullWidth) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.done << " of " << c.listed);
+        splash.endProgress();  // each case a fill of its own
         splash.showProgress(c.done, c.listed);
         EXPECT_EQ(splash.progressDone(), c.done);
         EXPECT_EQ(splash.progressListed(), c.listed);
         EXPECT_EQ(splash.progressWidth(), c.width);
     }
+}
+
+// Nested groups add to the count listed as the fill reaches them: the share done can fall, the
+// bar does not.
+TEST(SplashProgress, NeverStepsBackDuringAFill) {
+    TfrmSplash splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    struct Step {
+        int done, listed, width;
+    } steps[] = {{5, 10, 305}, {5, 20, 305}, {6, 20, 305}, {15, 20, 458}, {20, 20, 611}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.done << " of " << s.listed);
+        splash.showProgress(s.done, s.listed);
+        EXPECT_EQ(splash.progressWidth(), s.width);
+        const QImage shown = onScreen(&splash);
+        const int y = TfrmSplash::kClientHeight - 1;
+        EXPECT_EQ(shown.pixel(s.width - 1, y), TfrmSplash::kProgressColor.rgb());
+        if (s.width < 611) EXPECT_EQ(shown.pixel(s.width, y), art(splash, QPoint(s.width, y)));
+    }
+    splash.endProgress();  // the next fill starts from nothing
+    splash.showProgress(1, 10);
+    EXPECT_EQ(splash.progressWidth(), 61);
 }
 
 // The bar reaches the screen at each call, without the message loop running, and only when its
@@ -182,6 +206,7 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
     EXPECT_LE(paints.count, TfrmSplash::kClientWidth + 1);
     EXPECT_GE(paints.count, TfrmSplash::kClientWidth / 2);
 
+    splash.endProgress();
     for (int done : {25, 50, 99}) {
         SCOPED_TRACE(done);
         splash.showProgress(done, 100);
