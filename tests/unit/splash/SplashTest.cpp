@@ -179,7 +179,9 @@ TEST(SplashProgress, NeverStepsBackDuringAFill) {
         const QImage shown = onScreen(&splash);
         const int y = TfrmSplash::kClientHeight - 1;
         EXPECT_EQ(shown.pixel(s.width - 1, y), TfrmSplash::kProgressColor.rgb());
-        if (s.width < 611) EXPECT_EQ(shown.pixel(s.width, y), art(splash, QPoint(s.width, y)));
+        if (s.width < 611) {
+            EXPECT_EQ(shown.pixel(s.width, y), art(splash, QPoint(s.width, y)));
+        }
     }
     splash.endProgress();  // the next fill starts from nothing
     splash.showProgress(1, 10);
@@ -395,41 +397,34 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         bool modal = false, centred = false, stayedAfterOutsideClicks = false;
-        bool mainIgnoredClick = false, mainIgnoredKey = false, forced = false;
-        QTimer::singleShot(0, [&] {
-            if (!QTest::qWaitForWindowExposed(&about)) return;
-            modal = about.isVisible() && about.isShowingModally() &&
-                    QApplication::activeModalWidget() == &about;
-            centred = about.pos() == centredOnPrimaryScreen(about.size());
-            seen.push_back(onScreen(&about));
-            // The main window's close zone and its tree, as the window system delivers input.
-            QTest::mouseClick(mainWindow, Qt::LeftButton, {}, closeZone);
-            mainIgnoredClick = main->isVisible() && closed.isEmpty();
-            QTreeWidgetItem* before = main->TreeView1->currentItem();
-            QTest::keyClick(mainWindow, Qt::Key_End);
-            mainIgnoredKey = main->TreeView1->currentItem() == before;
-            // Clicks on the picture outside the close zone, and just beside it.
-            for (QPoint p : {QPoint(100, 100), QPoint(507, 360), QPoint(556, 377)})
-                clickAt(&about, p);
-            stayedAfterOutsideClicks = about.isVisible();
-            clickAt(&about, QPoint(556, 361));
-        });
-        // Never hang the suite if the hot zone fails to close it.
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] {
-            forced = true;
-            about.close();
-        });
-        safety.start(20000);
-        QTest::mouseClick(main->cmdAbout, Qt::LeftButton, {}, middle(main->cmdAbout));
-        safety.stop();
+        bool mainIgnoredClick = false, mainIgnoredKey = false;
+        const bool closedByItsZone = whileModal(
+            &about,
+            [&] { QTest::mouseClick(main->cmdAbout, Qt::LeftButton, {}, middle(main->cmdAbout)); },
+            [&] {
+                if (!QTest::qWaitForWindowExposed(&about)) return;
+                modal = about.isVisible() && about.isShowingModally() &&
+                        QApplication::activeModalWidget() == &about;
+                centred = about.pos() == centredOnPrimaryScreen(about.size());
+                seen.push_back(onScreen(&about));
+                // The main window's close zone and its tree, as the window system delivers input.
+                QTest::mouseClick(mainWindow, Qt::LeftButton, {}, closeZone);
+                mainIgnoredClick = main->isVisible() && closed.isEmpty();
+                QTreeWidgetItem* before = main->TreeView1->currentItem();
+                QTest::keyClick(mainWindow, Qt::Key_End);
+                mainIgnoredKey = main->TreeView1->currentItem() == before;
+                // Clicks on the picture outside the close zone, and just beside it.
+                for (QPoint p : {QPoint(100, 100), QPoint(507, 360), QPoint(556, 377)})
+                    clickAt(&about, p);
+                stayedAfterOutsideClicks = about.isVisible();
+                clickAt(&about, QPoint(556, 361));
+            });
         EXPECT_TRUE(modal);
         EXPECT_TRUE(centred);
         EXPECT_TRUE(mainIgnoredClick);
         EXPECT_TRUE(mainIgnoredKey);
         EXPECT_TRUE(stayedAfterOutsideClicks);
-        EXPECT_FALSE(forced);
+        EXPECT_TRUE(closedByItsZone);
         EXPECT_FALSE(about.isVisible());
         EXPECT_FALSE(about.isShowingModally());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

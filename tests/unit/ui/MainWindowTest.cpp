@@ -389,27 +389,19 @@ TEST(MainWindowButtons, AboutOpensModallyFromItsHotZoneAndClosesFromItsOwn) {
         SCOPED_TRACE(round);
         bool sawModal = false;
         bool stayedAfterOutsideClick = false;
-        bool forced = false;
-        QTimer::singleShot(0, [&] {
-            sawModal = about.isVisible() && QApplication::activeModalWidget() == &about;
-            // Outside the hot zone: nothing happens.
-            QTest::mouseClick(about.Image1, Qt::LeftButton, {}, QPoint(100, 100));
-            stayedAfterOutsideClick = about.isVisible();
-            QTest::mouseClick(about.imgClose, Qt::LeftButton, {}, middle(about.imgClose));
-        });
-        // Never hang the suite if the hot zone fails to close it.
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] {
-            forced = true;
-            about.close();
-        });
-        safety.start(20000);
-        QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout));
-        safety.stop();
+        const bool closedByItsZone = whileModal(
+            &about,
+            [&] { QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout)); },
+            [&] {
+                sawModal = about.isVisible() && QApplication::activeModalWidget() == &about;
+                // Outside the hot zone: nothing happens.
+                QTest::mouseClick(about.Image1, Qt::LeftButton, {}, QPoint(100, 100));
+                stayedAfterOutsideClick = about.isVisible();
+                QTest::mouseClick(about.imgClose, Qt::LeftButton, {}, middle(about.imgClose));
+            });
         EXPECT_TRUE(sawModal);
         EXPECT_TRUE(stayedAfterOutsideClick);
-        EXPECT_FALSE(forced);
+        EXPECT_TRUE(closedByItsZone);
         EXPECT_FALSE(about.isVisible());
         EXPECT_FALSE(about.isShowingModally());
         EXPECT_FALSE(about.Image1->picture().isEmpty());

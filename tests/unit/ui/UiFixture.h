@@ -11,7 +11,9 @@
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -135,6 +137,25 @@ inline void doubleClick(QWidget* w, QPoint pos) {
 
 inline QPoint middle(const QWidget* w) {
     return w->rect().center();
+}
+
+// Opens a modal window with `open` (a click that runs its own event loop) and runs `whileOpen`
+// inside that loop, where it should close the window. False when a safety timer had to close
+// it instead, so a window that fails to close never hangs the suite.
+inline bool whileModal(QWidget* modal, const std::function<void()>& open,
+                       const std::function<void()>& whileOpen) {
+    bool forced = false;
+    QTimer::singleShot(0, whileOpen);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        forced = true;
+        modal->close();
+    });
+    safety.start(20000);
+    open();
+    safety.stop();
+    return !forced;
 }
 
 }  // namespace dravix::test
