@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 
 namespace dravix::test {
 
-QString sourceDir() { return QStringLiteral(DRAVIX_SOURCE_DIR); }
+QString sourceDir() {
+    return QStringLiteral(DRAVIX_SOURCE_DIR);
+}
 
 QString corporaDir() {
     const QString env = qEnvironmentVariable("DRAVIX_CORPORA");
@@ -21,6 +25,17 @@ QString writeFile(const QString& dir, const QString& relativePath, const QByteAr
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
     f.write(bytes);
     return path;
+}
+
+QByteArray encoded(const QImage& image, const char* qtFormat, int quality, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtFormat);
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image)) return QByteArray();
+    return bytes;
 }
 
 QByteArray crlf(const QByteArray& text) {

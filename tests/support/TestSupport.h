@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,6 +17,11 @@ QString writeFile(const QString& dir, const QString& relativePath, const QByteAr
 // Latin text as Windows-1250 bytes, with "\n" turned into CR LF, as a disc author's editor
 // would write it. Non-Latin-1 letters must be given through the cp1250 escape bytes.
 QByteArray crlf(const QByteArray& text);
+
+// An image in a file format Qt writes ("bmp", "png", "jpg", ...); the quality and the
+// progressive scans apply to JPEG. Empty if Qt cannot write it.
+QByteArray encoded(const QImage& image, const char* qtFormat, int quality = 95,
+                   bool progressive = false);
 
 // The catalogue form of a native folder (backslashes), as the program keeps paths.
 QString catalogueForm(const QString& nativePath);

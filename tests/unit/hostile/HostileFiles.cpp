@@ -1,9 +1,9 @@
 #include "HostileFiles.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
+
+#include "TestSupport.h"
 
 namespace dravix::test::hostile {
 
@@ -74,13 +74,7 @@ QByteArray jpeg(QSize size, bool progressive) {
     g.setColorAt(1, Qt::yellow);
     p.fillRect(image.rect(), g);
     p.end();
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(80);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image)) return QByteArray();
-    return buffer.data();
+    return encoded(image, "jpeg", 80, progressive);
 }
 
 QByteArray withJpegSize(QByteArray jpeg, int width, int height) {

@@ -1,7 +1,5 @@
 #include "PictureFixtures.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +20,6 @@ QImage quadrants(QSize size) {
     p.fillRect(0, hh, hw, size.height() - hh, kQuadrantColours[2]);
     p.fillRect(hw, hh, size.width() - hw, size.height() - hh, kQuadrantColours[3]);
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* qtFormat, int quality, bool progressive) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, qtFormat);
-    writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image)) return QByteArray();
-    return bytes;
 }
 
 namespace {

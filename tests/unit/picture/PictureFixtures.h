@@ -6,16 +6,14 @@
 #include <QSize>
 #include <vector>
 
+#include "TestSupport.h"  // encoded()
+
 // Small picture files made on the spot for the picture loader's tests.
 namespace dravix::test {
 
 // Four quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
 QImage quadrants(QSize size);
 extern const QColor kQuadrantColours[4];
-
-// The file bytes Qt's writer gives for image in qtFormat ("bmp", "png", "jpg", ...).
-QByteArray encoded(const QImage& image, const char* qtFormat, int quality = 95,
-                   bool progressive = false);
 
 // A GIF with one frame per colour, each frame filling the whole picture in its colour.
 QByteArray gifFrames(QSize size, const std::vector<QColor>& frameColours);

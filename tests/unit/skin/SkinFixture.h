@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -46,11 +45,7 @@ class SkinFolder {
         QImage image(size, QImage::Format_RGB32);
         image.fill(right);
         QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), left);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
-        return bytes;
+        return encoded(image, "BMP");
     }
 
   private:

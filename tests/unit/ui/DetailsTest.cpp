@@ -56,10 +56,7 @@ QByteArray damagedJpeg() {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x ^ y) & 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
+    const QByteArray bytes = encoded(image, "JPG", 90);
     return bytes.left(bytes.size() / 2);
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPoint>
@@ -88,11 +87,7 @@ class DiscFolder {
     static QByteArray bmp(QSize size, QColor color) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
-        return bytes;
+        return encoded(image, "BMP");
     }
 
   private:
