@@ -1,0 +1,81 @@
+#include "platform/NativePath.h"
+
+#include <QFileInfo>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+
+namespace dravix::platform {
+
+namespace {
+
+LPCWSTR wide(const QString& s) {
+    return reinterpret_cast<LPCWSTR>(s.utf16());
+}
+
+}  // namespace
+
+QString catalogueFormOf(const QString& nativePath) {
+    // Qt hands out paths with "/"; the catalogue's form has the system's own separator.
+    QString s = nativePath;
+    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return s;
+}
+
+// The catalogue's form is already a native path here, and the file systems a disc is read from
+// ignore letter case: there is nothing to match by hand.
+NativeLookup lookupNative(const QString& cataloguePath) {
+    NativeLookup r;
+    r.path = cataloguePath;
+    r.exists = !cataloguePath.isEmpty() && QFileInfo::exists(cataloguePath);
+    return r;
+}
+
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out) {
+    out->clear();
+    const QString path = QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::NotFound
+                                                                              : ReadStatus::IoError;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ReadStatus::NotRegularFile;
+    const HANDLE file =
+        CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ReadStatus::IoError;
+    // Device names ("CON", "COM1", "\\.\pipe\...") open as characters or pipes, whose reads
+    // can wait for ever: only disk files are read.
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return ReadStatus::NotRegularFile;
+    }
+    if (!GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        return ReadStatus::IoError;
+    }
+    if (size.QuadPart > maxBytes) {
+        CloseHandle(file);
+        return ReadStatus::TooLarge;
+    }
+    out->resize(qsizetype(size.QuadPart));
+    qsizetype done = 0;
+    while (done < out->size()) {
+        const DWORD chunk = DWORD(std::min<qsizetype>(out->size() - done, 1 << 30));
+        DWORD n = 0;
+        if (!ReadFile(file, out->data() + done, chunk, &n, nullptr) || n == 0)
+            break;  // the file shrank under us: keep what was read
+        done += n;
+    }
+    CloseHandle(file);
+    out->resize(done);
+    return ReadStatus::Ok;
+}
+
+}  // namespace dravix::platform
