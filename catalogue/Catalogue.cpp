@@ -1,5 +1,6 @@
 #include "catalogue/Catalogue.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTreeWidget>
 
@@ -30,6 +31,9 @@ class Walk {
     void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
     QString readValue(const QString& section, const QString& key);
     void tick(int listedMore, int doneMore);
+    bool roomForNode(const QString& section, const IniFile::KeyName& key);
+    // Marks a section's fill; true when it was filled before, so what it adds is a repeat.
+    bool enterSection(const QString& section);
 
     void error(int line, const QString& message) {
         if (c_.sink) c_.sink->error(ini_.fileName(), line, message);
@@ -40,7 +44,15 @@ class Walk {
 
     const FillContext& c_;
     const IniFile& ini_;
-    QSet<QString> openSubgroups_;  // folded names of the subgroup sections on the current path
+    QSet<QString> openSubgroups_;   // folded names of the subgroup sections on the current path
+    QSet<QString> filledSections_;  // folded names of every section filled so far
+    int repeatDepth_ = 0;           // > 0 inside the fill of a section filled before
+    int nodes_ = 0;
+    int repeatedNodes_ = 0;
+    bool treeFull_ = false;                     // the walk has ended at the node limit
+    bool repeatsFull_ = false;                  // repeats add no more nodes
+    QHash<QString, Result<Picture>> pictures_;  // by the path as named
+    qint64 pictureBytes_ = 0;
     int done_ = 0;
     int listed_ = 0;
     int keyLine_ = 0;  // line of the key being processed, for messages about what it names
@@ -79,9 +91,55 @@ void Walk::reportValueCut(const QString& section, const QString& key, const IniF
                         .arg(IniFile::kMaxValueLength));
 }
 
+bool Walk::enterSection(const QString& section) {
+    const QString folded = foldName(section);
+    if (filledSections_.contains(folded)) return true;
+    filledSections_.insert(folded);
+    return false;
+}
+
+bool Walk::roomForNode(const QString& section, const IniFile::KeyName& key) {
+    if (treeFull_) return false;
+    if (nodes_ >= kMaxTreeNodes) {
+        treeFull_ = true;
+        error(key.line, QStringLiteral("[%1] %2: the tree would hold more than %3 nodes; the "
+                                       "rest of the catalogue is left out")
+                            .arg(section, key.name)
+                            .arg(kMaxTreeNodes));
+        return false;
+    }
+    if (repeatDepth_ > 0) {
+        if (repeatsFull_) return false;
+        if (repeatedNodes_ >= kMaxRepeatedNodes) {
+            repeatsFull_ = true;
+            error(key.line,
+                  QStringLiteral("[%1] %2: sections listed more than once would repeat more than "
+                                 "%3 nodes; this and later repeats are left out")
+                      .arg(section, key.name)
+                      .arg(kMaxRepeatedNodes));
+            return false;
+        }
+        ++repeatedNodes_;
+    }
+    ++nodes_;
+    return true;
+}
+
 Picture Walk::loadOrReport(const QString& path, const QString& section, const QString& key) {
-    Result<Picture> r = loadPicture(path);
-    if (r) return std::move(*r);
+    auto cached = pictures_.constFind(path);
+    if (cached == pictures_.cend()) {
+        Result<Picture> loaded = loadPicture(path);
+        if (loaded && pictureBytes_ + loaded->heldBytes() > kMaxPictureBytes) {
+            loaded = Error{ErrorKind::TooLarge, path, 0,
+                           QStringLiteral("the pictures loaded for the tree would take more than "
+                                          "%1 MB; this one is left out")
+                               .arg(kMaxPictureBytes >> 20)};
+        }
+        if (loaded) pictureBytes_ += loaded->heldBytes();
+        cached = pictures_.insert(path, std::move(loaded));
+    }
+    const Result<Picture>& r = *cached;
+    if (r) return *r;
     // One bad picture must not hide the rest of the disc: the node keeps its record with an
     // empty picture and the walk goes on.
     const int line = ini_.readValue(section, key).line;
@@ -118,6 +176,7 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
     BusyCursor busy(c_.setBusyCursor);
     tick(int(keys.size()), 0);
     for (const IniFile::KeyName& key : keys) {
+        if (treeFull_) return;
         keyLine_ = key.line;
         if (key.name == kBannerKey) {
             if (parent) {
@@ -127,6 +186,10 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
                         QStringLiteral("[%1] %2: the root has no node to show a banner; ignored")
                             .arg(section, key.name));
             }
+            tick(0, 1);
+            continue;
+        }
+        if (!roomForNode(section, key)) {
             tick(0, 1);
             continue;
         }
@@ -161,9 +224,12 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
                       .arg(section, key.name)
                       .arg(kMaxSubgroupDepth));
         } else {
+            const int repeat = enterSection(child) ? 1 : 0;
+            repeatDepth_ += repeat;
             openSubgroups_.insert(folded);
             fillSection(node, tree, child, depth + 1);
             openSubgroups_.remove(folded);
+            repeatDepth_ -= repeat;
         }
     }
 }
@@ -177,6 +243,8 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
     }
     const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
     tick(int(keys.size()), 0);
+    const int repeat = enterSection(section) ? 1 : 0;
+    repeatDepth_ += repeat;
     // Items are built detached and handed to the group in one call: far cheaper for the tree
     // than one insertion each, and the result is the same.
     QList<QTreeWidgetItem*> items;
@@ -184,6 +252,11 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
     for (const IniFile::KeyName& key : keys) {
         if (key.name == kBannerKey) {
             group->setRecord(bannerRecord(section));
+            tick(0, 1);
+            continue;
+        }
+        if (!roomForNode(section, key)) {
+            if (treeFull_) break;
             tick(0, 1);
             continue;
         }
@@ -211,6 +284,7 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
         item->setSelectedImageIndex(kImageSelected);
         tick(0, 1);
     }
+    repeatDepth_ -= repeat;
     group->addChildren(items);
 }
 

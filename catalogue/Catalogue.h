@@ -69,6 +69,15 @@ struct FillContext {
 
 // Subgroups nest at most this deep; a deeper chain, or a loop, gets no further children.
 constexpr int kMaxSubgroupDepth = 64;
+// A section listed more than once is filled again each time, so a few lines can ask for an
+// exponential tree. Nodes added by such repeats stop at this many; each section's first fill,
+// which the file's own size bounds, does not count.
+constexpr int kMaxRepeatedNodes = 50'000;
+// The tree holds at most this many nodes; the walk ends there.
+constexpr int kMaxTreeNodes = 250'000;
+// Pictures the tree keeps loaded (decoded pixels, compressed JPEG bytes) stop at this much
+// memory; a picture beyond it is left out. A file named more than once is loaded once.
+constexpr qint64 kMaxPictureBytes = 768ll << 20;
 
 // Removes every node, then fills the tree from the root section "Grupa".
 void FillTreeView(QTreeWidget* tree, const FillContext& context);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -69,7 +70,13 @@ struct Diagnostic {
 // The menu passes no sink and stays silent; the author tool collects everything.
 class DiagnosticSink {
   public:
-    void report(Diagnostic d) { items_.push_back(std::move(d)); }
+    // A problem already told (same file, line, severity and words) is not told again: a
+    // section listed in several places is read once for each.
+    void report(Diagnostic d) {
+        if (told_.contains(d.format())) return;
+        told_.insert(d.format());
+        items_.push_back(std::move(d));
+    }
     void error(const QString& file, int line, const QString& message) {
         report({file, line, Severity::Error, message});
     }
@@ -80,6 +87,7 @@ class DiagnosticSink {
 
   private:
     std::vector<Diagnostic> items_;
+    QSet<QString> told_;
 };
 
 }  // namespace dravix

@@ -22,6 +22,7 @@ struct Picture::Data {
     QByteArray encoded;  // a JPEG's compressed bytes
     std::shared_ptr<const metafile::Metafile> metafile;
     std::optional<Error> damage;  // found while loading; the picture shows what was read
+    qint64 metafileBytes = 0;     // the metafile's file size, which its records keep
 };
 
 namespace {
@@ -564,6 +565,11 @@ QSize Picture::size() const {
 bool Picture::drawsAtOwnSize() const {
     return d_ && d_->format == PictureFormat::Ico;
 }
+qint64 Picture::heldBytes() const {
+    if (!d_) return 0;
+    // Parsed records hold their parameters beside the file's bytes: count both.
+    return d_->image.sizeInBytes() + d_->encoded.size() + 2 * d_->metafileBytes;
+}
 QString Picture::sourceFile() const {
     return d_ ? d_->file : QString();
 }
@@ -655,6 +661,7 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
             auto d = newData(mf->isEmf() ? PictureFormat::Emf : PictureFormat::Wmf,
                              mf->naturalSize(), file);
             d->metafile = std::move(mf);
+            d->metafileBytes = bytes.size();
             return Picture(std::move(d));
         }
         case PictureFormat::Ico: {

@@ -44,6 +44,9 @@ class Picture {
     // A JPEG's compressed bytes, shared with every copy (and with the buffer it was loaded
     // from); empty for other kinds.
     QByteArray encodedData() const;
+    // About how much memory the picture keeps while it is loaded: decoded pixels, a JPEG's
+    // compressed bytes, a metafile's records. Copies share it.
+    qint64 heldBytes() const;
 
     // The image to paint at the control's top-left corner: for stretch, scaled to target;
     // otherwise at the natural size (the control clips it). Icons are always at their own size.

@@ -176,6 +176,82 @@ TEST(FillTreeView, SubgroupLoopsAndDeepChainsEnd) {
     EXPECT_TRUE(deepSink.items().back().message.contains("deeper"));
 }
 
+int countNodes(QTreeWidgetItem* item) {
+    int n = 1;
+    for (int i = 0; i < item->childCount(); ++i) n += countNodes(item->child(i));
+    return n;
+}
+
+int countNodes(QTreeWidget& tree) {
+    int n = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) n += countNodes(tree.topLevelItem(i));
+    return n;
+}
+
+TEST(FillTreeView, SectionsListedMoreThanOnceAreFilledEachTimeWithinALimit) {
+    // A subgroup and a group listed in two places are filled in both, and nobody is told.
+    Disc shared;
+    shared.catalogue(
+        "[Grupa]\n!A=\n!B=\n[!A]\n!Dodaci=\n[!B]\n!Dodaci=\n"
+        "[!Dodaci]\nAlati=\n[Alati]\nX=\nY=\n[X]\n[Y]\n");
+    DiagnosticSink sharedSink;
+    const QString sharedTree = shared.fill(&sharedSink);
+    EXPECT_EQ(sharedTree.count(QStringLiteral("Alati")), 2) << sharedTree.toStdString();
+    EXPECT_EQ(sharedTree.count(QStringLiteral("  Y ")), 2);
+    EXPECT_TRUE(sharedSink.items().empty());
+
+    // Each level lists the next twice, in either letter case: 2^41 nodes asked for by a few
+    // hundred bytes. The repeats stop at the limit, the author hears of it once, and the group
+    // listed after them is still filled whole.
+    QByteArray bomb = "[Grupa]\n!L0=\nPosljednja=\n";
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray next = "L" + QByteArray::number(i + 1);
+        bomb += "[!L" + QByteArray::number(i) + "]\n!" + next + "=\n!" + next.toLower() + "=\n";
+    }
+    bomb +=
+        "[!L40]\nStavka=\n[Stavka]\nJedna=\nDruga=\n[Jedna]\nNaslov=1\n[Druga]\n"
+        "[Posljednja]\nZadnja=\n[Zadnja]\nNaslov=z\n";
+    Disc d;
+    d.catalogue(bomb);
+    DiagnosticSink sink;
+    d.fill(&sink);
+    const int nodes = countNodes(d.tree());
+    EXPECT_GT(nodes, kMaxRepeatedNodes);        // the repeats were filled up to the limit...
+    EXPECT_LE(nodes, kMaxRepeatedNodes + 200);  // ...and no further
+    ASSERT_EQ(sink.items().size(), 1u);
+    EXPECT_TRUE(sink.items()[0].message.contains("listed more than once"));
+    EXPECT_GT(sink.items()[0].line, 3);
+    ASSERT_NE(d.find({"Posljednja", "Zadnja"}), nullptr);
+    EXPECT_EQ(recordOf(d.find({"Posljednja", "Zadnja"}))->Naslov, "z");
+}
+
+TEST(FillTreeView, APictureNamedByManyItemsIsLoadedOnce) {
+    Disc d;
+    d.picture("Slike/zajednicka.bmp");
+    QByteArray text = "[Grupa]\nG=\n[G]\n";
+    for (int i = 0; i < 5; ++i) text += "S" + QByteArray::number(i) + "=\n";
+    for (int i = 0; i < 5; ++i) {
+        text += "[S" + QByteArray::number(i) + "]\nPicPath=\\Slike\\" +
+                (i == 4 ? "nema.bmp" : "zajednicka.bmp") + "\n";
+    }
+    text += "[S5]\n";
+    d.catalogue(text + "[Grupa2]\n");
+    DiagnosticSink sink;
+    d.fill(&sink);
+    const Picture::Data* first = recordOf(d.find({"G", "S0"}))->pPicture.data();
+    ASSERT_NE(first, nullptr);
+    for (const char* item : {"S1", "S2", "S3"})
+        EXPECT_EQ(recordOf(d.find({"G", item}))->pPicture.data(), first) << item;
+    // A picture that cannot be loaded is still reported at every line that names it.
+    Disc missing;
+    missing.catalogue("[Grupa]\nG=\n[G]\nA=\nB=\n[A]\nPicPath=\\x.bmp\n[B]\nPicPath=\\x.bmp\n");
+    DiagnosticSink missingSink;
+    missing.fill(&missingSink);
+    ASSERT_EQ(missingSink.items().size(), 2u);
+    EXPECT_EQ(missingSink.items()[0].line, 7);
+    EXPECT_EQ(missingSink.items()[1].line, 9);
+}
+
 TEST(FillTreeView, MissingCatalogueOrRootLeavesTheTreeEmpty) {
     Disc none;
     DiagnosticSink sink;

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -87,14 +88,17 @@ QByteArray readDisc(const Disc& disc, const Expectations& e) {
 
     QStringList messages;
     for (const Diagnostic& d : sink.items()) messages.push_back(d.format());
-    // Every picture, drawn stretched into the frame and at its own size.
+    // Every picture, drawn stretched into the frame and at its own size; one that several
+    // items share is drawn once.
+    QSet<const Picture::Data*> drawn;
     QList<QTreeWidgetItem*> pending;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) pending.push_back(tree.topLevelItem(i));
     while (!pending.isEmpty()) {
         QTreeWidgetItem* item = pending.takeLast();
         for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
         const TMyRec* r = recordOf(item);
-        if (!r || r->pPicture.isEmpty()) continue;
+        if (!r || r->pPicture.isEmpty() || drawn.contains(r->pPicture.data())) continue;
+        drawn.insert(r->pPicture.data());
         for (const bool stretch : {true, false}) {
             Error err;
             (void)r->pPicture.render(kDetailsFrame, stretch, &err);
@@ -193,6 +197,53 @@ Expectations hundredThousandItems(Disc& d) {
         const QJsonObject g = topLevel(o, "Mnogo");
         EXPECT_EQ(g["children"].toInt(), 100'000);
         EXPECT_EQ(g["titles"].toArray().first().toString(), "Prva");
+    };
+    return e;
+}
+
+// Each subgroup lists the next one twice: forty levels ask for 2^41 nodes in a few kilobytes.
+Expectations subgroupsListedTwiceAtEachLevel(Disc& d) {
+    CatalogueWriter w(d.catalogueNative());
+    w.line("[Grupa]");
+    w.line("!L0=");
+    w.goodGroup();
+    for (int i = 0; i < 40; ++i) {
+        w.line("[!L" + QByteArray::number(i) + "]");
+        w.line("!L" + QByteArray::number(i + 1) + "=");
+        w.line("!L" + QByteArray::number(i + 1) + "=");
+    }
+    w.line("[!L40]");
+    w.line("Kraj=");
+    w.line("[Kraj]");
+    Expectations e;
+    e.message = {QStringLiteral("listed more than once")};
+    return e;
+}
+
+// More nodes than the tree holds, in a group listed after the good one.
+Expectations threeHundredThousandItems(Disc& d) {
+    CatalogueWriter w(d.catalogueNative());
+    w.line("[Grupa]");
+    w.line(QByteArray(kGoodGroup) + "=");
+    w.line("Mnogo=");
+    w.line(QByteArray("[") + kGoodGroup + "]");
+    w.line("Prvi=");
+    w.line("Drugi=");
+    w.line("[Prvi]");
+    w.line("Naslov=" + kGoodTitles[0].toLatin1());
+    w.line("[Drugi]");
+    w.line("Naslov=" + kGoodTitles[1].toLatin1());
+    w.line("[Mnogo]");
+    int cutLine = 0;
+    for (int i = 0; i < 300'000; ++i) {
+        const int line = w.line(itemName(i) + "=");
+        if (i == kMaxTreeNodes - 4) cutLine = line;  // Dobri, Prvi, Drugi and Mnogo come first
+    }
+    w.line("[" + itemName(0) + "]");
+    Expectations e;
+    e.message = {atLine(cutLine), QStringLiteral("more than 250000 nodes")};
+    e.more = [](const QJsonObject& o) {
+        EXPECT_EQ(topLevel(o, "Mnogo")["children"].toInt(), kMaxTreeNodes - 4);
     };
     return e;
 }
@@ -439,6 +490,56 @@ Expectations wmfZeroExtent(Disc& d) {
              {META_ELLIPSE, words({90, 190, 10, 10})}}));
 }
 
+// Small files that each decode to the whole pixel budget (10000 x 10000, an RLE8 stream that
+// ends at once): a few of them would fill the memory if every one were kept.
+Expectations bmpSmallFilesOf400MBEach(Disc& d) {
+    const QByteArray rle = QByteArray("\x00\x01", 2);  // end of bitmap
+    CatalogueWriter w(d.catalogueNative());
+    w.line("[Grupa]");
+    w.line("Slike=");
+    w.goodGroup();
+    w.line("[Slike]");
+    for (int i = 0; i < 6; ++i) w.line("Slika" + QByteArray::number(i) + "=");
+    int lastLine = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray name = "ogromna" + QByteArray::number(i) + ".bmp";
+        writeFile(d.picturesNative(), QString::fromLatin1(name),
+                  bmp(10000, 10000, 8, 1, 16, greyPalette(16), rle));
+        w.line("[Slika" + QByteArray::number(i) + "]");
+        const int line = w.line("PicPath=\\Slike\\" + name);
+        lastLine = line;
+    }
+    Expectations e;
+    // The first ones fit (how many depends on how the decoder keeps the pixels), the last not.
+    e.message = {atLine(lastLine), QStringLiteral("more than 768 MB")};
+    e.more = [](const QJsonObject& o) { EXPECT_EQ(topLevel(o, "Slike")["children"].toInt(), 6); };
+    return e;
+}
+
+// The same small file, decoding to the whole pixel budget, named by a thousand items.
+Expectations bmpOneFileOf400MBNamedByManyItems(Disc& d) {
+    writeFile(d.picturesNative(), QStringLiteral("ogromna.bmp"),
+              bmp(10000, 10000, 8, 1, 16, greyPalette(16), QByteArray("\x00\x01", 2)));
+    CatalogueWriter w(d.catalogueNative());
+    w.line("[Grupa]");
+    w.line("Slike=");
+    w.goodGroup();
+    w.line("[Slike]");
+    for (int i = 0; i < 1000; ++i) w.line(itemName(i) + "=");
+    int lastMissing = 0;
+    for (int i = 0; i < 1000; ++i) {
+        w.line("[" + itemName(i) + "]");
+        // Every hundredth names a picture that is not there, so that the author has something
+        // to hear of.
+        const int line = w.line(i % 100 == 99 ? QByteArray("PicPath=\\Slike\\nema.bmp")
+                                              : QByteArray("PicPath=\\Slike\\ogromna.bmp"));
+        if (i % 100 == 99) lastMissing = line;
+    }
+    Expectations e;
+    e.message = {atLine(lastMissing), QStringLiteral("nema.bmp")};
+    return e;
+}
+
 Expectations emfZeroExtent(Disc& d) {
     return picture(d, "mjerilo.emf",
                    emf({{EMR_SETMAPMODE, dwords({8})},
@@ -478,6 +579,8 @@ const HostileCase kCases[] = {
     {"Catalogue_100MB", hundredMegabytes},
     {"Catalogue_100000ItemsInOneGroup", hundredThousandItems},
     {"Catalogue_10000NestedSubgroups", tenThousandNestedSubgroups},
+    {"Catalogue_SubgroupsListedTwiceAtEachLevel", subgroupsListedTwiceAtEachLevel},
+    {"Catalogue_300000Items", threeHundredThousandItems},
     {"Catalogue_10MBLines", tenMegabyteLine},
     {"Catalogue_NulBytesAndBinaryGarbage", nulBytesAndGarbage},
     {"Catalogue_Utf16WithoutByteOrderMark", utf16WithoutMark},
@@ -490,6 +593,8 @@ const HostileCase kCases[] = {
     {"Bmp_PaletteOverrun", bmpPaletteOverrun},
     {"Bmp_Rle8Overrun", bmpRle8Overrun},
     {"Bmp_Rle4Overrun", bmpRle4Overrun},
+    {"Bmp_SmallFilesOf400MBEach", bmpSmallFilesOf400MBEach},
+    {"Bmp_OneFileOf400MBNamedByManyItems", bmpOneFileOf400MBNamedByManyItems},
     {"Wmf_RecordOf2To31Words", wmfHugeRecord},
     {"Emf_RecordOf2To31Bytes", emfHugeRecord},
     {"Wmf_ObjectIndexOutOfRange", wmfObjectIndexOutOfRange},
