@@ -8,11 +8,14 @@
 #include "ui/UnitSplash.h"
 #include "ui/unitMain.h"
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings
     // (a missing runtime folder, a font) are dropped too. The author tool reports problems.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    QApplication app(argc, argv);  // the command line is not read
+    // The command line is not read, not even by Qt (which would act on "-reverse",
+    // "-style" and the like): it sees the program's name alone.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // The title the task bar shows. No display name: Qt would append it to every caption.
     QApplication::setApplicationName(QStringLiteral("DravixCD"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/dravixcd.ico")));

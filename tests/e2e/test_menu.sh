@@ -118,9 +118,11 @@ session() {
   local before
   before=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
 
+  # The menu reads no command line, Qt's own options included: with "-reverse" obeyed, the
+  # Right key below would close a group instead of opening it.
   (cd / && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$runtime" PATH="$work/bin:$PATH" \
-    DRAVIX_LAUNCH_LOG="$out/launch.log" "${as_user[@]}" "$disc/Menu/dravixcd" \
+    DRAVIX_LAUNCH_LOG="$out/launch.log" "${as_user[@]}" "$disc/Menu/dravixcd" -reverse \
     >"$work/stdout" 2>"$work/stderr") &
   pid=$!
   E2E_PIDS+=("$pid")
