@@ -1,6 +1,8 @@
 #include "ui/unitMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QWindow>
@@ -234,6 +236,36 @@ void afterFirstExpose(QWidget* w, std::function<void()> action) {
     new FirstExposeHook(window, std::move(action));
 }
 
+// Only the left button captures the mouse. A release of another button goes to whatever lies
+// under the pointer, so one pressed elsewhere in the window and released over the title bar is
+// the title bar's release. Qt hands every release to the widget that took the press; this
+// passes such a release on to the title bar as well.
+class UncapturedReleaseToTitleBar : public QObject {
+  public:
+    UncapturedReleaseToTitleBar(QWidget* window, PictureControl* titleBar)
+        : QObject(window), window_(window), titleBar_(titleBar) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonRelease || !watched->isWidgetType()) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* receiver = static_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::LeftButton || receiver == titleBar_ ||
+            receiver->window() != window_ || !titleBar_->isVisible())
+            return false;
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (window_->childAt(window_->mapFromGlobal(global)) != titleBar_) return false;
+        emit titleBar_->mouseReleased(mouse->button(), titleBar_->mapFromGlobal(global));
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    PictureControl* titleBar_;
+};
+
 int clampedSum(int a, qint64 delta) {
     const qint64 v = qint64(a) + delta;
     return int(
@@ -294,6 +326,7 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, QWidget* parent
     TreeView1->setFocus(Qt::ActiveWindowFocusReason);
 
     connectHandlers();
+    new UncapturedReleaseToTitleBar(this, cmdTitleBar);
     guarded(QStringLiteral("FormCreate"), [this] { FormCreate(); });
 }
 

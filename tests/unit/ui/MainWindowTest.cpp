@@ -268,7 +268,9 @@ TEST(MainWindowStartup, ProcessWideReferencesFollowTheWindows) {
 // ---- Moving by the title bar ----------------------------------------------------------------
 
 struct MouseStep {
-    enum Action { Press, Release } action;
+    // Stray: a release whose press lay outside the window (another program's), handed to the
+    // title bar by the window system where it lets that happen; Qt would drop it at the window.
+    enum Action { Press, Release, StrayRelease } action;
     Qt::MouseButton button;
     QPoint pos;  // title-bar coordinates
 };
@@ -297,13 +299,20 @@ TEST(MainWindowTitleBar, MovesOnceAtTheReleaseByTheDistanceFromTheLastPress) {
         {"same point",
          {{S::Press, Qt::LeftButton, {10, 5}}, {S::Release, Qt::LeftButton, {10, 5}}},
          {0, 0}},
-        {"release before any press", {{S::Release, Qt::MiddleButton, {7, 3}}}, {7, 3}},
+        {"release before any press", {{S::StrayRelease, Qt::MiddleButton, {7, 3}}}, {7, 3}},
+        // Pressed on the background below the title bar, released over the title bar.
+        {"right pressed elsewhere, released on the title bar",
+         {{S::Press, Qt::RightButton, {300, 200}}, {S::Release, Qt::RightButton, {20, 9}}},
+         {20, 9}},
+        {"left pressed elsewhere, released on the title bar",
+         {{S::Press, Qt::LeftButton, {300, 200}}, {S::Release, Qt::LeftButton, {20, 9}}},
+         {0, 0}},
         {"release uses the last press",
          {{S::Press, Qt::LeftButton, {10, 5}},
           {S::Release, Qt::LeftButton, {10, 5}},
           {S::Press, Qt::RightButton, {50, 10}},
           {S::Release, Qt::RightButton, {300, 40}},
-          {S::Release, Qt::LeftButton, {60, 12}}},
+          {S::StrayRelease, Qt::LeftButton, {60, 12}}},
          {10, 2}},
     };
     DiscFolder folder;
@@ -311,13 +320,19 @@ TEST(MainWindowTitleBar, MovesOnceAtTheReleaseByTheDistanceFromTheLastPress) {
         SCOPED_TRACE(c.name);
         auto w = showMainWindow(folder);
         const QPoint start = w->pos();
+        // Sent to the window, as the window system delivers input: Qt itself decides which
+        // widget gets each event (the press's widget keeps the release).
+        QWindow* window = w->windowHandle();
+        const QPoint titleBar = w->cmdTitleBar->pos();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const MouseStep& s = c.steps[i];
             if (s.action == S::Press) {
-                QTest::mousePress(w->cmdTitleBar, s.button, {}, s.pos);
+                QTest::mousePress(window, s.button, {}, titleBar + s.pos);
                 // Nothing moves while the button is held, even when the pointer does.
-                QTest::mouseMove(w->cmdTitleBar, s.pos + QPoint(40, 30));
+                QTest::mouseMove(window, titleBar + s.pos + QPoint(40, 30));
                 EXPECT_EQ(w->pos(), start) << "after step " << i;
+            } else if (s.action == S::Release) {
+                QTest::mouseRelease(window, s.button, {}, titleBar + s.pos);
             } else {
                 QTest::mouseRelease(w->cmdTitleBar, s.button, {}, s.pos);
             }
