@@ -3,9 +3,11 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "ui/ErrorGuard.h"
 #include "ui/PictureControl.h"
+#include "ui/unitMain.h"
 
 namespace dravix {
 
@@ -31,7 +33,8 @@ const ControlSpec kLayout[] = {
 
 }  // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+// A dialog, kept with the main window while it is up: the task bar shows the program once.
+TfrmAbout::TfrmAbout(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     frmAbout = this;
     setWindowTitle(QStringLiteral("About"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -59,6 +62,10 @@ void TfrmAbout::exec() {
     QEventLoop loop;
     loop_ = &loop;
     QPointer<TfrmAbout> self(this);
+    if (QWindow* main = frmMain ? frmMain->windowHandle() : nullptr; main && !parentWidget()) {
+        create();
+        windowHandle()->setTransientParent(main);
+    }
     show();
     raise();
     activateWindow();

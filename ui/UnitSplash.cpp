@@ -72,7 +72,7 @@ class FillBar : public QWidget {
 }  // namespace
 
 TfrmSplash::TfrmSplash(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus) {
     frmSplash = this;
     setWindowTitle(QStringLiteral("Dravix CD"));

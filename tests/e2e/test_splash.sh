@@ -85,6 +85,26 @@ wait_shows "the splash is not above the main window" up "${SPLASH[@]}"
 sleep 0.5  # still there once the main window has settled
 wait_shows "the splash went below the main window" still-up "${SPLASH[@]}"
 
+# What a task bar lists of the window manager's clients: not transient for another window, not
+# a splash screen, not asking to be left out. The program has one entry: the main window.
+taskbar_entries() {
+  local w props
+  for w in $(xprop -root _NET_CLIENT_LIST | sed -n 's/.*# //p' | tr -d ','); do
+    props=$(xprop -id "$w" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE 2>/dev/null)
+    grep -q 'WM_TRANSIENT_FOR(WINDOW)' <<<"$props" && continue
+    grep -q '_NET_WM_WINDOW_TYPE_SPLASH\|_NET_WM_STATE_SKIP_TASKBAR' <<<"$props" && continue
+    printf '%d\n' "$w"
+  done
+}
+check_taskbar() {
+  [ "$MODE" = openbox ] || return 0  # only a window manager keeps the list
+  local entries
+  entries=$(taskbar_entries)
+  [ "$entries" = "$(printf '%d' "$main")" ] ||
+    e2e_fail "[$MODE] $1: the task bar would list $(echo "$entries" | wc -w) windows ($entries), not only the main window ($main)"
+}
+check_taskbar "with the splash up"
+
 # The main window has the keyboard, not the splash.
 for _ in $(seq 1 20); do
   [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$main" ] && break
@@ -120,6 +140,7 @@ about=$(e2e_wait_window "About")
 read -r AX AY < <(e2e_window_pos "$about")
 mapfile -t ABOUT < <(art_at "$AX" "$AY" "$ART/about.jpg" 100,100 60,150 150,200)
 wait_shows "the About window is not above the main window" about "${ABOUT[@]}"
+check_taskbar "with the About window up"
 e2e_click $((AX + 508 + 48)) $((AY + 345 + 16))
 wait_shows "the About window did not close from its hot zone" closed-about "$STRIP" "$TREE"
 
