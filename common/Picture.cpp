@@ -578,6 +578,10 @@ QByteArray Picture::encodedData() const {
 }
 
 QImage Picture::render(QSize target, bool stretch, Error* error) const {
+    return render(target, stretch, QRect(QPoint(0, 0), stretch ? target : size()), error);
+}
+
+QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) const {
     if (!d_) return QImage();
     auto fail = [&](ErrorKind kind, const QString& message) {
         if (error) *error = errorFor(kind, d_->file, message);
@@ -587,23 +591,40 @@ QImage Picture::render(QSize target, bool stretch, Error* error) const {
 
     const QSize shown = stretch ? target : d_->size;
     if (!shown.isValid() || shown.isEmpty()) return QImage();
-    if (overPixelBudget(shown.width(), shown.height())) {
+    const QRect whole(QPoint(0, 0), shown);
+    clip &= whole;
+    if (clip.isEmpty()) return QImage();
+    if (overPixelBudget(clip.width(), clip.height())) {
         fail(ErrorKind::TooLarge,
-             budgetMessage(QStringLiteral("drawing the picture"), shown.width(), shown.height()));
+             budgetMessage(QStringLiteral("drawing the picture"), clip.width(), clip.height()));
         return QImage();
     }
+    // The part of an image scaled to `shown`, drawn straight into an image of the part's size.
+    const auto part = [&](const QImage& image) {
+        if (image.isNull()) return image;
+        if (clip == whole)
+            return image.size() == shown
+                       ? image
+                       : image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage out(clip.size(), QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) return out;
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(-clip.topLeft()), QSizeF(shown)), image);
+        return out;
+    };
 
     switch (d_->format) {
         case PictureFormat::Jpeg: {
             const int eighths = stretch ? jpeg::scaleEighthsFor(d_->size, target) : 8;
             jpeg::Decoded decoded = jpeg::decode(d_->encoded, eighths, d_->file);
             if (decoded.error && error) *error = *decoded.error;
-            if (decoded.image.isNull() || decoded.image.size() == shown) return decoded.image;
-            return decoded.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return part(decoded.image);
         }
         case PictureFormat::Wmf:
         case PictureFormat::Emf: {
-            QImage image(shown, QImage::Format_ARGB32_Premultiplied);
+            QImage image(clip.size(), QImage::Format_ARGB32_Premultiplied);
             if (image.isNull()) {
                 fail(ErrorKind::TooLarge, QStringLiteral("not enough memory to draw the metafile"));
                 return image;
@@ -611,7 +632,7 @@ QImage Picture::render(QSize target, bool stretch, Error* error) const {
             image.fill(Qt::transparent);
             QPainter painter(&image);
             Error problem;
-            d_->metafile->play(painter, QRectF(QPointF(0, 0), QSizeF(shown)),
+            d_->metafile->play(painter, QRectF(QPointF(-clip.topLeft()), QSizeF(shown)),
                                error ? &problem : nullptr);
             painter.end();
             if (error && !problem.message.isEmpty()) {
@@ -621,8 +642,7 @@ QImage Picture::render(QSize target, bool stretch, Error* error) const {
             return image;
         }
         default:
-            if (d_->image.size() == shown) return d_->image;
-            return d_->image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return part(d_->image);
     }
 }
 

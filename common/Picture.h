@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -56,6 +57,10 @@ class Picture {
     // stream), on every draw. *error is written only when something went wrong, and its
     // message is never empty then. Targets beyond the pixel budget give a null image.
     QImage render(QSize target, bool stretch, Error* error = nullptr) const;
+    // Only the part `clip` (in the coordinates of the whole drawing above) of the same drawing,
+    // for a control that lies partly outside its window: what cannot be seen is never
+    // allocated. Icons, drawn at their own size, are returned whole.
+    QImage render(QSize target, bool stretch, QRect clip, Error* error = nullptr) const;
 
     struct Data;
     explicit Picture(std::shared_ptr<const Data> d) : d_(std::move(d)) {}

@@ -67,18 +67,35 @@ const QImage& PictureControl::renderedImage() {
         invalidateCache();
         return cache_;
     }
-    if (cacheValid_ && cacheSize_ == size() && cacheStretch_ == stretch_) return cache_;
+    const QRect shown = visiblePart();
+    if (cacheValid_ && cacheSize_ == size() && cacheStretch_ == stretch_ && cacheClip_ == shown)
+        return cache_;
     // The renderer writes the error only when something went wrong, never with an empty message.
     Error error;
-    cache_ = picture_.render(size(), stretch_, &error);
+    cache_ = shown == rect() ? picture_.render(size(), stretch_, &error)
+                             : picture_.render(size(), stretch_, shown, &error);
     if (!error.message.isEmpty())
         drawError_ = error;
     else
         drawError_.reset();
     cacheSize_ = size();
     cacheStretch_ = stretch_;
+    cacheClip_ = shown;
     cacheValid_ = true;
     return cache_;
+}
+
+// A skin may make a control far larger than its window, or put most of it outside: only the
+// part inside the parent can be seen, and only that part is drawn and kept.
+QRect PictureControl::visiblePart() const {
+    if (!parentWidget()) return rect();
+    return rect() & QRect(-pos(), parentWidget()->size());
+}
+
+QPoint PictureControl::renderedOrigin() const {
+    const QRect shown = visiblePart();
+    // Icons are drawn whole at the control's corner, whatever part of it shows.
+    return shown == rect() || picture_.drawsAtOwnSize() ? QPoint(0, 0) : shown.topLeft();
 }
 
 void PictureControl::paintEvent(QPaintEvent*) {
@@ -86,7 +103,7 @@ void PictureControl::paintEvent(QPaintEvent*) {
         const QImage& image = renderedImage();
         if (image.isNull()) return;
         QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), image);  // the widget clips what lies beyond it
+        painter.drawImage(renderedOrigin(), image);  // the widget clips what lies beyond it
     });
 }
 

@@ -13,7 +13,7 @@ namespace dravix {
 // stretches or clips, and reports clicks, double-clicks, presses and releases.
 class PictureControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PictureControl(QWidget* parent = nullptr);
 
     void setPicture(const Picture& picture);  // while auto-size is on, resizes at once
@@ -35,33 +35,39 @@ public:
     // The error of the last draw (a JPEG whose data turned out damaged), for the author tool.
     const std::optional<Error>& drawError() const { return drawError_; }
     // Renders (or reuses) what paintEvent would draw; exposed for tests and the author tool.
+    // For a control partly outside its parent that is only the part inside, drawn at
+    // renderedOrigin().
     const QImage& renderedImage();
+    QPoint renderedOrigin() const;
 
-signals:
+  signals:
     void clicked();
     void doubleClicked();
     void mousePressed(Qt::MouseButton button, QPoint pos);
     void mouseReleased(Qt::MouseButton button, QPoint pos);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void applyAutoSize();
     void invalidateCache();
+    QRect visiblePart() const;
 
     Picture picture_;
     bool autoSize_ = false;
     bool stretch_ = false;
-    bool pressInside_ = false;  // a press that began a click (not the second half of a double-click)
+    bool pressInside_ =
+        false;  // a press that began a click (not the second half of a double-click)
     // The decoded picture for the current size, kept until the picture or the size changes,
     // so that a repaint never decodes again.
     QImage cache_;
     QSize cacheSize_;
     bool cacheStretch_ = false;
+    QRect cacheClip_;
     bool cacheValid_ = false;
     std::optional<Error> drawError_;
 };

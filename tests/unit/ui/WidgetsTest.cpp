@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "UiFixture.h"
@@ -162,6 +163,51 @@ TEST(PictureControl, StretchScalesAndNaturalSizeClips) {
     EXPECT_EQ(g.at(25, 25), QColor(Qt::red));
     EXPECT_EQ(g.at(39, 39), QColor(Qt::red));
     EXPECT_EQ(g.at(41, 41), QColor(Qt::green));  // clipped to the control
+}
+
+// A skin can make a control far larger than its window: only the part inside is drawn, and it
+// looks as that part of the whole drawing would, even where the whole would be beyond the pixel
+// budget (20000 x 20000 here).
+TEST(PictureControl, AControlMostlyOutsideItsWindowDrawsOnlyWhatShows) {
+    QImage quarters(QSize(16, 16), QImage::Format_RGB32);
+    quarters.fill(Qt::blue);
+    QPainter(&quarters).fillRect(0, 0, 8, 8, Qt::red);
+    QPainter(&quarters).fillRect(8, 8, 8, 8, Qt::yellow);
+    for (const char* format : {"bmp", "jpg"}) {
+        SCOPED_TRACE(format);
+        Result<Picture> picture =
+            loadPictureFromBytes(encoded(quarters, format, 100), QString::fromLatin1(format));
+        ASSERT_TRUE(picture.ok());
+        GreenParent g;
+        g.control->setStretch(true);
+        g.control->setPicture(*picture);
+
+        g.control->setGeometry(-9970, -10000, 20000, 20000);
+        EXPECT_EQ(g.control->renderedImage().size(), QSize(60, 60));
+        EXPECT_EQ(g.control->renderedOrigin(), QPoint(9970, 10000));
+        EXPECT_NE(g.at(30, 30), QColor(Qt::green));  // drawn, not refused
+
+        // Small enough to draw whole: the part shown is the same part of the whole drawing.
+        g.control->setGeometry(-100, -110, 200, 200);
+        const QImage whole =
+            picture->render(QSize(200, 200), true).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = g.parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(g.control->renderedImage().size(), QSize(60, 60));
+        int worst = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const QRgb a = shown.pixel(x, y), b = whole.pixel(x + 100, y + 110);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 48);  // two smooth scalers differ only at the edges between colours
+        EXPECT_EQ(g.at(5, 5), QColor(whole.pixel(105, 115)));
+
+        // Wholly inside, it is drawn whole.
+        g.control->setGeometry(10, 10, 30, 30);
+        EXPECT_EQ(g.control->renderedImage().size(), QSize(30, 30));
+        EXPECT_EQ(g.control->renderedOrigin(), QPoint(0, 0));
+    }
 }
 
 TEST(PictureControl, AutoSizeFollowsThePicture) {
