@@ -70,11 +70,13 @@ struct Diagnostic {
 // The menu passes no sink and stays silent; the author tool collects everything.
 class DiagnosticSink {
   public:
-    // A problem already told (same file, line, severity and words) is not told again: a
-    // section listed in several places is read once for each.
+    // A problem already told (same file, line and words) is not told again: a section listed
+    // in several places is read once for each, and two checks may find the same thing.
     void report(Diagnostic d) {
-        if (told_.contains(d.format())) return;
-        told_.insert(d.format());
+        const QString key =
+            d.file + QLatin1Char('\n') + QString::number(d.line) + QLatin1Char('\n') + d.message;
+        if (told_.contains(key)) return;
+        told_.insert(key);
         items_.push_back(std::move(d));
     }
     void error(const QString& file, int line, const QString& message) {

@@ -110,10 +110,6 @@ void checkPictureData(QTreeWidgetItem* item, const IniFile& catalogue, Diagnosti
     for (int i = 0; i < item->childCount(); ++i) checkPictureData(item->child(i), catalogue, sink);
 }
 
-bool sameDiagnostic(const Diagnostic& a, const Diagnostic& b) {
-    return a.file == b.file && a.line == b.line && a.message == b.message;
-}
-
 }  // namespace
 
 Report run(const Options& options) {
@@ -135,12 +131,8 @@ Report run(const Options& options) {
             checkPictureData(window.TreeView1->topLevelItem(i), *catalogue, sink);
     }
     // The pass stops at the first broken skin value; the author wants to hear of all of them.
-    for (const Diagnostic& d : checkSkinFile(window.appPath())) {
-        const auto& have = sink.items();
-        if (std::none_of(have.begin(), have.end(),
-                         [&](const Diagnostic& h) { return sameDiagnostic(h, d); }))
-            sink.report(d);
-    }
+    // What the pass already told is not told twice (the sink drops repeats).
+    for (const Diagnostic& d : checkSkinFile(window.appPath())) sink.report(d);
 
     QJsonObject details;
     if (!options.select.isEmpty()) {
