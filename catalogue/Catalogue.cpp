@@ -364,6 +364,11 @@ void FillTreeView(QTreeWidget* tree, const FillContext& context) {
                 context.sink->warning(file, 1,
                                       QStringLiteral("file is read as Windows-1250 but looks like "
                                                      "UTF-8 without a byte-order mark"));
+            if (const int line = ini.entryLimitLine())
+                context.sink->error(file, line,
+                                    QStringLiteral("more than %1 sections and keys; the rest of "
+                                                   "the file is left out")
+                                        .arg(IniFile::kMaxEntries));
             if (!ini.hasSection(kRootSection))
                 context.sink->error(
                     file, 0, QStringLiteral("section [Grupa] is missing: the menu is empty"));

@@ -70,9 +70,21 @@ struct Diagnostic {
 // The menu passes no sink and stays silent; the author tool collects everything.
 class DiagnosticSink {
   public:
+    // Problems kept at the most: a file of millions of bad lines would otherwise need
+    // gigabytes to list them. One more line says that the list stops.
+    static constexpr size_t kMaxItems = 100'000;
+
     // A problem already told (same file, line and words) is not told again: a section listed
     // in several places is read once for each, and two checks may find the same thing.
     void report(Diagnostic d) {
+        if (items_.size() > kMaxItems) return;
+        if (items_.size() == kMaxItems) {
+            items_.push_back(
+                {d.file, 0, Severity::Warning,
+                 QStringLiteral("more than %1 problems; the rest are not listed").arg(kMaxItems)});
+            told_.clear();
+            return;
+        }
         const QString key =
             d.file + QLatin1Char('\n') + QString::number(d.line) + QLatin1Char('\n') + d.message;
         if (told_.contains(key)) return;

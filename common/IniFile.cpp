@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -158,6 +159,7 @@ struct IniFile::Data {
 
     bool exists = false;
     bool tooLarge = false;
+    int entryLimitLine = 0;
     DecodedText decoded;
     int lines = 0;
     std::vector<Section> sections;
@@ -220,10 +222,14 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
     size_t current = kNone;  // section taking keys; none before the first and after a duplicate
     // Room for a key every 32 bytes, more than catalogues have: growing would copy every key,
     // while capacity never written to costs only address space.
-    keys.reserve(size_t(n / 32) + 16);
+    keys.reserve(std::min(size_t(n / 32) + 16, kMaxEntries));
     int line = 0;
     qsizetype i = 0;
     while (i < n) {
+        if (sections.size() + keys.size() >= kMaxEntries) {
+            entryLimitLine = line;
+            break;
+        }
         ++line;
         const qsizetype lineStart = i;
         // Content stops at a NUL; the line goes on to its end.
@@ -384,6 +390,9 @@ bool IniFile::fileExists() const {
 }
 bool IniFile::fileTooLarge() const {
     return data().tooLarge;
+}
+int IniFile::entryLimitLine() const {
+    return data().entryLimitLine;
 }
 const DecodedText& IniFile::decoded() const {
     return data().decoded;

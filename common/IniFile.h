@@ -32,15 +32,18 @@ namespace dravix {
 // functions (escapes, "#" comments, groups, its own quoting), and neither keeps line numbers
 // for the author tool nor the first-of-duplicates rules above.
 class IniFile {
-public:
+  public:
     static constexpr int kMaxValueLength = 2047;
     static constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
+    // Sections and keys kept: each costs far more memory than its shortest line ("a=") takes
+    // in the file. What follows the line that reaches it is left out.
+    static constexpr size_t kMaxEntries = 4'000'000;
 
     struct Value {
         QString text;
-        int line = 0;       // 0 when the key is missing
+        int line = 0;  // 0 when the key is missing
         bool found = false;
-        bool cut = false;   // longer than kMaxValueLength before cutting
+        bool cut = false;  // longer than kMaxValueLength before cutting
     };
 
     struct KeyName {
@@ -66,10 +69,11 @@ public:
     // What the load found, for the author tool.
     bool fileExists() const;
     bool fileTooLarge() const;
+    int entryLimitLine() const;          // the line that reached kMaxEntries; 0 when none did
     const DecodedText& decoded() const;  // the text itself plus encoding hints
     int lineCount() const;
 
-private:
+  private:
     struct Data;
     const Data& data() const;
     std::shared_ptr<Data> d_;

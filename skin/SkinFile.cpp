@@ -151,6 +151,10 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
         return out.items();
     }
     if (!skin.fileExists()) return {};
+    if (const int line = skin.entryLimitLine())
+        out.error(file, line,
+                  QStringLiteral("more than %1 sections and keys; the rest of the file is left out")
+                      .arg(IniFile::kMaxEntries));
     if (skin.decoded().looksLikeUtf16) {
         out.error(file, 1,
                   QStringLiteral("file looks like UTF-16 without a byte-order mark; save it as "

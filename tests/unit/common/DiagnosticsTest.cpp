@@ -20,5 +20,14 @@ TEST(DiagnosticSink, TellsEachProblemOnce) {
     EXPECT_EQ(sink.items()[3].message, QStringLiteral("broken too"));
 }
 
+TEST(DiagnosticSink, StopsListingAtItsLimitAndSaysSo) {
+    DiagnosticSink sink;
+    for (int i = 1; i <= int(DiagnosticSink::kMaxItems) + 500; ++i)
+        sink.warning(QStringLiteral("a.inf"), i, QStringLiteral("unknown key"));
+    ASSERT_EQ(sink.items().size(), DiagnosticSink::kMaxItems + 1);
+    EXPECT_EQ(sink.items()[DiagnosticSink::kMaxItems - 1].line, int(DiagnosticSink::kMaxItems));
+    EXPECT_TRUE(sink.items().back().message.contains(QStringLiteral("not listed")));
+}
+
 }  // namespace
 }  // namespace dravix

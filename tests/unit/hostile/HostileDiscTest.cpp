@@ -239,12 +239,26 @@ Expectations threeHundredThousandItems(Disc& d) {
         const int line = w.line(itemName(i) + "=");
         if (i == kMaxTreeNodes - 4) cutLine = line;  // Dobri, Prvi, Drugi and Mnogo come first
     }
-    w.line("[" + itemName(0) + "]");
+    // Every item has its section: the cut is the one thing to tell.
+    for (int i = 0; i < 300'000; ++i) w.line("[" + itemName(i) + "]");
     Expectations e;
     e.message = {atLine(cutLine), QStringLiteral("more than 250000 nodes")};
     e.more = [](const QJsonObject& o) {
         EXPECT_EQ(topLevel(o, "Mnogo")["children"].toInt(), kMaxTreeNodes - 4);
     };
+    return e;
+}
+
+// 128 MB of the shortest key line there is: every line a key that costs the reader far more
+// than its four bytes.
+Expectations thirtyTwoMillionShortKeys(Disc& d) {
+    CatalogueWriter w(d.catalogueNative());
+    w.line("[Grupa]");
+    w.goodGroup();
+    w.line("[Smece]");
+    w.repeat("a=", 32 * 1024 * 1024);
+    Expectations e;
+    e.message = {QStringLiteral("more than 4000000 sections and keys")};
     return e;
 }
 
@@ -581,6 +595,7 @@ const HostileCase kCases[] = {
     {"Catalogue_10000NestedSubgroups", tenThousandNestedSubgroups},
     {"Catalogue_SubgroupsListedTwiceAtEachLevel", subgroupsListedTwiceAtEachLevel},
     {"Catalogue_300000Items", threeHundredThousandItems},
+    {"Catalogue_32MillionShortKeys", thirtyTwoMillionShortKeys},
     {"Catalogue_10MBLines", tenMegabyteLine},
     {"Catalogue_NulBytesAndBinaryGarbage", nulBytesAndGarbage},
     {"Catalogue_Utf16WithoutByteOrderMark", utf16WithoutMark},

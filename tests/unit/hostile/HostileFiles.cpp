@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 #include "TestSupport.h"
 
@@ -162,6 +163,19 @@ int CatalogueWriter::line(const QByteArray& text) {
         file_.write(bytes);
     }
     return ++lines_;
+}
+
+int CatalogueWriter::repeat(const QByteArray& text, int count) {
+    const QByteArray one = text + "\r\n";
+    const int perBlock = std::max(1, int((1 << 20) / one.size()));
+    const QByteArray block = one.repeated(perBlock);
+    for (int done = 0; done < count;) {
+        const int n = std::min(perBlock, count - done);
+        file_.write(n == perBlock ? block : one.repeated(n));
+        done += n;
+    }
+    lines_ += count;
+    return lines_;
 }
 
 void CatalogueWriter::goodGroup() {

@@ -65,6 +65,8 @@ class CatalogueWriter {
     // Writes one line (Latin-1 text: the tests name things in ASCII) and returns its number.
     int line(const QByteArray& text);
     int lastLine() const { return lines_; }
+    // The same line `count` times, written in large blocks (Windows-1250 only).
+    int repeat(const QByteArray& text, int count);
 
     // Closes the root section with the well-formed group "Dobri", whose items every case
     // expects to see, and writes that group's sections.
