@@ -20,14 +20,16 @@ NativeLookup lookupNative(const QString& cataloguePath) {
     NativeLookup r;
     QString plain = cataloguePath;
     plain.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    r.path = plain;
     if (plain.isEmpty()) return r;
+    // As Windows resolves a path: "." and ".." by the text alone, so that a folder named before
+    // ".." need not exist, and doubled separators count once.
+    plain = QDir::cleanPath(plain);
+    r.path = plain;
     if (QFileInfo::exists(plain)) {
         r.exists = true;
         return r;
     }
-    // Walk component by component; ".." is applied to what has been matched so far, as the
-    // file system itself would apply it.
+    // Walk component by component; a ".." left at the start is applied to the folder reached.
     const bool absolute = plain.startsWith(QLatin1Char('/'));
     QString current = absolute ? QStringLiteral("/") : QDir::currentPath();
     const QStringList parts = plain.split(QLatin1Char('/'), Qt::SkipEmptyParts);

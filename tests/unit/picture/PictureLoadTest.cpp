@@ -139,12 +139,20 @@ TEST(PictureLoad, MissingFilesAreNotFound) {
     }
 }
 
-TEST(PictureLoad, FindsTheFileWhateverTheLetterCaseOfItsPath) {
+// Paths are resolved as Windows resolves them: any letter case, "." and ".." by the text alone
+// (the folder before ".." need not exist), doubled backslashes counting once.
+TEST(PictureLoad, FindsTheFileAsWindowsWouldResolveItsPath) {
     QTemporaryDir dir;
     test::writeFile(dir.path(), "Pics/Photo.jpg", test::encoded(test::quadrants({8, 8}), "jpg"));
-    const auto loaded = loadPicture(test::catalogueForm(dir.path()) + "\\PICS\\photo.JPG");
-    ASSERT_TRUE(loaded.ok()) << loaded.error().describe().toStdString();
-    EXPECT_EQ(loaded->size(), QSize(8, 8));
+    for (const char* written :
+         {"\\PICS\\photo.JPG", "\\nema\\..\\Pics\\Photo.jpg",
+          "\\Pics\\.\\nema\\nista\\..\\..\\PHOTO.jpg", "\\Pics\\\\Photo.jpg"}) {
+        SCOPED_TRACE(written);
+        const auto loaded = loadPicture(test::catalogueForm(dir.path()) + written);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().describe().toStdString();
+        EXPECT_EQ(loaded->size(), QSize(8, 8));
+    }
+    EXPECT_FALSE(loadPicture(test::catalogueForm(dir.path()) + "\\Pics\\..\\Photo.jpg").ok());
 }
 
 // A picture path may name anything; none of these may block or be read as a picture.
