@@ -163,6 +163,16 @@ bool ContentTree::isTextCutOff(const QModelIndex& index) const {
     return index.isValid() && textBoxRect(index).right() >= viewport()->width();
 }
 
+// The window system's tree never loses its selection to the user: Ctrl with a click or the
+// space bar, which would deselect in Qt, selects the node like any other click or key.
+QItemSelectionModel::SelectionFlags ContentTree::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, event);
+    if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+}
+
 void ContentTree::drawBranches(QPainter* painter, const QRect& rect,
                                const QModelIndex& index) const {
     // One column of indentation per level above the node; top-level nodes have none, so there

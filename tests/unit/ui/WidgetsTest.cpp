@@ -472,6 +472,23 @@ TEST(ContentTree, TheSelectionFollowsTheCurrentNode) {
     EXPECT_FALSE(t.a2->isSelected());
 }
 
+TEST(ContentTree, NoClickOrKeyClearsTheSelection) {
+    TreeWindow t;
+    t.tree->setFocus();
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, centreOf(t.tree, t.a1));
+    ASSERT_TRUE(t.a1->isSelected());
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      centreOf(t.tree, t.a1));
+    EXPECT_TRUE(t.a1->isSelected());
+    QTest::keyClick(t.tree, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(t.a1->isSelected());
+    QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      centreOf(t.tree, t.b));  // Ctrl on another node selects that one
+    EXPECT_TRUE(t.b->isSelected());
+    EXPECT_FALSE(t.a1->isSelected());
+    EXPECT_EQ(t.tree->selectedItems().size(), 1);
+}
+
 TEST(ContentTree, OnlyALeftPressOnTheNodeItselfSelects) {
     TreeWindow t;
     t.tree->setFocus();
