@@ -10,12 +10,6 @@
 
 namespace dravix::platform {
 
-QString catalogueFormOf(const QString& nativePath) {
-    QString s = nativePath;
-    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return s;
-}
-
 NativeLookup lookupNative(const QString& cataloguePath) {
     NativeLookup r;
     QString plain = cataloguePath;

@@ -19,13 +19,6 @@ LPCWSTR wide(const QString& s) {
 
 }  // namespace
 
-QString catalogueFormOf(const QString& nativePath) {
-    // Qt hands out paths with "/"; the catalogue's form has the system's own separator.
-    QString s = nativePath;
-    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return s;
-}
-
 // The catalogue's form is already a native path here, and the file systems a disc is read from
 // ignore letter case: there is nothing to match by hand.
 NativeLookup lookupNative(const QString& cataloguePath) {
