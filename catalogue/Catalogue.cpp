@@ -348,30 +348,12 @@ void FillTreeView(QTreeWidget* tree, const FillContext& context) {
     const IniFile& ini = *context.catalogue;
     if (context.sink) {
         const QString file = ini.fileName();
-        if (ini.fileTooLarge()) {
-            context.sink->error(file, 0,
-                                QStringLiteral("catalogue is larger than %1 bytes; read as empty")
-                                    .arg(IniFile::kMaxFileBytes));
-        } else if (!ini.fileExists()) {
-            context.sink->error(file, 0, QStringLiteral("catalogue file does not exist"));
-        } else {
-            if (ini.decoded().looksLikeUtf16)
-                context.sink->error(
-                    file, 1,
-                    QStringLiteral("file looks like UTF-16 without a byte-order mark; "
-                                   "save it as Windows-1250 or with a BOM"));
-            else if (ini.decoded().looksLikeUtf8)
-                context.sink->warning(file, 1,
-                                      QStringLiteral("file is read as Windows-1250 but looks like "
-                                                     "UTF-8 without a byte-order mark"));
-            if (const int line = ini.entryLimitLine())
-                context.sink->error(file, line,
-                                    QStringLiteral("more than %1 sections and keys; the rest of "
-                                                   "the file is left out")
-                                        .arg(IniFile::kMaxEntries));
+        if (reportHowRead(ini, QStringLiteral("catalogue"), *context.sink)) {
             if (!ini.hasSection(kRootSection))
                 context.sink->error(
                     file, 0, QStringLiteral("section [Grupa] is missing: the menu is empty"));
+        } else if (!ini.fileTooLarge()) {
+            context.sink->error(file, 0, QStringLiteral("catalogue file does not exist"));
         }
     }
     Walk walk(context);

@@ -401,4 +401,30 @@ int IniFile::lineCount() const {
     return data().lines;
 }
 
+bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink) {
+    const QString file = ini.fileName();
+    if (ini.fileTooLarge()) {
+        sink.error(file, 0,
+                   QStringLiteral("%1 is larger than %2 bytes; read as empty")
+                       .arg(what)
+                       .arg(IniFile::kMaxFileBytes));
+        return false;
+    }
+    if (!ini.fileExists()) return false;
+    if (ini.decoded().looksLikeUtf16)
+        sink.error(file, 1,
+                   QStringLiteral("file looks like UTF-16 without a byte-order mark; save it as "
+                                  "Windows-1250 or with a BOM"));
+    else if (ini.decoded().looksLikeUtf8)
+        sink.warning(file, 1,
+                     QStringLiteral("file is read as Windows-1250 but looks like UTF-8 without a "
+                                    "byte-order mark"));
+    if (const int line = ini.entryLimitLine())
+        sink.error(
+            file, line,
+            QStringLiteral("more than %1 sections and keys; the rest of the file is left out")
+                .arg(IniFile::kMaxEntries));
+    return true;
+}
+
 }  // namespace dravix

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "common/Error.h"
 #include "common/Text.h"
 
 namespace dravix {
@@ -78,5 +79,10 @@ class IniFile {
     const Data& data() const;
     std::shared_ptr<Data> d_;
 };
+
+// Tells the author how a file was read: larger than the limit (and so read as empty; `what`
+// names it), in an encoding that looks wrong, cut at the entry limit. True when it was read,
+// false when it is missing or too large.
+bool reportHowRead(const IniFile& file, const QString& what, DiagnosticSink& sink);
 
 }  // namespace dravix

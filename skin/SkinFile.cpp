@@ -144,26 +144,7 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
     DiagnosticSink out;
     const IniFile skin(skinFilePath(appPath));
     const QString file = skin.fileName();
-    if (skin.fileTooLarge()) {
-        out.error(file, 0,
-                  QStringLiteral("skin file is larger than %1 bytes; read as empty")
-                      .arg(IniFile::kMaxFileBytes));
-        return out.items();
-    }
-    if (!skin.fileExists()) return {};
-    if (const int line = skin.entryLimitLine())
-        out.error(file, line,
-                  QStringLiteral("more than %1 sections and keys; the rest of the file is left out")
-                      .arg(IniFile::kMaxEntries));
-    if (skin.decoded().looksLikeUtf16) {
-        out.error(file, 1,
-                  QStringLiteral("file looks like UTF-16 without a byte-order mark; save it as "
-                                 "Windows-1250 or with a BOM"));
-    } else if (skin.decoded().looksLikeUtf8) {
-        out.warning(file, 1,
-                    QStringLiteral("file is read as Windows-1250 but looks like UTF-8 without a "
-                                   "byte-order mark"));
-    }
+    if (!reportHowRead(skin, QStringLiteral("skin file"), out)) return out.items();
     for (const SkinSection& section : skinSections()) checkKeyNames(skin, section, out);
 
     bool stopped = false;
