@@ -21,11 +21,13 @@ e2e_fail() {
 
 # Starts Xvfb on a free display (1024x768x24) and, when asked ("openbox"), a window manager.
 # Xvfb picks the display itself and names it once it accepts connections, so tests running at
-# the same time never share a server.
+# the same time never share a server. -noreset: without a window manager the check below is the
+# only client, and when it disconnects the server resets, refusing the program started next
+# while it does ("could not connect to display").
 e2e_start_x() {
   local wm=${1:-none} n="" numfile
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   for _ in $(seq 1 100); do
     if [ "$(wc -l <"$numfile")" -ge 1 ]; then  # the whole line is there
