@@ -6,18 +6,13 @@
 //   bench_start_menu DISC/Menu/dravixcd [drawn]
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "Child.h"
 #include "ui/ContentTree.h"
-#include "ui/Fonts.h"
-#include "ui/UnitAbout.h"
-#include "ui/UnitSplash.h"
-#include "ui/unitMain.h"
+#include "ui/MenuStart.h"
 
 namespace {
 
@@ -39,21 +34,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString exePath = QString::fromLocal8Bit(argv[1]);
-    // From here to show() as app/main.cpp has it; keep the two in step.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // As app/main.cpp starts the menu.
+    dravix::silenceQtMessages();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setApplicationName(QStringLiteral("DravixCD"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/dravixcd.ico")));
-    dravix::installFontSubstitutions();
-
-    auto mainWindow = std::make_unique<dravix::TfrmMain>(exePath);
-    auto splash = std::make_unique<dravix::TfrmSplash>();
-    auto about = std::make_unique<dravix::TfrmAbout>();
-    QObject::connect(mainWindow.get(), &dravix::TfrmMain::closed, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    mainWindow->show();  // the show step: the splash painted, then the tree filled
-    mainWindow->activateWindow();
+    const dravix::MenuWindows windows = dravix::openMenu(exePath);
+    const auto& mainWindow = windows.main;
     bench::child::reportDone();
 
     const auto& startup = mainWindow->startupInfo();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "ui/UnitAbout.h"
+#include "ui/UnitSplash.h"
+#include "ui/unitMain.h"
+
+namespace dravix {
+
+// The menu's three windows. Made in this order, each constructor setting its window's reference
+// before its create step runs; destroyed the other way round.
+struct MenuWindows {
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TfrmSplash> splash;
+    std::unique_ptr<TfrmAbout> about;
+};
+
+// The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
+// missing runtime folder, a font) are dropped too. The author tool reports problems. Called
+// before the application object exists.
+void silenceQtMessages();
+
+// Everything the program does between making its application object and running the message
+// loop: the task bar's title and icon, the font substitutes, the three windows for a menu whose
+// executable lives at exePath, closing the main window ending the program, and the main window
+// shown (the show step: the splash painted, then the tree filled).
+MenuWindows openMenu(const QString& exePath);
+
+}  // namespace dravix
