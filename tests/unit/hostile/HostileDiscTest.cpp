@@ -224,15 +224,9 @@ Expectations subgroupsListedTwiceAtEachLevel(Disc& d) {
 Expectations threeHundredThousandItems(Disc& d) {
     CatalogueWriter w(d.catalogueNative());
     w.line("[Grupa]");
-    w.line(QByteArray(kGoodGroup) + "=");
+    w.goodGroupKey();
     w.line("Mnogo=");
-    w.line(QByteArray("[") + kGoodGroup + "]");
-    w.line("Prvi=");
-    w.line("Drugi=");
-    w.line("[Prvi]");
-    w.line("Naslov=" + kGoodTitles[0].toLatin1());
-    w.line("[Drugi]");
-    w.line("Naslov=" + kGoodTitles[1].toLatin1());
+    w.goodGroupSections();
     w.line("[Mnogo]");
     int cutLine = 0;
     for (int i = 0; i < 300'000; ++i) {

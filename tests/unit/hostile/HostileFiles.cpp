@@ -179,7 +179,15 @@ int CatalogueWriter::repeat(const QByteArray& text, int count) {
 }
 
 void CatalogueWriter::goodGroup() {
+    goodGroupKey();
+    goodGroupSections();
+}
+
+void CatalogueWriter::goodGroupKey() {
     line(QByteArray(kGoodGroup) + "=");
+}
+
+void CatalogueWriter::goodGroupSections() {
     line(QByteArray("[") + kGoodGroup + "]");
     line("Prvi=");
     line("Drugi=");

@@ -71,6 +71,9 @@ class CatalogueWriter {
     // Closes the root section with the well-formed group "Dobri", whose items every case
     // expects to see, and writes that group's sections.
     void goodGroup();
+    // The same in two parts, for a root section that lists more after the good group.
+    void goodGroupKey();
+    void goodGroupSections();
 
   private:
     QFile file_;
