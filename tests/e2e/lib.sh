@@ -80,3 +80,66 @@ e2e_click() {
   xdotool mousemove --sync "$1" "$2" click 1
   sleep 0.3
 }
+
+# "IsViewable", "IsUnMapped" or "IsUnviewable".
+map_state() {
+  xwininfo -id "$1" | awk '/Map State:/{print $3}'
+}
+
+# Waits until a window's map state is one of the given ones; fails naming the step.
+wait_map_state() {
+  local id=$1 step=$2 state
+  shift 2
+  for _ in $(seq 1 50); do
+    state=$(map_state "$id")
+    for want in "$@"; do [ "$state" = "$want" ] && return 0; done
+    sleep 0.1
+  done
+  e2e_fail "$step: window $id is $state, expected one of: $*"
+}
+
+# Waits until no visible window has this name.
+wait_window_gone() {
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "the window '$1' is still visible"
+}
+
+# Every name, type, mode, size and time under a folder, then every file's checksum.
+snapshot() {
+  (
+    cd "$1" || exit 1
+    find . -printf '%p %y %m %s %T@\n' | LC_ALL=C sort
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum
+  )
+}
+
+# Whether a pixel of a PNG meets an awk condition on r, g, b (0..255).
+pixel_is() {
+  e2e_pixel "$1" "$2" "$3" | awk "{r=\$1; g=\$2; b=\$3} $4 {ok=1} END{exit !ok}"
+}
+
+# Takes screenshots until every "x y condition" holds (for a few seconds); fails naming the step
+# and the pixels of the last one.
+expect_screen() {
+  local png=$1 what=$2 check ok
+  shift 2
+  for _ in $(seq 1 20); do
+    e2e_screenshot "$png"
+    ok=1
+    for check in "$@"; do
+      # shellcheck disable=SC2086  # x y condition
+      pixel_is "$png" $check || { ok=0; break; }
+    done
+    [ "$ok" = 1 ] && return 0
+    sleep 0.2
+  done
+  local x y seen=""
+  for check in "$@"; do
+    read -r x y _ <<<"$check"
+    seen+="($x, $y) is $(e2e_pixel "$png" "$x" "$y"); "
+  done
+  e2e_fail "$what: $seen"
+}

@@ -4,8 +4,10 @@
 // still show the well-formed group beside the hostile part, and tell the author about it.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QJsonArray>
@@ -564,6 +566,9 @@ Expectations picturePathIsFolder(Disc& d) {
     return pictureItem(d, "mapa.bmp");
 }
 
+// A device or a FIFO cannot be made inside a folder on Windows; PictureLoadTest opens a pipe
+// there instead.
+#ifndef _WIN32
 Expectations picturePathIsDevice(Disc& d) {
     const QString link = d.picturesNative() + "/nula.bmp";
     EXPECT_EQ(::symlink("/dev/zero", QFile::encodeName(link).constData()), 0);
@@ -577,6 +582,7 @@ Expectations picturePathIsFifo(Disc& d) {
     EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     return pictureItem(d, "cijev.jpg");
 }
+#endif
 
 struct HostileCase {
     const char* name;
@@ -611,8 +617,10 @@ const HostileCase kCases[] = {
     {"Wmf_ZeroExtent", wmfZeroExtent},
     {"Emf_ZeroExtent", emfZeroExtent},
     {"PicturePath_IsAFolder", picturePathIsFolder},
+#ifndef _WIN32
     {"PicturePath_IsADevice", picturePathIsDevice},
     {"PicturePath_IsAFifo", picturePathIsFifo},
+#endif
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) {

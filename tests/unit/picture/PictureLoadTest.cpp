@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -160,18 +167,33 @@ TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath("folder.jpg");
     ASSERT_TRUE(QDir().mkpath(folder));
+#ifdef _WIN32
+    // A named pipe whose server never writes: a read would wait for ever.
+    const QString pipe = QStringLiteral("\\\\.\\pipe\\dravix-picture-%1.bmp")
+                             .arg(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(reinterpret_cast<LPCWSTR>(pipe.utf16()),
+                                           PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const QStringList paths{test::catalogueForm(folder), pipe};
+#else
     const QString pipe = QDir(dir.path()).filePath("pipe.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString device = QDir(dir.path()).filePath("zero.png");
     ASSERT_TRUE(QFile::link("/dev/zero", device));
-    for (const QString& path : {folder, pipe, device}) {
+    QStringList paths;
+    for (const QString& path : {folder, pipe, device}) paths << test::catalogueForm(path);
+#endif
+    for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        const auto loaded = loadPicture(test::catalogueForm(path));
+        const auto loaded = loadPicture(path);
         ASSERT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error().kind, ErrorKind::NotFound);
         EXPECT_TRUE(loaded.error().message.contains(QLatin1String("not a picture file")))
             << loaded.error().message.toStdString();
     }
+#ifdef _WIN32
+    CloseHandle(server);
+#endif
 }
 
 TEST(PictureLoad, ZeroLengthJpegIsAnEmptyPictureAndOtherEmptyFilesFail) {

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The Windows menu, dravixcd.exe, on the sample disc under Wine, as a person uses it: once on a
+# bare X server and once under a window manager. The splash over the centred main window, its
+# hot zone, the tree chosen with the keyboard and the item's details and picture, the launch of
+# the disc's program (a recorder standing in for the viewer) with the document as one quoted
+# argument in the program's folder, a document opened through its file type, dragging by the
+# title bar, About, closing with status 0; and nothing written on the disc.
+#   e2e_menu.sh BUILD_WINDOWS_DIR
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/../e2e/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: e2e_menu.sh BUILD_WINDOWS_DIR}" && pwd)
+[ -f "$build/dravixcd.exe" ] || e2e_fail "no $build/dravixcd.exe"
+[ -f "$build/tests/windows/launch-recorder.exe" ] || e2e_fail "no launch-recorder.exe"
+[ -n "${WINEPREFIX:-}" ] || e2e_fail "WINEPREFIX is not set (scripts/test-windows sets it)"
+wine_run=$here/../../scripts/windows/wine-run
+
+# A Windows path of ours as the Unix path it stands for, resolved.
+unix_path() {
+  realpath -m "$(WINEDEBUG=-all winepath -u "$1" 2>/dev/null)"
+}
+
+session() {
+  local wm=$1 work disc out pid splash main sx sy mx my x y nx ny rc round about ax ay
+  echo "== Windows menu, window manager: $wm"
+  E2E_PIDS=()
+  # Wine's desktop process keeps the display it was started on: end it with the last server.
+  wineserver -k 2>/dev/null || true
+  e2e_start_x "$wm"
+  work=$(mktemp -d)
+  # shellcheck disable=SC2064  # this session's folder
+  trap "e2e_cleanup; wineserver -k 2>/dev/null; echo 'kept for a look: $work' >&2" EXIT
+  # A folder name beyond ASCII, as a disc copied to "Diskovi – čćđšž" would have.
+  disc="$work/Diskovi – čćđšž" out=$work/out
+  mkdir -p "$out"
+  # The sample disc with the Windows menu in its application folder, and the recorder as the
+  # disc's viewer: the catalogue names pregled.exe where the Linux disc has its script.
+  cp -r "$here/../../examples/sample-disc" "$disc"
+  cp "$build/dravixcd.exe" "$disc/Menu/"
+  cp "$build/tests/windows/launch-recorder.exe" "$disc/Programi/Pregled/pregled.exe"
+  sed -i 's/pregled\.sh/pregled.exe/g' "$disc/Menu/CDIndex.inf"
+  # Text documents open with the recorder too, through their file type, as Explorer would.
+  local recorder_w
+  recorder_w=$(WINEDEBUG=-all winepath -w "$disc/Programi/Pregled/pregled.exe")
+  wine reg add 'HKCR\.txt' /ve /d DravixTestDocument /f >/dev/null 2>&1
+  wine reg add 'HKCR\DravixTestDocument\shell\open\command' /ve \
+    /d "\"$recorder_w\" \"%1\"" /f >/dev/null 2>&1
+  chmod -R a-w "$disc"
+  local before
+  before=$(snapshot "$disc")
+
+  (cd / && DRAVIX_LAUNCH_LOG=$(WINEDEBUG=-all winepath -w "$out/launch.log") \
+    exec "$wine_run" "$disc/Menu/dravixcd.exe" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  E2E_PIDS+=("$pid")
+
+  splash=$(e2e_wait_window "Dravix CD")
+  main=$(e2e_wait_window "DravixCD")
+  read -r sx sy < <(e2e_window_pos "$splash")
+  read -r mx my < <(e2e_window_pos "$main")
+  [ "$sx $sy" = "206 190" ] || e2e_fail "splash at $sx,$sy, not centred (206,190)"
+  [ "$mx $my" = "206 190" ] || e2e_fail "main window at $mx,$my, not centred (206,190)"
+  local size
+  size=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | xargs)
+  [ "$size" = "611 388" ] || e2e_fail "the main window is $size, not 611 388"
+  expect_screen "$work/splash.png" "the splash on top" \
+    "$((sx + 300)) $((sy + 12)) b>r+20&&r<80" "$((sx + 100)) $((sy + 110)) r>150&&g>150&&b>150"
+
+  e2e_click $((sx + 480 + 64)) $((sy + 346 + 16))
+  wait_window_gone "Dravix CD"
+  expect_screen "$work/main.png" "the main window's title bar once the splash is gone" \
+    "$((mx + 300)) $((my + 12)) r>200&&g>150&&b<100"
+
+  # "Dokumenti", open it, down past "Upute" to "Popis igara": its title and its picture, an
+  # 8-bit BMP stretched over the picture box.
+  xdotool key --delay 150 Down Down Right Down Down
+  sleep 0.5
+  e2e_screenshot "$work/details.png"
+  compare_details "$work/details.png" "$mx" "$my"
+
+  # The launch hot zone starts the disc's program with the document as one argument, in the
+  # program's folder.
+  e2e_click $((mx + 504 + 48)) $((my + 350 + 16))
+  wait_launch_log "$out/launch.log" "the viewer"
+  check_launch "$out/launch.log" "$disc/Dokumenti/Moji dokumenti/Popis igara.txt" \
+    "$disc/Programi/Pregled"
+  grep -q '^cmdline=.*pregled\.exe.* "[^"]*Popis igara\.txt"$' "$out/launch.log" ||
+    e2e_fail "the document is not one quoted argument: $(grep cmdline "$out/launch.log")"
+  chmod u+w "$out"; rm -f "$out/launch.log"
+
+  # Up to "Upute", no: back to the top and into "Igre" for "Slagalica", a text document alone:
+  # the shell opens it with its file type's program.
+  xdotool key --delay 150 Home Right Down
+  sleep 0.3
+  e2e_click $((mx + 504 + 48)) $((my + 350 + 16))
+  wait_launch_log "$out/launch.log" "the document's program"
+  local arg1
+  arg1=$(sed -n 's/^arg1=//p' "$out/launch.log")
+  [ "$(unix_path "$arg1")" = "$(realpath "$disc/Igre/Slagalica/Pravila.txt")" ] ||
+    e2e_fail "the document's program got '$arg1'"
+
+  # The title bar moves the window by the drag.
+  read -r x y < <(e2e_window_pos "$main")
+  xdotool mousemove --sync $((x + 200)) $((y + 12)) mousedown 1
+  sleep 0.2
+  xdotool mousemove --sync $((x + 300)) $((y + 62))
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+  read -r nx ny < <(e2e_window_pos "$main")
+  [ "$((nx - x)) $((ny - y))" = "100 50" ] ||
+    e2e_fail "dragging the title bar by 100,50 moved the window from $x,$y to $nx,$ny"
+
+  for round in 1 2; do
+    e2e_click $((nx + 4 + 34)) $((ny + 350 + 16))
+    about=$(e2e_wait_window "About")
+    read -r ax ay < <(e2e_window_pos "$about")
+    e2e_click $((ax + 508 + 48)) $((ay + 345 + 16))
+    wait_window_gone "About"
+    [ "$(map_state "$main")" = IsViewable ] || e2e_fail "main window hidden after About round $round"
+  done
+
+  e2e_click $((nx + 590 + 9)) $((ny + 4 + 9))
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && e2e_fail "the program is still running after the close hot zone"
+  rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
+
+  local after
+  after=$(snapshot "$disc")
+  [ "$before" = "$after" ] || e2e_fail "the disc changed: $(diff <(echo "$before") <(echo "$after"))"
+  [ -z "$(cat "$work/stdout")" ] || e2e_fail "the menu printed: $(cat "$work/stdout")"
+
+  trap e2e_cleanup EXIT
+  wineserver -k 2>/dev/null || true
+  chmod -R u+w "$work"
+  rm -rf "$work"
+  echo "== passed, window manager: $wm"
+}
+
+wait_launch_log() {
+  for _ in $(seq 1 100); do
+    [ -s "$1" ] && grep -q '^pwd=' "$1" && return 0
+    sleep 0.1
+  done
+  e2e_fail "$2 was not started (no launch log)"
+}
+
+# One argument, the document; the program's own folder to work in.
+check_launch() {
+  local log=$1 document=$2 folder=$3 argc arg1 wd
+  argc=$(sed -n 's/^argc=//p' "$log")
+  arg1=$(sed -n 's/^arg1=//p' "$log")
+  wd=$(sed -n 's/^pwd=//p' "$log")
+  [ "$argc" = 1 ] || e2e_fail "the viewer got $argc arguments: $(cat "$log")"
+  [ "$(unix_path "$arg1")" = "$(realpath "$document")" ] ||
+    e2e_fail "the viewer's argument is not the document: '$arg1'"
+  [ "$(unix_path "$wd")" = "$(realpath "$folder")" ] ||
+    e2e_fail "the viewer ran in '$wd', not in its folder"
+}
+
+# The details page of "Popis igara": the title's white letters on black, and the picture box
+# showing the BMP's colours (compared with the picture file itself, stretched the same way).
+compare_details() {
+  local shot=$1 mx=$2 my=$3
+  source "$here/details_geometry.sh"
+  local crop=$work/box.png ref=$work/ref.png diff
+  convert "$shot" -crop "${BOX_W}x${BOX_H}+$((mx + BOX_X))+$((my + BOX_Y))" +repage "$crop"
+  convert "$here/../../examples/sample-disc/Slike/popis.bmp" -resize "${BOX_W}x${BOX_H}!" "$ref"
+  diff=$(compare -metric AE -fuzz 12% "$crop" "$ref" null: 2>&1 || true)
+  [ "${diff%%.*}" -lt $((BOX_W * BOX_H / 20)) ] ||
+    e2e_fail "the picture box does not show the item's picture ($diff pixels differ; $shot)"
+}
+
+(session none)
+(session openbox)
