@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 namespace dravix::platform {
 
@@ -15,6 +16,23 @@ namespace {
 
 LPCWSTR wide(const QString& s) {
     return reinterpret_cast<LPCWSTR>(s.utf16());
+}
+
+// The file functions refuse paths of MAX_PATH (260) characters and more unless they are given
+// whole, in the "\\?\" form, which in turn takes no "." or ".." (a disc copied deep into a folder
+// tree, a catalogue path with "\.." in it). So long paths are made absolute and resolved by the
+// system's own text rules first.
+QString fileFunctionForm(const QString& path) {
+    if (path.size() < MAX_PATH - 12 || path.startsWith(QLatin1String("\\\\?\\"))) return path;
+    const DWORD needed = GetFullPathNameW(wide(path), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(wide(path), needed, full.data(), nullptr);
+    if (n == 0 || n >= needed) return path;
+    const QString resolved = QString::fromWCharArray(full.data(), int(n));
+    if (resolved.startsWith(QLatin1String("\\\\")))  // \\server\share\...
+        return QLatin1String("\\\\?\\UNC\\") + resolved.mid(2);
+    return QLatin1String("\\\\?\\") + resolved;
 }
 
 }  // namespace
@@ -30,7 +48,8 @@ NativeLookup lookupNative(const QString& cataloguePath) {
 
 ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out) {
     out->clear();
-    const QString path = QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path =
+        fileFunctionForm(QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
     const DWORD attributes = GetFileAttributesW(wide(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();

@@ -167,10 +167,17 @@ check_launch() {
 # showing the BMP's colours (compared with the picture file itself, stretched the same way).
 compare_details() {
   local shot=$1 mx=$2 my=$3
-  source "$here/details_geometry.sh"
+  # The picture box in the window: the page panel (223, 32), its page control (1, -22), the
+  # page (4, 24) and the picture (96, 24), 265 x 193.
+  local BOX_X=324 BOX_Y=58 BOX_W=265 BOX_H=193
   local crop=$work/box.png ref=$work/ref.png diff
   convert "$shot" -crop "${BOX_W}x${BOX_H}+$((mx + BOX_X))+$((my + BOX_Y))" +repage "$crop"
   convert "$here/../../examples/sample-disc/Slike/popis.bmp" -resize "${BOX_W}x${BOX_H}!" "$ref"
+  # The title: white letters in the title label at (236, 34), 353 x 25.
+  local white
+  white=$(convert "$shot" -crop "353x25+$((mx + 236))+$((my + 34))" +repage -fuzz 20% \
+    -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h)]' info:)
+  [ "$white" -gt 40 ] || e2e_fail "no title shown for the chosen item ($shot)"
   diff=$(compare -metric AE -fuzz 12% "$crop" "$ref" null: 2>&1 || true)
   [ "${diff%%.*}" -lt $((BOX_W * BOX_H / 20)) ] ||
     e2e_fail "the picture box does not show the item's picture ($diff pixels differ; $shot)"

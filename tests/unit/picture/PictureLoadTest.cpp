@@ -162,6 +162,22 @@ TEST(PictureLoad, FindsTheFileAsWindowsWouldResolveItsPath) {
     EXPECT_FALSE(loadPicture(test::catalogueForm(dir.path()) + "\\Pics\\..\\Photo.jpg").ok());
 }
 
+// A disc copied deep into a folder tree: past Windows' 260 characters, and named through "..".
+TEST(PictureLoad, FindsAFileDeeperThanTwoHundredSixtyCharacters) {
+    QTemporaryDir dir;
+    QString deep = QStringLiteral("Slike");
+    while (dir.path().size() + deep.size() < 300) deep += QStringLiteral("/duboka mapa čćž");
+    test::writeFile(dir.path(), deep + "/bmp.bmp", test::encoded(test::quadrants({8, 6}), "bmp"));
+    const QString written = QString(deep).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString& path : {"\\" + written + "\\bmp.bmp",
+                                "\\nema\\..\\" + written + "\\.\\bmp.bmp"}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto loaded = loadPicture(test::catalogueForm(dir.path()) + path);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().describe().toStdString();
+        EXPECT_EQ(loaded->size(), QSize(8, 6));
+    }
+}
+
 // A picture path may name anything; none of these may block or be read as a picture.
 TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
     QTemporaryDir dir;
