@@ -143,3 +143,74 @@ expect_screen() {
   done
   e2e_fail "$what: $seen"
 }
+
+# ---- the menu's own steps, for every build of it ----------------------------------------------
+
+# The splash comes up centred on the 1024 x 768 screen above the centred main window; its hot
+# zone puts it away and uncovers the main window. Sets E2E_MAIN (the main window) and E2E_MX,
+# E2E_MY (its place). Screenshots go to folder $1.
+e2e_splash_then_main() {
+  local shots=$1 splash sx sy
+  splash=$(e2e_wait_window "Dravix CD")
+  E2E_MAIN=$(e2e_wait_window "DravixCD")
+  read -r sx sy < <(e2e_window_pos "$splash")
+  read -r E2E_MX E2E_MY < <(e2e_window_pos "$E2E_MAIN")
+  [ "$sx $sy" = "206 190" ] || e2e_fail "splash at $sx,$sy, not centred (206,190)"
+  [ "$E2E_MX $E2E_MY" = "206 190" ] || e2e_fail "main window at $E2E_MX,$E2E_MY, not centred (206,190)"
+  # Where the main window has its yellow title bar the splash is dark blue; in the middle
+  # lies the light face of the painted disc, where the main window's tree is black.
+  expect_screen "$shots/splash.png" "the splash on top" \
+    "$((sx + 300)) $((sy + 12)) b>r+20&&r<80" "$((sx + 100)) $((sy + 110)) r>150&&g>150&&b>150"
+  e2e_click $((sx + 480 + 64)) $((sy + 346 + 16))
+  wait_window_gone "Dravix CD"
+  expect_screen "$shots/main.png" "the main window's title bar once the splash is gone" \
+    "$((E2E_MX + 300)) $((E2E_MY + 12)) r>200&&g>150&&b<100"
+}
+
+# The title bar moves the window by the drag, in one jump when the button comes up. Sets E2E_MX,
+# E2E_MY to the new place.
+e2e_drag_title_bar() {
+  local main=$1 x y nx ny
+  read -r x y < <(e2e_window_pos "$main")
+  xdotool mousemove --sync $((x + 200)) $((y + 12)) mousedown 1
+  sleep 0.2
+  xdotool mousemove --sync $((x + 300)) $((y + 62))
+  sleep 0.3
+  read -r nx ny < <(e2e_window_pos "$main")
+  [ "$nx $ny" = "$x $y" ] || e2e_fail "the window followed the pointer before the release"
+  xdotool mouseup 1
+  sleep 0.5
+  read -r E2E_MX E2E_MY < <(e2e_window_pos "$main")
+  [ "$((E2E_MX - x)) $((E2E_MY - y))" = "100 50" ] ||
+    e2e_fail "dragging the title bar by 100,50 moved the window from $x,$y to $E2E_MX,$E2E_MY"
+}
+
+# The About window, twice, from the main window at E2E_MX, E2E_MY; its hot zone closes it.
+e2e_about_twice() {
+  local main=$1 round about ax ay state
+  for round in 1 2; do
+    e2e_click $((E2E_MX + 4 + 34)) $((E2E_MY + 350 + 16))
+    about=$(e2e_wait_window "About")
+    read -r ax ay < <(e2e_window_pos "$about")
+    [ "$(xdotool getwindowgeometry --shell "$about" | sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | xargs)" = "610 389" ] ||
+      e2e_fail "About window is not 610x389"
+    e2e_click $((ax + 508 + 48)) $((ay + 345 + 16))
+    wait_window_gone "About"
+    state=$(map_state "$main")
+    [ "$state" = IsViewable ] || e2e_fail "main window is $state after About round $round"
+  done
+}
+
+# The close hot zone of the main window at E2E_MX, E2E_MY ends the program (process $1) with
+# status 0.
+e2e_close_ends_cleanly() {
+  local pid=$1 rc=0
+  e2e_click $((E2E_MX + 590 + 9)) $((E2E_MY + 4 + 9))
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && e2e_fail "the program is still running after the close hot zone"
+  wait "$pid" || rc=$?
+  [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
+}

@@ -23,7 +23,7 @@ done
 # ---- one session, on a fresh X server ---------------------------------------------------------
 
 session() {
-  local wm=$1 work disc home out runtime pid splash main sx sy mx my x y nx ny state rc
+  local wm=$1 work disc home out runtime pid main mx my nx ny
   echo "== session with window manager: $wm"
   E2E_PIDS=()
   trap e2e_cleanup EXIT
@@ -62,23 +62,10 @@ session() {
   pid=$!
   E2E_PIDS+=("$pid")
 
-  # The splash, centred and on top of the main window, which is centred beneath it.
-  splash=$(e2e_wait_window "Dravix CD")
-  main=$(e2e_wait_window "DravixCD")
-  read -r sx sy < <(e2e_window_pos "$splash")
-  read -r mx my < <(e2e_window_pos "$main")
-  [ "$sx $sy" = "206 190" ] || e2e_fail "splash at $sx,$sy, not centred (206,190)"
-  [ "$mx $my" = "206 190" ] || e2e_fail "main window at $mx,$my, not centred (206,190)"
-  # Where the main window has its yellow title bar the splash is dark blue; in the middle
-  # lies the light face of the painted disc, where the main window's tree is black.
-  expect_screen "$work/splash.png" "the splash on top" \
-    "$((sx + 300)) $((sy + 12)) b>r+20&&r<80" "$((sx + 100)) $((sy + 110)) r>150&&g>150&&b>150"
-
-  # Its hot zone puts it away and uncovers the main window.
-  e2e_click $((sx + 480 + 64)) $((sy + 346 + 16))
-  wait_window_gone "Dravix CD"
-  expect_screen "$work/main.png" "the main window's title bar once the splash is gone" \
-    "$((mx + 300)) $((my + 12)) r>200&&g>150&&b<100"
+  # The splash, centred and on top of the main window, which is centred beneath it; its hot
+  # zone uncovers the main window.
+  e2e_splash_then_main "$work"
+  main=$E2E_MAIN mx=$E2E_MX my=$E2E_MY
 
   # The tree has the keyboard and its first node is current: down to "Dokumenti", open it,
   # down past "Upute" to "Popis igara"; then the launch hot zone.
@@ -103,19 +90,8 @@ session() {
   [ "$(realpath "$wd")" = "$(realpath "$disc/Programi/Pregled")" ] ||
     e2e_fail "the viewer ran in '$wd', not in the viewer's folder"
 
-  # The title bar moves the window by the drag, in one jump when the button comes up.
-  read -r x y < <(e2e_window_pos "$main")
-  xdotool mousemove --sync $((x + 200)) $((y + 12)) mousedown 1
-  sleep 0.2
-  xdotool mousemove --sync $((x + 300)) $((y + 62))
-  sleep 0.3
-  read -r nx ny < <(e2e_window_pos "$main")
-  [ "$nx $ny" = "$x $y" ] || e2e_fail "the window followed the pointer before the release"
-  xdotool mouseup 1
-  sleep 0.5
-  read -r nx ny < <(e2e_window_pos "$main")
-  [ "$((nx - x)) $((ny - y))" = "100 50" ] ||
-    e2e_fail "dragging the title bar by 100,50 moved the window from $x,$y to $nx,$ny"
+  e2e_drag_title_bar "$main"
+  nx=$E2E_MX ny=$E2E_MY
 
   # Minimize, then bring it back the way the desktop would. A bare X server has nobody to
   # iconify a window: there the window stays and only its request for the iconic state shows.
@@ -133,30 +109,8 @@ session() {
   wait_map_state "$main" "restore" IsViewable
   sleep 0.3
 
-  # The About window, twice; its hot zone closes it.
-  local round about ax ay
-  for round in 1 2; do
-    e2e_click $((nx + 4 + 34)) $((ny + 350 + 16))
-    about=$(e2e_wait_window "About")
-    read -r ax ay < <(e2e_window_pos "$about")
-    [ "$(xdotool getwindowgeometry --shell "$about" | sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | xargs)" = "610 389" ] ||
-      e2e_fail "About window is not 610x389"
-    e2e_click $((ax + 508 + 48)) $((ay + 345 + 16))
-    wait_window_gone "About"
-    state=$(map_state "$main")
-    [ "$state" = IsViewable ] || e2e_fail "main window is $state after About round $round"
-  done
-
-  # The close hot zone ends the program, cleanly.
-  e2e_click $((nx + 590 + 9)) $((ny + 4 + 9))
-  for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && e2e_fail "the program is still running after the close hot zone"
-  rc=0
-  wait "$pid" || rc=$?
-  [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
+  e2e_about_twice "$main"
+  e2e_close_ends_cleanly "$pid"
 
   # The menu says nothing, and nothing was written anywhere but the launch log.
   [ -z "$(cat "$work/stdout" "$work/stderr")" ] ||

@@ -21,7 +21,7 @@ unix_path() {
 }
 
 session() {
-  local wm=$1 work disc out pid splash main sx sy mx my x y nx ny rc round about ax ay
+  local wm=$1 work disc out pid main mx my
   echo "== Windows menu, window manager: $wm"
   E2E_PIDS=()
   # Wine's desktop process keeps the display it was started on: end it with the last server.
@@ -54,22 +54,11 @@ session() {
   pid=$!
   E2E_PIDS+=("$pid")
 
-  splash=$(e2e_wait_window "Dravix CD")
-  main=$(e2e_wait_window "DravixCD")
-  read -r sx sy < <(e2e_window_pos "$splash")
-  read -r mx my < <(e2e_window_pos "$main")
-  [ "$sx $sy" = "206 190" ] || e2e_fail "splash at $sx,$sy, not centred (206,190)"
-  [ "$mx $my" = "206 190" ] || e2e_fail "main window at $mx,$my, not centred (206,190)"
+  e2e_splash_then_main "$work"
+  main=$E2E_MAIN mx=$E2E_MX my=$E2E_MY
   local size
   size=$(xdotool getwindowgeometry --shell "$main" | sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | xargs)
   [ "$size" = "611 388" ] || e2e_fail "the main window is $size, not 611 388"
-  expect_screen "$work/splash.png" "the splash on top" \
-    "$((sx + 300)) $((sy + 12)) b>r+20&&r<80" "$((sx + 100)) $((sy + 110)) r>150&&g>150&&b>150"
-
-  e2e_click $((sx + 480 + 64)) $((sy + 346 + 16))
-  wait_window_gone "Dravix CD"
-  expect_screen "$work/main.png" "the main window's title bar once the splash is gone" \
-    "$((mx + 300)) $((my + 12)) r>200&&g>150&&b<100"
 
   # "Dokumenti", open it, down past "Upute" to "Popis igara": its title and its picture, an
   # 8-bit BMP stretched over the picture box.
@@ -88,8 +77,8 @@ session() {
     e2e_fail "the document is not one quoted argument: $(grep cmdline "$out/launch.log")"
   chmod u+w "$out"; rm -f "$out/launch.log"
 
-  # Up to "Upute", no: back to the top and into "Igre" for "Slagalica", a text document alone:
-  # the shell opens it with its file type's program.
+  # Back to the top and into "Igre" for "Slagalica", a text document alone: the shell opens it
+  # with its file type's program.
   xdotool key --delay 150 Home Right Down
   sleep 0.3
   e2e_click $((mx + 504 + 48)) $((my + 350 + 16))
@@ -99,36 +88,9 @@ session() {
   [ "$(unix_path "$arg1")" = "$(realpath "$disc/Igre/Slagalica/Pravila.txt")" ] ||
     e2e_fail "the document's program got '$arg1'"
 
-  # The title bar moves the window by the drag.
-  read -r x y < <(e2e_window_pos "$main")
-  xdotool mousemove --sync $((x + 200)) $((y + 12)) mousedown 1
-  sleep 0.2
-  xdotool mousemove --sync $((x + 300)) $((y + 62))
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 0.5
-  read -r nx ny < <(e2e_window_pos "$main")
-  [ "$((nx - x)) $((ny - y))" = "100 50" ] ||
-    e2e_fail "dragging the title bar by 100,50 moved the window from $x,$y to $nx,$ny"
-
-  for round in 1 2; do
-    e2e_click $((nx + 4 + 34)) $((ny + 350 + 16))
-    about=$(e2e_wait_window "About")
-    read -r ax ay < <(e2e_window_pos "$about")
-    e2e_click $((ax + 508 + 48)) $((ay + 345 + 16))
-    wait_window_gone "About"
-    [ "$(map_state "$main")" = IsViewable ] || e2e_fail "main window hidden after About round $round"
-  done
-
-  e2e_click $((nx + 590 + 9)) $((ny + 4 + 9))
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && e2e_fail "the program is still running after the close hot zone"
-  rc=0
-  wait "$pid" || rc=$?
-  [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
+  e2e_drag_title_bar "$main"
+  e2e_about_twice "$main"
+  e2e_close_ends_cleanly "$pid"
 
   local after
   after=$(snapshot "$disc")
