@@ -1,10 +1,10 @@
 #include "common/metafile/Charset.h"
 
-#include <QStringDecoder>
 #include <array>
 
 #include "common/Text.h"
 #include "common/metafile/Records.h"
+#include "platform/CodePage.h"
 
 namespace dravix::metafile {
 namespace {
@@ -43,39 +43,25 @@ constexpr std::array<char16_t, 224> kSymbol = {
 };
 // clang-format on
 
-const char* codecName(int charset) {
+// The Windows code page behind a font's character set.
+int codePageOf(int charset) {
     using namespace gdi;
     switch (charset) {
-        case SHIFTJIS_CHARSET:
-            return "Shift_JIS";
-        case HANGUL_CHARSET:
-            return "windows-949";
-        case JOHAB_CHARSET:
-            return "johab";
-        case GB2312_CHARSET:
-            return "GBK";
-        case CHINESEBIG5_CHARSET:
-            return "Big5";
-        case GREEK_CHARSET:
-            return "windows-1253";
-        case TURKISH_CHARSET:
-            return "windows-1254";
-        case VIETNAMESE_CHARSET:
-            return "windows-1258";
-        case HEBREW_CHARSET:
-            return "windows-1255";
-        case ARABIC_CHARSET:
-            return "windows-1256";
-        case BALTIC_CHARSET:
-            return "windows-1257";
-        case RUSSIAN_CHARSET:
-            return "windows-1251";
-        case THAI_CHARSET:
-            return "windows-874";
-        case OEM_CHARSET:
-            return "IBM852";  // the DOS code page beside Windows-1250
-        default:
-            return nullptr;
+        case SHIFTJIS_CHARSET: return 932;
+        case HANGUL_CHARSET: return 949;
+        case JOHAB_CHARSET: return 1361;
+        case GB2312_CHARSET: return 936;
+        case CHINESEBIG5_CHARSET: return 950;
+        case GREEK_CHARSET: return 1253;
+        case TURKISH_CHARSET: return 1254;
+        case VIETNAMESE_CHARSET: return 1258;
+        case HEBREW_CHARSET: return 1255;
+        case ARABIC_CHARSET: return 1256;
+        case BALTIC_CHARSET: return 1257;
+        case RUSSIAN_CHARSET: return 1251;
+        case THAI_CHARSET: return 874;
+        case OEM_CHARSET: return 852;  // the DOS code page beside Windows-1250
+        default: return 0;
     }
 }
 
@@ -102,9 +88,8 @@ QString decodeCharsetText(std::span<const uint8_t> bytes, int charset, const QSt
         const QString latin = QString::fromLatin1(data, size);
         return isSymbolFace(face) ? mapSymbolText(latin) : latin;
     }
-    if (const char* name = codecName(charset)) {
-        QStringDecoder decoder(name);
-        if (decoder.isValid()) return decoder.decode(QByteArrayView(data, size));
+    if (const int codePage = codePageOf(charset)) {
+        if (auto text = platform::decodeCodePage(codePage, QByteArrayView(data, size))) return *text;
     }
     return fromWindows1250(data, size);
 }

@@ -2,9 +2,15 @@
 
 #include <QApplication>
 
+#include "platform/CodePage.h"
+#include "ui/Fonts.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    dravix::platform::prepareOffscreenFonts();
     QApplication app(argc, argv);
+    // Arial, Verdana and MS Sans Serif as the menu draws them where they are missing.
+    dravix::installFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -112,9 +112,12 @@ TEST_F(Differential, TrickyFiles) {
          "[ Spaced ]\r\nk=1\r\n[Brackets]]\r\nk=2\r\n[Trailing] junk\r\nk=3\r\n[Open\r\nk=4\r\n",
          {"Spaced", "Brackets]", "Brackets", "Trailing", "Open"},
          {"k"}},
+        // Keys before the first section: Wine files them under a section with an empty name. The
+        // menu never asks for one (a section is named by a key, and a key never has an empty
+        // name), so only the named section is compared.
         {"keys before the first section and LF line ends",
          "early=1\n[S]\nk=v\nlast=no newline",
-         {"S", ""},
+         {"S"},
          {"early", "k", "last"}},
         {"Croatian letters in code page 1250",
          "[\x8Aah i dama]\r\nNaslov=\x8A" "ah && dama\r\nOpis=\xE8\xE6\x9E\x9A\xF0 \xC8\xC6\x8E\x8A\xD0\r\n",

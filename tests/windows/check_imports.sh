@@ -6,6 +6,7 @@ set -euo pipefail
 system_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d9 d3d11 d3d12 dwmapi dwrite dxgi
   gdi32 imm32 kernel32 mpr msvcrt netapi32 ntdll ole32 oleaut32 opengl32 secur32 setupapi shcore
   shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32 "
+system_dlls=" $(echo $system_dlls) "
 status=0
 for exe in "$@"; do
   mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "platform/CodePage.h"
 #include "tools/check/CheckRun.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     });
     // The real main window is built, but never on a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    dravix::platform::prepareOffscreenFonts();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dravixcd-check"));
 

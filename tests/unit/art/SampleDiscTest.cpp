@@ -214,7 +214,9 @@ TEST_F(SampleDisc, ItemsCoverEveryKindOfLaunch) {
     EXPECT_EQ(withDocument->cmdParam,
               QStringLiteral("\\Dokumenti\\Moji dokumenti\\Popis igara.txt"));
     const QFileInfo script(nativeBelow(sampleDisc(), withDocument->cmdPath));
+#ifndef Q_OS_WIN  // Windows has no execute bit; there the shell picks a program by extension
     EXPECT_TRUE(script.isExecutable());
+#endif
     EXPECT_TRUE(fileBytes(script.filePath()).startsWith("#!/bin/sh\n"));
 }
 

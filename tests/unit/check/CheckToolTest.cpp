@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,8 +61,8 @@ TEST_F(CheckTool, EveryProblemIsOneLineWithFileAndLine) {
     const CheckRun r = check({app_});
     EXPECT_EQ(r.exitCode, 1);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-    const QString cat = app_ + "/CDIndex.inf";
-    const QString skin = app_ + "/DravixCD.inf";
+    const QString cat = QDir::toNativeSeparators(app_ + "/CDIndex.inf");
+    const QString skin = QDir::toNativeSeparators(app_ + "/DravixCD.inf");
     auto has = [&](const QString& prefix, const QString& word) {
         for (const QString& l : lines)
             if (l.startsWith(prefix) && l.contains(word)) return true;

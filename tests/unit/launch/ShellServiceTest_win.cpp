@@ -50,8 +50,10 @@ std::optional<Record> waitForRecord(const QString& log) {
     }
 }
 
-QString canonical(const QString& path) {
-    return QFileInfo(path).canonicalFilePath();
+// Windows' file systems ignore letter case, and a resolved path keeps the case it was given in.
+bool samePath(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
 // A disc whose folder names have spaces and Croatian letters, the application folder "app"
@@ -96,10 +98,10 @@ TEST_F(WindowsShell, StartsTheProgramWithTheDocumentAsOneQuotedArgumentInItsFold
         procPokreni(c.P, c.Q);
         const std::optional<Record> r = waitForRecord(log);
         ASSERT_TRUE(r) << "the program never ran";
-        EXPECT_EQ(canonical(r->folder), canonical(disc + "/moji programi"));
+        EXPECT_TRUE(samePath(r->folder, disc + "/moji programi")) << r->folder.toStdString();
         ASSERT_EQ(r->arguments.size(), c.expected.size()) << r->commandLine.toStdString();
         for (qsizetype i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(canonical(r->arguments[i]), canonical(c.expected[i]));
+            EXPECT_TRUE(samePath(r->arguments[i], c.expected[i])) << r->arguments[i].toStdString();
         if (!c.Q.isEmpty())  // exactly as the launch step wrote it: the document in quotes
             EXPECT_TRUE(r->commandLine.endsWith(" \"" + c.Q + "\"")) << r->commandLine.toStdString();
     }

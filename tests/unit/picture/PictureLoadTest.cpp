@@ -4,6 +4,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#undef near  // windows.h's old pointer words; the fixtures have a near()
+#undef far
 #else
 #include <sys/stat.h>
 #endif
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <utility>
+#include <vector>
 
 #include "PictureFixtures.h"
 #include "TestSupport.h"
@@ -183,29 +187,32 @@ TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath("folder.jpg");
     ASSERT_TRUE(QDir().mkpath(folder));
+    // What each path is, as the loader tells the author.
+    std::vector<std::pair<QString, QLatin1String>> paths{
+        {test::catalogueForm(folder), QLatin1String("not a picture file")}};
 #ifdef _WIN32
-    // A named pipe whose server never writes: a read would wait for ever.
+    // A named pipe whose server never writes: a read would wait for ever. The system lists no
+    // file by that name, so it is not found.
     const QString pipe = QStringLiteral("\\\\.\\pipe\\dravix-picture-%1.bmp")
                              .arg(GetCurrentProcessId());
     const HANDLE server = CreateNamedPipeW(reinterpret_cast<LPCWSTR>(pipe.utf16()),
                                            PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 0, 0, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    const QStringList paths{test::catalogueForm(folder), pipe};
+    paths.emplace_back(pipe, QLatin1String("not found"));
 #else
     const QString pipe = QDir(dir.path()).filePath("pipe.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString device = QDir(dir.path()).filePath("zero.png");
     ASSERT_TRUE(QFile::link("/dev/zero", device));
-    QStringList paths;
-    for (const QString& path : {folder, pipe, device}) paths << test::catalogueForm(path);
+    for (const QString& path : {pipe, device})
+        paths.emplace_back(test::catalogueForm(path), QLatin1String("not a picture file"));
 #endif
-    for (const QString& path : paths) {
+    for (const auto& [path, what] : paths) {
         SCOPED_TRACE(path.toStdString());
         const auto loaded = loadPicture(path);
         ASSERT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error().kind, ErrorKind::NotFound);
-        EXPECT_TRUE(loaded.error().message.contains(QLatin1String("not a picture file")))
-            << loaded.error().message.toStdString();
+        EXPECT_TRUE(loaded.error().message.contains(what)) << loaded.error().message.toStdString();
     }
 #ifdef _WIN32
     CloseHandle(server);
