@@ -32,13 +32,14 @@ normalize() {
   python3 -c '
 import json, sys
 doc = json.load(open(sys.argv[1]))
-app = doc["appFolder"]
-roots = sorted({app, app.replace("\\", "/"), app.replace("/", "\\")}, key=len, reverse=True)
+app = doc["appFolder"].replace("\\", "/").rstrip("/")
+root = app.rsplit("/", 1)[0]
+# The content root is named both ways: "<app>/.." (Windows resolves ".." when it opens a file)
+# and as the folder itself (Linux resolves it first).
 def norm(v):
     if isinstance(v, str):
-        for r in roots:
-            v = v.replace(r, "<APP>")
-        return v.replace("\\", "/")
+        v = v.replace("\\", "/").replace(app, "<APP>").replace(root + "/", "<APP>/../")
+        return v
     if isinstance(v, list):
         return [norm(x) for x in v]
     if isinstance(v, dict):
@@ -49,9 +50,11 @@ print(json.dumps(norm(doc), indent=1, sort_keys=True, ensure_ascii=False))
 }
 
 status=0
-for disc in "$linux/sample-disc" "$linux/sample-disc-skinned" "$bad"; do
+for case in "$linux/sample-disc|Dokumenti/Popis igara" "$linux/sample-disc-skinned|Igre/Šah i dama" \
+  "$bad|Prva/Stavka"; do
+  disc=${case%%|*}
   name=$(basename "$disc")
-  for select in "" "Dokumenti/Popis igara"; do
+  for select in "" "${case#*|}"; do
     args=(--json)
     [ -n "$select" ] && args+=(--select "$select")
     lrc=0 wrc=0
