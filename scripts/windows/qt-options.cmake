@@ -20,11 +20,6 @@ set(FEATURE_zstd OFF CACHE BOOL "")  # no zstd for MinGW in Debian; rcc data sta
 foreach(f network sql printsupport concurrent xml dbus icu vulkan)
   set(FEATURE_${f} OFF CACHE BOOL "")
 endforeach()
-# Each function in its own section, so that the program's link drops the parts of Qt the menu
-# never calls: without it the exe is a fifth larger, and it is read from a CD at every start.
-set(FEATURE_gc_binaries ON CACHE BOOL "")
-# The Direct2D platform plugin: the menu uses the plain windows one.
-set(FEATURE_direct2d OFF CACHE BOOL "")
 # The tests are Qt widget tests (QTest events) and run under Wine as well.
 set(FEATURE_testlib ON CACHE BOOL "")
 # Debian's source leaves out wintab.h, which the Windows tablet support includes.
