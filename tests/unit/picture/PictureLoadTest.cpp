@@ -168,7 +168,8 @@ TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
         SCOPED_TRACE(path.toStdString());
         const auto loaded = loadPicture(test::catalogueForm(path));
         ASSERT_FALSE(loaded.ok());
-        EXPECT_EQ(loaded.error().kind, ErrorKind::NotFound);
+        // There, but no file: the author moves it rather than looks for a missing one.
+        EXPECT_EQ(loaded.error().kind, ErrorKind::NotRegularFile);
         EXPECT_TRUE(loaded.error().message.contains(QLatin1String("not a picture file")))
             << loaded.error().message.toStdString();
     }
