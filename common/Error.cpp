@@ -1,5 +1,8 @@
 #include "common/Error.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace dravix {
 
 QString errorKindName(ErrorKind kind) {
@@ -14,6 +17,10 @@ QString errorKindName(ErrorKind kind) {
             return QStringLiteral("too large");
         case ErrorKind::NotFound:
             return QStringLiteral("not found");
+        case ErrorKind::NotRegularFile:
+            return QStringLiteral("not a regular file");
+        case ErrorKind::IoError:
+            return QStringLiteral("read error");
     }
     return QStringLiteral("error");
 }
@@ -22,6 +29,12 @@ QString Error::describe() const {
     QString where = file;
     if (line > 0) where += QLatin1Char(':') + QString::number(line);
     return where.isEmpty() ? message : where + QStringLiteral(": ") + message;
+}
+
+void resultHasNoValue(const Error& error) {
+    std::fprintf(stderr, "dravix: the value of a failed result was used (%s: %s)\n",
+                 qPrintable(errorKindName(error.kind)), qPrintable(error.describe()));
+    std::abort();
 }
 
 DravixException::DravixException(Error error)

@@ -10,7 +10,9 @@
 namespace dravix {
 
 // Readers return errors as values; only the menu's own steps throw (DravixException).
-enum class ErrorKind { Malformed, Unsupported, Truncated, TooLarge, NotFound };
+// A file that is there but cannot be read (a folder, a device, a read error of the medium) is
+// not a missing one: the author fixes each differently.
+enum class ErrorKind { Malformed, Unsupported, Truncated, TooLarge, NotFound, NotRegularFile, IoError };
 
 QString errorKindName(ErrorKind kind);
 
@@ -23,6 +25,10 @@ struct Error {
     QString describe() const;  // "file:line: message" for authors
 };
 
+// Reaching for the value of a failed result is a fault of ours, never of the disc: it stops
+// the program with the error it held, in every build, rather than read an empty optional.
+[[noreturn]] void resultHasNoValue(const Error& error);
+
 template <class T>
 class Result {
   public:
@@ -31,15 +37,24 @@ class Result {
 
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
-    T& value() { return *value_; }
-    const T& value() const { return *value_; }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
+    T& value() { return checked(); }
+    const T& value() const { return checked(); }
+    T& operator*() { return checked(); }
+    const T& operator*() const { return checked(); }
+    T* operator->() { return &checked(); }
+    const T* operator->() const { return &checked(); }
     const Error& error() const { return error_; }
 
   private:
+    T& checked() {
+        if (!value_) resultHasNoValue(error_);
+        return *value_;
+    }
+    const T& checked() const {
+        if (!value_) resultHasNoValue(error_);
+        return *value_;
+    }
+
     std::optional<T> value_;
     Error error_;
 };

@@ -165,6 +165,12 @@ struct IniFile::Data {
     std::vector<Section> sections;
     std::vector<Key> keys;
     NameIndex sectionIndex;  // first section of each name
+    std::vector<SkippedLine> skipped;
+    qint64 skippedCount = 0;
+    void skip(int line, SkippedLine::Why why, int firstLine = 0) {
+        if (skipped.size() < kMaxSkippedLines) skipped.push_back({line, why, firstLine});
+        ++skippedCount;
+    }
 
     void load();
     // Ch is char for Windows-1250 bytes, which decode one character each, so that positions in
@@ -265,6 +271,7 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
                     view(ns, ne - ns), next, [this](uint32_t v) { return sectionName(v); });
                 if (found != next) {
                     current = kNone;
+                    skip(line, SkippedLine::Why::RepeatedSection, sections[found].line);
                 } else {
                     sections.push_back(Section{ns, ne - ns, line, keys.size(), 0, nullptr});
                     current = sections.size() - 1;
@@ -272,13 +279,23 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
                 continue;
             }
         }
-        if (current == kNone) continue;
+        if (current == kNone) {
+            // The lines of a repeated section were told once, at its header.
+            if (sections.empty()) skip(line, SkippedLine::Why::BeforeFirstSection);
+            continue;
+        }
         qsizetype eq = s;
         while (eq < e && code(p[eq]) != '=') ++eq;
-        if (eq == e) continue;
+        if (eq == e) {
+            skip(line, SkippedLine::Why::NoEquals);
+            continue;
+        }
         qsizetype ke = eq;
         while (ke > s && isBlank(code(p[ke - 1]))) --ke;
-        if (ke == s) continue;
+        if (ke == s) {
+            skip(line, SkippedLine::Why::EmptyKeyName);
+            continue;
+        }
         qsizetype vs = eq + 1;
         while (vs < e && isBlank(code(p[vs]))) ++vs;
         keys.push_back(Key{s, ke - s, vs, e - vs, line});
@@ -400,6 +417,32 @@ const DecodedText& IniFile::decoded() const {
 int IniFile::lineCount() const {
     return data().lines;
 }
+const std::vector<IniFile::SkippedLine>& IniFile::skippedLines() const {
+    return data().skipped;
+}
+qint64 IniFile::skippedLineCount() const {
+    return data().skippedCount;
+}
+
+namespace {
+
+QString skippedLineMessage(const IniFile::SkippedLine& s) {
+    using Why = IniFile::SkippedLine::Why;
+    switch (s.why) {
+        case Why::NoEquals:
+            return QStringLiteral("line skipped: neither a [section] nor a key=value");
+        case Why::EmptyKeyName:
+            return QStringLiteral("line skipped: the key before \"=\" has no name");
+        case Why::BeforeFirstSection:
+            return QStringLiteral("line skipped: it comes before the first [section]");
+        case Why::RepeatedSection:
+            return QStringLiteral("section repeated (first on line %1): its keys are not read")
+                .arg(s.firstLine);
+    }
+    return QString();
+}
+
+}  // namespace
 
 bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink) {
     const QString file = ini.fileName();
@@ -424,6 +467,12 @@ bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink
             file, line,
             QStringLiteral("more than %1 sections and keys; the rest of the file is left out")
                 .arg(IniFile::kMaxEntries));
+    for (const IniFile::SkippedLine& skipped : ini.skippedLines())
+        sink.warning(file, skipped.line, skippedLineMessage(skipped));
+    const qint64 untold = ini.skippedLineCount() - qint64(ini.skippedLines().size());
+    if (untold > 0)
+        sink.warning(file, ini.skippedLines().back().line,
+                     QStringLiteral("%1 more lines skipped after this one").arg(untold));
     return true;
 }
 

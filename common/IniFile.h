@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/Error.h"
 #include "common/Text.h"
@@ -52,6 +54,22 @@ class IniFile {
         int line = 0;
     };
 
+    // A line that holds something but gives no section or key, as inih reports its error
+    // lines: the profile functions pass over it without a word, and the author should hear.
+    struct SkippedLine {
+        enum class Why : uint8_t {
+            NoEquals,            // neither a section header nor "name=value"
+            EmptyKeyName,        // "=value"
+            BeforeFirstSection,  // a key (or anything else) above the first header
+            RepeatedSection,     // a header naming a section seen before: its keys are not read
+        };
+        int line = 0;
+        Why why = Why::NoEquals;
+        int firstLine = 0;  // RepeatedSection: where the section that is read begins
+    };
+    // Skipped lines kept at the most; the rest are only counted.
+    static constexpr size_t kMaxSkippedLines = 10'000;
+
     IniFile();  // an empty file
     // Names a file in the catalogue's backslash form; nothing is read until the first lookup.
     // A missing or unreadable file reads as an empty one.
@@ -73,6 +91,9 @@ class IniFile {
     int entryLimitLine() const;          // the line that reached kMaxEntries; 0 when none did
     const DecodedText& decoded() const;  // the text itself plus encoding hints
     int lineCount() const;
+    // In file order, at most kMaxSkippedLines of them; skippedLineCount() counts them all.
+    const std::vector<SkippedLine>& skippedLines() const;
+    qint64 skippedLineCount() const;
 
   private:
     struct Data;
@@ -81,8 +102,9 @@ class IniFile {
 };
 
 // Tells the author how a file was read: larger than the limit (and so read as empty; `what`
-// names it), in an encoding that looks wrong, cut at the entry limit. True when it was read,
-// false when it is missing or too large.
+// names it), in an encoding that looks wrong, cut at the entry limit, and each line that was
+// skipped (a warning on its line). True when it was read, false when it is missing or too
+// large.
 bool reportHowRead(const IniFile& file, const QString& what, DiagnosticSink& sink);
 
 }  // namespace dravix

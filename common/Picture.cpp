@@ -9,6 +9,7 @@
 
 #include "common/Paths.h"
 #include "common/jpeg/Jpeg.h"
+#include "common/metafile/Dib.h"
 #include "common/metafile/Metafile.h"
 #include "platform/NativePath.h"
 
@@ -27,39 +28,24 @@ struct Picture::Data {
 
 namespace {
 
-// Qt's readers refuse to allocate more than this (in MB): the pixel budget at 32 bits a pixel.
-constexpr int kAllocationLimitMb = int((Picture::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
+using metafile::ByteReader;
+
 constexpr int kIconSize = 32;
 
-// Bounds-checked little- and big-endian reads over file bytes; a read outside the data
-// gives nullopt.
-class ByteView {
-  public:
-    explicit ByteView(const QByteArray& bytes) : bytes_(bytes) {}
-    qint64 size() const { return bytes_.size(); }
-    bool has(qint64 offset, qint64 length) const {
-        return offset >= 0 && length >= 0 && offset <= size() && length <= size() - offset;
-    }
-    std::optional<quint32> u8(qint64 at) const { return read(at, 1, false); }
-    std::optional<quint32> le16(qint64 at) const { return read(at, 2, false); }
-    std::optional<quint32> le32(qint64 at) const { return read(at, 4, false); }
-    std::optional<quint32> be32(qint64 at) const { return read(at, 4, true); }
-    bool startsWith(qint64 at, const char* magic, qint64 length) const {
-        return has(at, length) && std::equal(magic, magic + length, bytes_.constData() + at);
-    }
+ByteReader readerOf(const QByteArray& bytes) {
+    return ByteReader::of(bytes);
+}
 
-  private:
-    std::optional<quint32> read(qint64 at, int length, bool bigEndian) const {
-        if (!has(at, length)) return std::nullopt;
-        quint32 v = 0;
-        for (int i = 0; i < length; ++i) {
-            const quint32 b = quint8(bytes_[qsizetype(at + (bigEndian ? i : length - 1 - i))]);
-            v = (v << 8) | b;
-        }
-        return v;
-    }
-    const QByteArray& bytes_;
-};
+bool startsWith(ByteReader r, const char* magic, qint64 length) {
+    const auto bytes = r.bytes(length);
+    return r.ok() && std::equal(magic, magic + length, reinterpret_cast<const char*>(bytes.data()));
+}
+
+uint32_t bigEndian32(ByteReader& r) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | r.u8();
+    return v;
+}
 
 struct Dimensions {
     qint64 width = 0;
@@ -68,102 +54,32 @@ struct Dimensions {
 
 // The sizes the headers claim, read before any reader allocates. nullopt when the header is
 // not there: the reader itself then says what is wrong.
-struct BmpHeader {
-    Dimensions size;
-    quint32 headerSize = 0;
-    quint32 bitsPerPixel = 0;
-    quint32 compression = 0;
-    quint32 dataOffset = 0;
-    quint32 coloursUsed = 0;
-    bool alphaMask = false;
-};
-
-std::optional<BmpHeader> bmpHeader(const ByteView& v) {
-    if (!v.startsWith(0, "BM", 2)) return std::nullopt;
-    BmpHeader h;
-    h.dataOffset = v.le32(10).value_or(0);
-    h.headerSize = v.le32(14).value_or(0);
-    if (h.headerSize == 12) {  // OS/2 BITMAPCOREHEADER: 16-bit sizes
-        const auto w = v.le16(18), ht = v.le16(20), bits = v.le16(24);
-        if (!w || !ht || !bits) return std::nullopt;
-        h.size = {*w, *ht};
-        h.bitsPerPixel = *bits;
-        return h;
-    }
-    if (h.headerSize < 16) return std::nullopt;
-    const auto w = v.le32(18), ht = v.le32(22), bits = v.le16(28);
-    if (!w || !ht || !bits) return std::nullopt;
-    // Negative heights mean top-down rows.
-    h.size = {std::abs(qint64(qint32(*w))), std::abs(qint64(qint32(*ht)))};
-    h.bitsPerPixel = *bits;
-    if (h.headerSize >= 20) h.compression = v.le32(30).value_or(0);
-    if (h.headerSize >= 36) h.coloursUsed = v.le32(46).value_or(0);
-    if (h.headerSize >= 56) h.alphaMask = v.le32(14 + 52).value_or(0) != 0;
-    return h;
-}
-
-// OS/2 2.x headers (16 to 64 bytes) number their compression methods their own way.
-bool isOs2Header(const BmpHeader& h) {
-    return h.headerSize >= 16 && h.headerSize <= 64 && h.headerSize != 40 && h.headerSize != 52 &&
-           h.headerSize != 56;
-}
-
-QString bmpCompressionName(const BmpHeader& h) {
-    const bool os2 = isOs2Header(h);
-    static const char* const windows[] = {
-        "none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
-    static const char* const ibm[] = {"none", "RLE8", "RLE4", "Huffman 1D", "RLE24"};
-    if (os2 && h.compression < 5) return QString::fromLatin1(ibm[h.compression]);
-    if (!os2 && h.compression < 7) return QString::fromLatin1(windows[h.compression]);
-    return QStringLiteral("unknown (%1)").arg(h.compression);
-}
-
-QString describe(const BmpHeader& h) {
-    return QStringLiteral("%1-byte header, %2 x %3 pixels, %4-bit pixels, compression %5")
-        .arg(h.headerSize)
-        .arg(h.size.width)
-        .arg(h.size.height)
-        .arg(h.bitsPerPixel)
-        .arg(bmpCompressionName(h));
-}
-
-// Qt's BMP reader leaves rows it never reaches (a short file, a cut RLE stream) as they came
-// from the allocator; it fills an image of the right size and format handed to it instead, so
-// it gets one already cleared.
-QImage clearedBmpImage(const BmpHeader& h) {
-    QImage::Format f = QImage::Format_Mono;
-    if (h.bitsPerPixel >= 16)
-        f = h.compression == 3 && h.alphaMask ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    else if (h.bitsPerPixel >= 4)
-        f = QImage::Format_Indexed8;
-    if (h.size.width <= 0 || h.size.height <= 0) return QImage();
-    QImage image(int(h.size.width), int(h.size.height), f);
-    if (!image.isNull()) {
-        if (f == QImage::Format_ARGB32 || f == QImage::Format_RGB32)
-            image.fill(f == QImage::Format_RGB32 ? 0xff000000u : 0u);
-        else
-            image.fill(0);
-    }
-    return image;
-}
-
-std::optional<Dimensions> pngDimensions(const ByteView& v, qint64 at = 0) {
-    if (!v.startsWith(at, "\x89PNG\r\n\x1a\n", 8) || !v.startsWith(at + 12, "IHDR", 4))
+std::optional<Dimensions> pngDimensions(ByteReader v) {
+    if (!startsWith(v, "\x89PNG\r\n\x1a\n", 8) || !startsWith(v.tail(12), "IHDR", 4))
         return std::nullopt;
-    const auto w = v.be32(at + 16), h = v.be32(at + 20);
-    if (!w || !h) return std::nullopt;
-    return Dimensions{*w, *h};
+    ByteReader r = v.tail(16);
+    const uint32_t w = bigEndian32(r), h = bigEndian32(r);
+    if (!r.ok()) return std::nullopt;
+    return Dimensions{w, h};
 }
 
-std::optional<Dimensions> gifDimensions(const ByteView& v) {
-    if (!v.startsWith(0, "GIF87a", 6) && !v.startsWith(0, "GIF89a", 6)) return std::nullopt;
-    const auto w = v.le16(6), h = v.le16(8);
-    if (!w || !h) return std::nullopt;
-    return Dimensions{*w, *h};
+std::optional<Dimensions> gifDimensions(ByteReader v) {
+    if (!startsWith(v, "GIF87a", 6) && !startsWith(v, "GIF89a", 6)) return std::nullopt;
+    ByteReader r = v.tail(6);
+    const uint16_t w = r.u16(), h = r.u16();
+    if (!r.ok()) return std::nullopt;
+    return Dimensions{w, h};
 }
 
 Error errorFor(ErrorKind kind, const QString& file, const QString& message) {
     return Error{kind, file, 0, message};
+}
+
+// A reader's error, told as being about this file.
+Error inFile(Error e, const QString& file, const QString& prefix = QString()) {
+    e.file = file;
+    e.message.prepend(prefix);
+    return e;
 }
 
 QString budgetMessage(const QString& what, qint64 w, qint64 h) {
@@ -182,31 +98,16 @@ QImage normalised(QImage image) {
     return image;
 }
 
-// Reads one image through Qt's reader for qtFormat ("bmp", "png", "gif", "ico"); for GIF that
-// is the first frame. into, when given, is the image the reader may fill in place.
+// Reads one image through Qt's reader for qtFormat ("png", "gif"); for GIF that is the first
+// frame.
 Result<QImage> readWithQt(const QByteArray& bytes, const char* qtFormat, const QString& label,
-                          const QString& file, QImage into = QImage(),
-                          const QString& header = QString()) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtFormat);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kAllocationLimitMb);
-    const QSize declared = reader.size();
-    if (declared.isValid() && Picture::overPixelBudget(declared.width(), declared.height()))
-        return errorFor(ErrorKind::TooLarge, file,
-                        budgetMessage(QStringLiteral("the ") + label + QStringLiteral(" header"),
-                                      declared.width(), declared.height()));
-    QImage image = std::move(into);
-    if (!reader.read(&image) || image.isNull()) {
-        QString message = QStringLiteral("the %1 data cannot be read (Qt's %1 reader: %2)")
-                              .arg(label, reader.errorString());
-        if (!header.isEmpty()) message += QStringLiteral("; the header: ") + header;
-        return errorFor(ErrorKind::Malformed, file, message);
-    }
-    return normalised(std::move(image));
+                          const QString& file) {
+    auto image = metafile::readWithQt(bytes, qtFormat);
+    if (image) return normalised(std::move(image.value()));
+    Error e = inFile(image.error(), file);
+    if (e.kind == ErrorKind::Malformed)
+        e.message = QStringLiteral("the %1 data cannot be read (%2)").arg(label, e.message);
+    return e;
 }
 
 // --- Icons ---
@@ -217,15 +118,15 @@ struct IconEntry {
     bool png = false;
     Dimensions size;  // as the entry's reader will see it
     int depth = 0;
-    qint64 headerSize = 0;         // of a bitmap entry
     std::optional<Error> problem;  // found before decoding
 };
 
-int pngDepth(const ByteView& v, qint64 at) {
-    const auto bitDepth = v.u8(at + 24), colourType = v.u8(at + 25);
-    if (!bitDepth || !colourType) return 0;
+int pngDepth(ByteReader entry) {
+    ByteReader r = entry.tail(24);
+    const int bitDepth = r.u8(), colourType = r.u8();
+    if (!r.ok()) return 0;
     static const int channels[] = {1, 0, 3, 1, 2, 0, 4};  // by PNG colour type
-    return *colourType < 7 ? int(*bitDepth) * channels[*colourType] : 0;
+    return colourType < 7 ? bitDepth * channels[colourType] : 0;
 }
 
 bool isIconSide(qint64 n) {
@@ -235,41 +136,44 @@ bool isIconSide(qint64 n) {
 // Reads the directory and what each entry's own header says. A bitmap entry's size is its
 // header's, as Windows takes it, where that is a possible icon size; otherwise the
 // directory's byte (0 meaning 256).
-Result<std::vector<IconEntry>> iconDirectory(const ByteView& v, const QString& file) {
-    const auto reserved = v.le16(0), type = v.le16(2), count = v.le16(4);
-    if (!reserved || !type || !count)
+Result<std::vector<IconEntry>> iconDirectory(ByteReader v, const QString& file) {
+    const uint16_t reserved = v.u16(), type = v.u16(), count = v.u16();
+    if (!v.ok())
         return errorFor(ErrorKind::Truncated, file, QStringLiteral("the icon header is cut short"));
-    if (*reserved != 0 || (*type != 1 && *type != 2))
+    if (reserved != 0 || (type != 1 && type != 2))
         return errorFor(ErrorKind::Malformed, file,
                         QStringLiteral("not an icon file (the header does not start with an "
                                        "icon directory)"));
-    if (*count == 0)
+    if (count == 0)
         return errorFor(ErrorKind::Malformed, file, QStringLiteral("the icon holds no images"));
-    if (!v.has(6, qint64(*count) * 16))
+    if (!v.has(qint64(count) * 16))
         return errorFor(
             ErrorKind::Truncated, file,
-            QStringLiteral("the icon directory of %1 entries is cut short").arg(*count));
+            QStringLiteral("the icon directory of %1 entries is cut short").arg(count));
 
     std::vector<IconEntry> entries;
-    for (int i = 0; i < int(*count); ++i) {
-        const qint64 at = 6 + qint64(i) * 16;
+    for (int i = 0; i < int(count); ++i) {
         IconEntry e;
         e.index = i;
-        e.offset = *v.le32(at + 12);
-        const quint32 dirWidth = *v.u8(at), dirHeight = *v.u8(at + 1);
-        const quint32 dirDepth = *v.le16(at + 6);
-        if (!v.has(e.offset, 40)) {
+        const uint32_t dirWidth = v.u8(), dirHeight = v.u8();
+        v.skip(4);  // colours, reserved, planes
+        const uint32_t dirDepth = v.u16();
+        v.skip(4);  // bytes in the entry
+        e.offset = v.u32();
+        const ByteReader entry = v.tail(e.offset);
+        if (!entry.has(40)) {
             e.problem = errorFor(ErrorKind::Truncated, file,
                                  QStringLiteral("icon entry %1 lies outside the file").arg(i + 1));
-        } else if (const auto png = pngDimensions(v, e.offset)) {
+        } else if (const auto png = pngDimensions(entry)) {
             e.png = true;
             e.size = *png;
-            e.depth = pngDepth(v, e.offset);
+            e.depth = pngDepth(entry);
         } else {
-            e.headerSize = *v.le32(e.offset);
-            const qint64 bmpWidth = qint32(*v.le32(e.offset + 4));
-            const qint64 bmpHeight = qint32(*v.le32(e.offset + 8)) / 2;  // image and mask
-            const quint32 bmpDepth = *v.le16(e.offset + 14);
+            ByteReader h = entry.tail(4);
+            const qint64 bmpWidth = h.i32();
+            const qint64 bmpHeight = h.i32() / 2;  // image and mask
+            h.u16();                               // planes
+            const uint32_t bmpDepth = h.u16();
             if (isIconSide(bmpWidth) && isIconSide(bmpHeight))
                 e.size = {bmpWidth, bmpHeight};
             else
@@ -301,86 +205,57 @@ std::vector<size_t> preferenceOrder(const std::vector<IconEntry>& entries) {
     return order;
 }
 
-// Qt's icon reader always decodes through a whole file; hand it one holding only the chosen
-// bitmap entry, its size as we read it, and its data running to the end of the file.
-QByteArray singleEntryIcon(const QByteArray& bytes, const IconEntry& e) {
-    const QByteArray data = bytes.mid(qsizetype(e.offset));
-    QByteArray out;
-    out.reserve(22 + data.size());
-    out.append("\0\0\1\0\1\0", 6);
-    out.append(char(e.size.width & 0xff));  // 256 is written as 0
-    out.append(char(e.size.height & 0xff));
-    out.append(bytes.constData() + 6 + 16 * e.index + 2, 6);  // colours, planes, depth
-    const quint32 length = quint32(data.size());
-    const quint32 newOffset = 22;
-    for (int i = 0; i < 4; ++i) out.append(char((length >> (8 * i)) & 0xff));
-    for (int i = 0; i < 4; ++i) out.append(char((newOffset >> (8 * i)) & 0xff));
-    out.append(data);
-    return out;
-}
-
-// The AND mask after a bitmap entry's colours says which pixels are transparent; Qt's icon
-// reader does not apply it reliably. A 32-bit entry with any alpha uses its alpha instead; one
-// whose alpha is all 0 is opaque colour plus mask, and as Qt has multiplied its colours by
-// that 0 they are read again here. Rows missing from a short file stay as they are.
-QImage withIconMask(QImage image, const ByteView& v, const IconEntry& e) {
+// The AND mask after a bitmap entry's colours says which pixels are transparent. A 32-bit
+// entry with any alpha uses its alpha instead; one whose alpha is all 0 is opaque colour plus
+// mask. Rows missing from a short file stay as they are.
+QImage withIconMask(QImage image, ByteReader entry, const metafile::DibHeader& h) {
     image = std::move(image).convertToFormat(QImage::Format_ARGB32);
-    const int w = image.width(), h = image.height();
-    const quint32 compression = v.le32(e.offset + 16).value_or(0);
-    const quint32 coloursUsed = v.le32(e.offset + 32).value_or(0);
-    qint64 palette = 0;
-    if (e.depth <= 8) palette = 4 * qint64(coloursUsed ? coloursUsed : 1u << e.depth);
-    if (compression == 3 && e.headerSize == 40) palette = 12;  // BI_BITFIELDS masks
-    const qint64 colourStart = e.offset + e.headerSize + palette;
-    const qint64 colourRow = (qint64(w) * e.depth + 31) / 32 * 4;
-    const qint64 maskStart = colourStart + colourRow * h;
-    const qint64 maskRow = (qint64(w) + 31) / 32 * 4;
-
-    if (e.depth == 32) {
-        for (int y = 0; y < h; ++y) {
+    const int w = image.width(), ht = image.height();
+    if (h.bitCount == 32) {
+        for (int y = 0; y < ht; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             for (int x = 0; x < w; ++x)
                 if (qAlpha(row[x]) != 0) return image;
         }
-        for (int y = 0; y < h; ++y) {
-            const qint64 at = colourStart + qint64(h - 1 - y) * colourRow;  // bottom-up
-            if (!v.has(at, colourRow)) continue;
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                row[x] = qRgb(int(*v.u8(at + 4 * x + 2)), int(*v.u8(at + 4 * x + 1)),
-                              int(*v.u8(at + 4 * x)));
-        }
     }
-    for (int y = 0; y < h; ++y) {
-        const qint64 at = maskStart + qint64(h - 1 - y) * maskRow;
-        const bool present = v.has(at, maskRow);
+    const qint64 colourRow = (qint64(w) * h.bitCount + 31) / 32 * 4;
+    const qint64 maskStart = h.infoBytes() + colourRow * ht;
+    const qint64 maskRow = (qint64(w) + 31) / 32 * 4;
+    for (int y = 0; y < ht; ++y) {
+        ByteReader mask = entry.sub(maskStart + qint64(ht - 1 - y) * maskRow, maskRow);  // bottom-up
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto bits = mask.bytes(maskRow);
         for (int x = 0; x < w; ++x) {
-            const bool transparent = present && ((*v.u8(at + x / 8) >> (7 - x % 8)) & 1);
+            const bool transparent = mask.ok() && ((bits[size_t(x / 8)] >> (7 - x % 8)) & 1);
             row[x] = transparent ? 0 : (row[x] | 0xff000000u);
         }
     }
     return image;
 }
 
-Result<QImage> readIconEntry(const QByteArray& bytes, const ByteView& v, const IconEntry& e,
-                             const QString& file) {
+Result<QImage> readIconEntry(const QByteArray& bytes, const IconEntry& e, const QString& file) {
     if (e.problem) return *e.problem;
     if (e.png)
         return readWithQt(bytes.mid(qsizetype(e.offset)), "png", QStringLiteral("PNG"), file);
-    auto image = readWithQt(singleEntryIcon(bytes, e), "ico", QStringLiteral("icon"), file);
-    if (!image) return image;
-    return withIconMask(std::move(image.value()), v, e);
+    // A bitmap entry is a DIB whose height counts the AND mask too; its data run to the end
+    // of the file.
+    const ByteReader entry = readerOf(bytes).tail(e.offset);
+    const QString which = QStringLiteral("icon entry %1: ").arg(e.index + 1);
+    auto header = metafile::readDibHeader(entry);
+    if (!header) return inFile(header.error(), file, which);
+    const qint64 info = std::min(header->infoBytes(), entry.size());
+    auto image = metafile::decodeDib(entry.sub(0, info), entry.tail(info), {.icon = true});
+    if (!image) return inFile(image.error(), file, which);
+    return withIconMask(std::move(image.value()), entry, header.value());
 }
 
 Result<QImage> readIcon(const QByteArray& bytes, const QString& file) {
-    const ByteView v(bytes);
-    auto directory = iconDirectory(v, file);
+    auto directory = iconDirectory(readerOf(bytes), file);
     if (!directory) return directory.error();
     const std::vector<IconEntry>& entries = directory.value();
     std::optional<Error> firstProblem;
     for (size_t position : preferenceOrder(entries)) {
-        auto image = readIconEntry(bytes, v, entries[position], file);
+        auto image = readIconEntry(bytes, entries[position], file);
         if (image) return normalised(std::move(image.value()));
         if (!firstProblem) firstProblem = image.error();
     }
@@ -415,99 +290,17 @@ Picture rasterPicture(PictureFormat format, QImage image, const QString& file,
     return Picture(std::move(d));
 }
 
-// Walks an RLE8 or RLE4 stream the way the decoders do and names the first thing wrong with
-// it. Qt's reader clips such streams silently; the author should still hear of them.
-std::optional<QString> rleDamage(const ByteView& v, const BmpHeader& h) {
-    const bool rle4 = h.compression == 2;
-    const qint64 palette = 4 * qint64(h.coloursUsed ? h.coloursUsed : 1u << h.bitsPerPixel);
-    qint64 at = std::max<qint64>(h.dataOffset, 14 + qint64(h.headerSize) + palette);
-    const qint64 w = h.size.width, rows = h.size.height;
-    qint64 x = 0, y = 0;  // y counts rows from the bottom, as the stream does
-    const QString cut = QStringLiteral("the RLE data end before their end-of-bitmap code");
-    auto pastRow = [&] {
-        return y >= rows ? QStringLiteral("RLE data run on below the last row")
-                         : QStringLiteral("an RLE run goes past the end of row %1").arg(rows - y);
-    };
-    for (;;) {
-        const auto count = v.u8(at), code = v.u8(at + 1);
-        if (!count || !code) return cut;
-        at += 2;
-        if (*count > 0) {  // a run of one value (RLE4: two alternating)
-            if (y >= rows || x + *count > w) return pastRow();
-            x += *count;
-            continue;
-        }
-        switch (*code) {
-            case 0:  // end of line
-                x = 0;
-                ++y;
-                break;
-            case 1:  // end of bitmap
-                return std::nullopt;
-            case 2: {  // delta
-                const auto dx = v.u8(at), dy = v.u8(at + 1);
-                if (!dx || !dy) return cut;
-                at += 2;
-                x += *dx;
-                y += *dy;
-                if (x > w || y >= rows)
-                    return QStringLiteral("an RLE delta jumps out of the picture");
-                break;
-            }
-            default: {  // literal pixels, padded to an even number of bytes
-                const qint64 n = *code;
-                const qint64 length = rle4 ? (n + 1) / 2 : n;
-                if (!v.has(at, length)) return cut;
-                if (y >= rows || x + n > w) return pastRow();
-                x += n;
-                at += (length + 1) & ~qint64(1);
-            }
-        }
-    }
-}
-
 Result<Picture> loadBmp(const QByteArray& bytes, const QString& file) {
-    const ByteView v(bytes);
-    const std::optional<BmpHeader> h = bmpHeader(v);
-    QImage into;
-    QString header;
-    if (h) {
-        if (Picture::overPixelBudget(h->size.width, h->size.height))
-            return errorFor(
-                ErrorKind::TooLarge, file,
-                budgetMessage(QStringLiteral("the BMP header"), h->size.width, h->size.height));
-        // Uncompressed rows must all be there, as Windows expects them to be.
-        const bool plain = h->compression == 0 || (h->compression == 3 && !isOs2Header(*h));
-        const quint32 bits = h->bitsPerPixel;
-        if (plain &&
-            (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
-            const qint64 row = (h->size.width * h->bitsPerPixel + 31) / 32 * 4;
-            const qint64 start = std::max<qint64>(h->dataOffset, 14 + h->headerSize);
-            const qint64 needed = start + row * h->size.height;
-            if (needed > v.size())
-                return errorFor(ErrorKind::Truncated, file,
-                                QStringLiteral("the BMP file is cut short: its pixels need %1 "
-                                               "bytes, the file has %2")
-                                    .arg(needed)
-                                    .arg(v.size()));
-        }
-        into = clearedBmpImage(*h);
-        header = describe(*h);
-    }
-    auto image = readWithQt(bytes, "bmp", QStringLiteral("BMP"), file, std::move(into), header);
-    if (!image) return image.error();
-    std::optional<Error> damage;
-    if (h && ((h->compression == 1 && h->bitsPerPixel == 8) ||
-              (h->compression == 2 && h->bitsPerPixel == 4))) {
-        if (const auto what = rleDamage(v, *h))
-            damage =
-                errorFor(ErrorKind::Malformed, file, QStringLiteral("damaged BMP data: ") + *what);
-    }
-    return rasterPicture(PictureFormat::Bmp, std::move(image.value()), file, std::move(damage));
+    auto decoded = metafile::decodeBmpFile(bytes);
+    if (!decoded) return inFile(decoded.error(), file);
+    std::optional<Error> damage = decoded->damage;
+    if (damage) damage->file = file;
+    return rasterPicture(PictureFormat::Bmp, normalised(std::move(decoded->image)), file,
+                         std::move(damage));
 }
 
 Result<Picture> loadPngOrGif(const QByteArray& bytes, PictureFormat format, const QString& file) {
-    const ByteView v(bytes);
+    const ByteReader v = readerOf(bytes);
     const bool png = format == PictureFormat::Png;
     const QString label = png ? QStringLiteral("PNG") : QStringLiteral("GIF");
     const std::optional<Dimensions> claimed = png ? pngDimensions(v) : gifDimensions(v);
@@ -714,7 +507,7 @@ Result<Picture> loadPicture(const QString& cataloguePath) {
                 ErrorKind::NotFound, cataloguePath,
                 QStringLiteral("picture file not found (looked for %1)").arg(found.path));
         case platform::ReadStatus::NotRegularFile:
-            return errorFor(ErrorKind::NotFound, cataloguePath,
+            return errorFor(ErrorKind::NotRegularFile, cataloguePath,
                             QStringLiteral("%1 is a folder, device or pipe, not a picture file")
                                 .arg(found.path));
         case platform::ReadStatus::TooLarge:
@@ -722,7 +515,7 @@ Result<Picture> loadPicture(const QString& cataloguePath) {
                             QStringLiteral("picture file is larger than %1 MB")
                                 .arg(Picture::kMaxFileBytes >> 20));
         case platform::ReadStatus::IoError:
-            return errorFor(ErrorKind::NotFound, cataloguePath,
+            return errorFor(ErrorKind::IoError, cataloguePath,
                             QStringLiteral("picture file %1 cannot be read").arg(found.path));
     }
     return loadPictureFromBytes(bytes, extension, cataloguePath);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/Error.h"
+#include "common/metafile/Dib.h"
 
 namespace dravix {
 
@@ -26,13 +27,13 @@ PictureFormat pictureFormatForExtension(const QString& extension);
 class Picture {
   public:
     // Pixel budget: headers claiming more than this are refused before anything is allocated.
-    static constexpr qint64 kMaxPixels = 100'000'000;
+    // Every kind of picture shares the bitmaps' one budget (its choice is explained there).
+    static constexpr qint64 kMaxPixels = metafile::kMaxBitmapPixels;
     static constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
 
     // True when width x height pixels exceed the budget; safe for any 32-bit sizes.
     static constexpr bool overPixelBudget(qint64 width, qint64 height) {
-        if (width <= 0 || height <= 0) return false;
-        return width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels;
+        return metafile::overBitmapBudget(width, height);
     }
 
     Picture() = default;

@@ -36,6 +36,39 @@ bool isDirectlyRunnable(const QString& nativeFile) {
     return got == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
 }
 
+// The interpreter line of a script: "#!", an absolute interpreter path, and what follows it
+// on the line as its one optional argument, as the kernel reads it. A script on a medium that
+// shows no execute bits (a FAT stick mounted with showexec, a disc without Rock Ridge) is run
+// this way, through the interpreter it names and never through a shell.
+struct Interpreter {
+    QString program;
+    QStringList arguments;
+};
+
+std::optional<Interpreter> interpreterOf(const QString& nativeFile) {
+    QFile file(nativeFile);
+    QFileInfo info(nativeFile);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    // The kernel reads no more of the line than this either.
+    const QByteArray head = file.read(256);
+    if (!head.startsWith("#!")) return std::nullopt;
+    const qsizetype end = head.indexOf('\n');
+    if (end < 0) return std::nullopt;  // a line longer than any interpreter line
+    const QByteArray line = head.mid(2, end - 2).trimmed();
+    qsizetype blank = 0;
+    while (blank < line.size() && line[blank] != ' ' && line[blank] != '\t') ++blank;
+    if (blank == line.size()) blank = -1;
+    Interpreter found;
+    found.program = QFile::decodeName(blank < 0 ? line : line.left(blank));
+    const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1).trimmed();
+    if (!argument.isEmpty()) found.arguments = {QFile::decodeName(argument)};
+    // Absolute, and a program we may run: never looked up on PATH or in the disc's folder.
+    if (!found.program.startsWith(QLatin1Char('/'))) return std::nullopt;
+    if (!isDirectlyRunnable(found.program)) return std::nullopt;
+    return found;
+}
+
 // A document named by the catalogue is a backslash path like the file itself; anything that is
 // not an absolute path to an existing file goes on as written.
 QString argumentFor(const QString& text) {
@@ -76,24 +109,40 @@ std::optional<ProcessLaunch> planLaunch(const ShellRequest& request) {
     if (launch.workingDirectory.isEmpty())
         launch.workingDirectory = QFileInfo(nativeFile).absolutePath();
 
+    // The parameters: one document in quotes (as the launch step writes them) or anything else
+    // as one argument.
+    QStringList arguments;
+    std::optional<QString> document;  // native path of a document that exists
+    if (const std::optional<QString> inner = quotedArgument(request.parameters)) {
+        arguments = {argumentFor(*inner)};
+        const NativeLookup found = lookupNative(*inner);
+        if (found.exists && QFileInfo(found.path).isFile())
+            document = QFileInfo(found.path).absoluteFilePath();
+    } else if (!request.parameters.isEmpty()) {
+        arguments = {request.parameters};
+    }
+
     if (isDirectlyRunnable(nativeFile)) {
         launch.program = nativeFile;
         // The whole parameter string is one argument: its quotes mark where it starts and ends,
         // and nothing in it is split or interpreted.
-        if (const std::optional<QString> inner = quotedArgument(request.parameters))
-            launch.arguments = {argumentFor(*inner)};
-        else if (!request.parameters.isEmpty())
-            launch.arguments = {request.parameters};
+        launch.arguments = arguments;
+        return launch;
+    }
+    if (const std::optional<Interpreter> interpreter = interpreterOf(nativeFile)) {
+        launch.program = interpreter->program;
+        launch.arguments = interpreter->arguments + QStringList{nativeFile} + arguments;
         return launch;
     }
 
     // Documents, folders and programs for other systems go to the desktop's opener, looked up
-    // now so that the current PATH decides. The opener takes exactly one file, so parameters
-    // meant for a program cannot follow a document there and are dropped.
+    // now so that the current PATH decides. The opener takes exactly one file: when a document
+    // came with a command that cannot run here (a Windows program), the document is what the
+    // user meant to see, and it goes there instead of the command.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) return std::nullopt;
     launch.program = opener;
-    launch.arguments = {nativeFile};
+    launch.arguments = {document.value_or(nativeFile)};
     launch.viaOpener = true;
     return launch;
 }

@@ -247,18 +247,22 @@ void GdiPlayer::modifyWorldTransform(const QTransform& t, int mode) {
     }
 }
 
-void GdiPlayer::beginRecord(int index, uint32_t type) {
+void GdiPlayer::beginRecord(int index, uint32_t type, const char* name) {
     recordIndex_ = index;
     recordType_ = type;
+    recordName_ = name;
 }
 
 // Damage met while playing is drawn around; the first of it is kept for the author.
-void GdiPlayer::note(const QString& what) {
+void GdiPlayer::note(ErrorKind kind, const QString& what) {
     if (!problem_.isEmpty() || !painter_) return;
-    problem_ = QStringLiteral("record %1 (type 0x%2): %3")
+    problem_ = QStringLiteral("record %1 (type 0x%2%3): %4")
                    .arg(recordIndex_)
                    .arg(recordType_, 4, 16, QLatin1Char('0'))
+                   .arg(recordName_ ? QStringLiteral(", ") + QLatin1String(recordName_)
+                                    : QString())
                    .arg(what);
+    problemKind_ = kind;
 }
 
 // ---- state and objects -------------------------------------------------------------------
@@ -994,13 +998,8 @@ void GdiPlayer::gradientTriangle(const QPolygonF& triangle, QColor color) {
 
 // ---- text --------------------------------------------------------------------------------
 
-void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, const QRectF* rect,
-                        const std::vector<double>& dx, int graphicsMode) {
-    const QTransform& t = transform();
-    const bool updateCp = s_.textAlign & TA_UPDATECP;
-    const QPointF at = toPixel(updateCp ? s_.curPos : ref);
-
-    // The opaque and clipping rectangle of ExtTextOut.
+// Stage 1: the opaque and clipping rectangle of ExtTextOut, in caller pixels.
+QPainterPath GdiPlayer::textBox(uint32_t options, const QRectF* rect) {
     QPainterPath box;
     if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
         QPainterPath r;
@@ -1009,20 +1008,23 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
     }
     if (!box.isEmpty() && (options & ETO_OPAQUE))
         fillWith(box, LogBrush{BS_SOLID, s_.bkColor, 0, {}}, false);
-    if (text.isEmpty() || (options & ETO_GLYPH_INDEX)) return;  // glyph numbers of an unknown font
+    return box;
+}
 
+// Stage 2: the selected font at the size it shows. Qt takes integral pixel sizes: the font is
+// made near the wanted size (hinted text stays readable) and scale does the rest.
+std::optional<GdiPlayer::TextFont> GdiPlayer::textFont(const QTransform& t) const {
     const LogFont& lf = s_.font;
     const double xScale = xScaleOf(t), yScale = yScaleOf(t);
     // The default font is about 16 pixels high, whatever unit the device counts in.
     const double defaultSize =
         kDefaultFontPixels * setup_.devicePerMmY * 25.4 / 96 * yScaleOf(final_);
     double size = lf.height == 0 ? defaultSize : std::abs(lf.height) * yScale;
-    if (!(size > 0.05) || size > 1e5) return;  // too small to see, or absurd
+    if (!(size > 0.05) || size > 1e5) return std::nullopt;  // too small to see, or absurd
     // Letters many times the picture's size show nothing but a corner of one glyph.
-    if (painter_ && size > 8 * std::max({target_.width(), target_.height(), 100.0})) return;
+    if (painter_ && size > 8 * std::max({target_.width(), target_.height(), 100.0}))
+        return std::nullopt;
 
-    // Qt takes integral pixel sizes: draw at a size near the wanted one (hinted text stays
-    // readable) and scale the rest.
     auto makeFont = [&](double px, int& basePx) {
         basePx = std::clamp(int(std::lround(px)), 6, 2000);
         // Symbol text arrives mapped to Unicode: any serif font with Greek draws it.
@@ -1038,90 +1040,118 @@ void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, cons
         f.setKerning(false);
         return f;
     };
-    int basePx = 0;
-    QFont font = makeFont(size, basePx);
+    TextFont out;
+    out.font = makeFont(size, out.basePx);
     if (lf.height > 0) {  // a cell height: ascent plus descent
-        const QFontMetricsF fm(font);
+        const QFontMetricsF fm(out.font);
         const double cell = fm.ascent() + fm.descent();
-        if (cell > 0) size = size * basePx / cell;
-        font = makeFont(size, basePx);
+        if (cell > 0) size = size * out.basePx / cell;
+        out.font = makeFont(size, out.basePx);
     }
-    const double scale = size / basePx;
-    QFontMetricsF fm(font);
+    out.scale = size / out.basePx;
+    const QFontMetricsF fm(out.font);
     if (lf.width != 0 && fm.averageCharWidth() > 0) {
-        const double wanted = std::abs(lf.width) * xScale / scale;
-        font.setStretch(int(std::clamp(100 * wanted / fm.averageCharWidth(), 1.0, 4000.0)));
+        const double wanted = std::abs(lf.width) * xScale / out.scale;
+        out.font.setStretch(int(std::clamp(100 * wanted / fm.averageCharWidth(), 1.0, 4000.0)));
     }
-    if (s_.charExtra != 0 && dx.empty())
-        font.setLetterSpacing(QFont::AbsoluteSpacing,
-                              std::clamp(s_.charExtra * xScale / scale, -1e4, 1e4));
-    fm = QFontMetricsF(font);
+    out.xUnit = xScale / out.scale;
+    return out;
+}
 
-    // Positions along the baseline, in font pixels.
+// Stage 3: where the glyphs go along the baseline (in font pixels), and the line's frame in
+// caller pixels, from the alignment, the escapement and, in the advanced mode, the mapping.
+GdiPlayer::TextLine GdiPlayer::layOutText(const QString& text, const std::vector<double>& dx,
+                                          TextFont& f, QPointF at, int graphicsMode,
+                                          const QTransform& t) const {
+    if (s_.charExtra != 0 && dx.empty())
+        f.font.setLetterSpacing(QFont::AbsoluteSpacing,
+                                std::clamp(s_.charExtra * f.xUnit, -1e4, 1e4));
+    const QFontMetricsF fm(f.font);
+    TextLine line;
     const qsizetype n = text.size();
-    std::vector<double> xs;
-    double width = 0;
-    const bool useDx = qsizetype(dx.size()) >= n;
-    if (useDx) {
-        xs.reserve(size_t(n));
+    line.useDx = qsizetype(dx.size()) >= n;
+    if (line.useDx) {
+        line.xs.reserve(size_t(n));
         for (qsizetype i = 0; i < n; ++i) {
-            xs.push_back(width);
-            const double d = dx[size_t(i)] * xScale / scale;
-            width += finite(d) ? std::clamp(d, -1e6, 1e6) : 0;
+            line.xs.push_back(line.width);
+            const double d = dx[size_t(i)] * f.xUnit;
+            line.width += finite(d) ? std::clamp(d, -1e6, 1e6) : 0;
         }
     } else {
-        width = fm.horizontalAdvance(text);
+        line.width = fm.horizontalAdvance(text);
     }
 
-    double angle = -lf.escapement / 10.0;
+    double angle = -s_.font.escapement / 10.0;
     if (graphicsMode == GM_ADVANCED) {
         const QPointF axis = t.map(QPointF(1, 0)) - t.map(QPointF(0, 0));
         angle += std::atan2(axis.y(), axis.x()) * 180 / M_PI;
     }
     const uint32_t h = s_.textAlign & TA_HORIZONTAL_MASK, v = s_.textAlign & TA_VERTICAL_MASK;
-    const double x0 = h == TA_CENTER ? -width / 2 : h == TA_RIGHT ? -width : 0;
-    const double baseline = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -fm.descent() : fm.ascent();
-    const QTransform local = QTransform::fromScale(scale, scale) * QTransform().rotate(angle) *
-                             QTransform::fromTranslate(at.x(), at.y());
-    const QRectF cell(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent());
+    line.x0 = h == TA_CENTER ? -line.width / 2 : h == TA_RIGHT ? -line.width : 0;
+    line.baseline = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -fm.descent() : fm.ascent();
+    line.local = QTransform::fromScale(f.scale, f.scale) * QTransform().rotate(angle) *
+                 QTransform::fromTranslate(at.x(), at.y());
+    line.cell = QRectF(line.x0, line.baseline - fm.ascent(), line.width, fm.ascent() + fm.descent());
+    line.end = h == TA_CENTER ? std::optional<double>()
+                              : std::optional<double>(h == TA_RIGHT ? line.x0 : line.x0 + line.width);
+    return line;
+}
 
-    if (updateCp && h != TA_CENTER) {
-        const QPointF end = local.map(QPointF(h == TA_RIGHT ? x0 : x0 + width, 0));
-        bool invertible = false;
-        const QTransform back = t.inverted(&invertible);
-        if (invertible && finite(back.map(end))) s_.curPos = back.map(end);
-    }
-
-    if (!painter_) return unite(local.mapRect(cell));
-    if (!beginPaint(local.mapRect(cell), false)) return;
+// Stage 4: the glyphs onto the painter, with the background and clipping rectangle.
+void GdiPlayer::paintText(const QString& text, const TextFont& f, const TextLine& line,
+                          const QPainterPath& clip) {
     painter_->save();
-    if (!box.isEmpty() && (options & ETO_CLIPPED)) painter_->setClipPath(box, Qt::IntersectClip);
-    painter_->setWorldTransform(local * base_);
-    if (s_.bkMode == OPAQUE) painter_->fillRect(cell, s_.bkColor);
-    painter_->setFont(font);
+    if (!clip.isEmpty()) painter_->setClipPath(clip, Qt::IntersectClip);
+    painter_->setWorldTransform(line.local * base_);
+    if (s_.bkMode == OPAQUE) painter_->fillRect(line.cell, s_.bkColor);
+    painter_->setFont(f.font);
     painter_->setPen(s_.textColor);
     // Glyphs far larger than any screen shows (a huge size, or a stretch of thousands of per
     // cent) go through outlines: Qt's glyph cache fails on images that large.
-    const bool outlines = double(basePx) * std::max(font.stretch(), 100) / 100 > kMaxCachedGlyphPx;
+    const bool outlines =
+        double(f.basePx) * std::max(f.font.stretch(), 100) / 100 > kMaxCachedGlyphPx;
     auto draw = [&](const QPointF& p, const QString& part) {
         if (!outlines) {
             painter_->drawText(p, part);
             return;
         }
         QPainterPath path;
-        path.addText(p, font, part);
+        path.addText(p, f.font, part);
         painter_->fillPath(path, s_.textColor);
     };
-    if (!useDx) {
-        draw(QPointF(x0, baseline), text);
+    if (!line.useDx) {
+        draw(QPointF(line.x0, line.baseline), text);
     } else {
+        const qsizetype n = text.size();
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype len = text[i].isHighSurrogate() && i + 1 < n ? 2 : 1;
-            draw(QPointF(x0 + xs[size_t(i)], baseline), text.mid(i, len));
+            draw(QPointF(line.x0 + line.xs[size_t(i)], line.baseline), text.mid(i, len));
             i += len - 1;
         }
     }
     painter_->restore();
+}
+
+void GdiPlayer::textOut(QPointF ref, const QString& text, uint32_t options, const QRectF* rect,
+                        const std::vector<double>& dx, int graphicsMode) {
+    const QTransform& t = transform();
+    const bool updateCp = s_.textAlign & TA_UPDATECP;
+    const QPointF at = toPixel(updateCp ? s_.curPos : ref);
+    const QPainterPath box = textBox(options, rect);
+    if (text.isEmpty() || (options & ETO_GLYPH_INDEX)) return;  // glyph numbers of an unknown font
+    std::optional<TextFont> font = textFont(t);
+    if (!font) return;
+    const TextLine line = layOutText(text, dx, *font, at, graphicsMode, t);
+
+    if (updateCp && line.end) {
+        const QPointF end = line.local.map(QPointF(*line.end, 0));
+        bool invertible = false;
+        const QTransform back = t.inverted(&invertible);
+        if (invertible && finite(back.map(end))) s_.curPos = back.map(end);
+    }
+    if (!painter_) return unite(line.local.mapRect(line.cell));
+    if (!beginPaint(line.local.mapRect(line.cell), false)) return;
+    paintText(text, *font, line, (options & ETO_CLIPPED) ? box : QPainterPath());
     endPaint();
 }
 

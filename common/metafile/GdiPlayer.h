@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/Error.h"
 #include "common/metafile/Records.h"
 
 namespace dravix::metafile {
@@ -78,10 +80,13 @@ class GdiPlayer {
     static constexpr int kMaxSavedStates = 1024;
     static constexpr double kCoordLimit = 1e6;  // caller pixels; beyond is clamped
 
-    // Which record is playing, and what was wrong in it: problem() holds the first.
-    void beginRecord(int index, uint32_t type);
-    void note(const QString& what);
+    // Which record is playing (name: as the format documents name its type), and what was
+    // wrong in it: problem() holds the first, problemKind() what kind of damage it was.
+    void beginRecord(int index, uint32_t type, const char* name);
+    void note(ErrorKind kind, const QString& what);
+    void note(const QString& what) { note(ErrorKind::Malformed, what); }
     const QString& problem() const { return problem_; }
+    ErrorKind problemKind() const { return problemKind_; }
 
     // Mapping.
     void setMapMode(int mode);
@@ -196,6 +201,28 @@ class GdiPlayer {
         std::optional<QRegion> clip;  // caller pixels; none: unclipped
     };
 
+    // Text, by stage (textOut runs them in order).
+    struct TextFont {
+        QFont font;
+        int basePx = 0;     // the font's pixel size
+        double scale = 1;   // what takes it to the size shown
+        double xUnit = 1;   // font pixels per logical unit along the line
+    };
+    struct TextLine {
+        std::vector<double> xs;  // glyph positions when the record gives advances
+        bool useDx = false;
+        double width = 0, x0 = 0, baseline = 0;
+        QTransform local;            // font pixels -> caller pixels
+        QRectF cell;                 // the line's box in font pixels
+        std::optional<double> end;   // where the current position moves to (TA_UPDATECP)
+    };
+    QPainterPath textBox(uint32_t options, const QRectF* rect);
+    std::optional<TextFont> textFont(const QTransform& t) const;
+    TextLine layOutText(const QString& text, const std::vector<double>& dx, TextFont& f,
+                        QPointF at, int graphicsMode, const QTransform& t) const;
+    void paintText(const QString& text, const TextFont& f, const TextLine& line,
+                   const QPainterPath& clip);
+
     const QTransform& transform();  // logical -> caller pixels
     QTransform pageTransform() const;
     void mappingChanged() { transformValid_ = false; }
@@ -241,7 +268,9 @@ class GdiPlayer {
     bool figureOpen_ = false;
     int recordIndex_ = 0;
     uint32_t recordType_ = 0;
+    const char* recordName_ = nullptr;
     QString problem_;
+    ErrorKind problemKind_ = ErrorKind::Malformed;
 };
 
 }  // namespace dravix::metafile

@@ -10,7 +10,14 @@ void ParsedMetafile::play(QPainter& painter, const QRectF& target, Error* proble
     GdiPlayer player(&painter, target, setup_);
     playRecords(player);
     if (problem && !player.problem().isEmpty())
-        *problem = Error{ErrorKind::Malformed, name_, 0, player.problem()};
+        *problem = Error{player.problemKind(), name_, 0, player.problem()};
+}
+
+QImage drawableBitmap(GdiPlayer& dc, Result<QImage> decoded) {
+    if (decoded) return std::move(decoded.value());
+    dc.note(decoded.error().kind,
+            QStringLiteral("a bitmap that cannot be drawn: ") + decoded.error().message);
+    return QImage();
 }
 
 Result<std::shared_ptr<const Metafile>> parseMetafile(const QByteArray& bytes,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "common/metafile/ByteReader.h"
@@ -16,6 +18,57 @@ struct RecordRef {
     qint64 offset = 0;
     qint64 size = 0;
 };
+
+// A record kind a player knows: its type, its name as the format documents give it (for the
+// author's messages), and the handler that reads its fields and plays it; a null handler for a
+// kind that draws nothing here.
+template <class Record>
+struct RecordKind {
+    uint32_t type = 0;
+    const char* name = nullptr;
+    void (*play)(Record&) = nullptr;
+};
+
+// The kinds of one format by type. Both formats' types differ in their low byte (a WMF
+// function's high byte only counts its parameters), which picks a slot; the full type must
+// then match, so that a record of a made-up type is never taken for a known one.
+template <class Record>
+class RecordTable {
+  public:
+    template <size_t N>
+    explicit RecordTable(const RecordKind<Record> (&kinds)[N]) {
+        for (const RecordKind<Record>& k : kinds) {
+            const RecordKind<Record>*& slot = slots_[k.type & 0xFF];
+            if (slot) std::abort();  // two kinds for one slot: the table itself is wrong
+            slot = &k;
+        }
+    }
+    const RecordKind<Record>* find(uint32_t type) const {
+        const RecordKind<Record>* k = slots_[type & 0xFF];
+        return k && k->type == type ? k : nullptr;
+    }
+
+  private:
+    std::array<const RecordKind<Record>*, 256> slots_{};
+};
+
+// A decoded bitmap, or a null image whose reason is noted as the record's damage.
+QImage drawableBitmap(GdiPlayer& dc, Result<QImage> decoded);
+
+inline void noteTooFewPoints(GdiPlayer& dc) {
+    dc.note(ErrorKind::Truncated, QStringLiteral("more points than the record holds"));
+}
+
+// Handlers of the same shape in both formats: a record of no fields, and one of a COLORREF.
+template <class Record, void (GdiPlayer::*call)()>
+void noFields(Record& rec) {
+    (rec.dc.*call)();
+}
+template <class Record, void (GdiPlayer::*call)(QColor)>
+void oneColor(Record& rec) {
+    const uint32_t c = rec.r.u32();
+    if (rec.r.ok()) (rec.dc.*call)(rec.dc.colorRef(c));
+}
 
 // What both formats share: the bytes, the records and how the frame maps to the target.
 class ParsedMetafile : public Metafile {

@@ -29,5 +29,28 @@ TEST(DiagnosticSink, StopsListingAtItsLimitAndSaysSo) {
     EXPECT_TRUE(sink.items().back().message.contains(QStringLiteral("not listed")));
 }
 
+// Using the value of a failed result is our fault, not the disc's: it stops with the error it
+// held in every build, instead of reading an empty optional.
+TEST(ResultDeathTest, TheValueOfAFailedResultIsNeverRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Result<QString> failed(
+        Error{ErrorKind::Truncated, QStringLiteral("a.bmp"), 0, QStringLiteral("cut short")});
+    const Result<QString> fine(QStringLiteral("value"));
+    EXPECT_EQ(*fine, QStringLiteral("value"));
+    EXPECT_EQ(fine->size(), 5);
+    EXPECT_DEATH((void)failed.value(), "truncated: a.bmp: cut short");
+    EXPECT_DEATH((void)*failed, "failed result");
+    EXPECT_DEATH((void)failed->size(), "failed result");
+}
+
+TEST(ErrorKind, EveryKindHasItsOwnName) {
+    QSet<QString> names;
+    for (ErrorKind k : {ErrorKind::Malformed, ErrorKind::Unsupported, ErrorKind::Truncated,
+                        ErrorKind::TooLarge, ErrorKind::NotFound, ErrorKind::NotRegularFile,
+                        ErrorKind::IoError})
+        names.insert(errorKindName(k));
+    EXPECT_EQ(names.size(), 7);
+}
+
 }  // namespace
 }  // namespace dravix

@@ -182,6 +182,75 @@ TEST(IniFile, MissingFileReadsAsEmptyAndTheFileIsParsedOnce) {
     EXPECT_EQ(copy.readString("s", "K"), "1");
 }
 
+// Every line that holds something but gives no section or key is told to the author on its
+// own line; comments, blank lines and keys that are read are not. Each line also says why.
+TEST(IniFile, TellsTheAuthorEveryLineItSkipsWithItsLineNumber) {
+    const IniFile f =
+        ini("orphan=1\r\n"             // 1: before the first section
+            "; a comment\r\n"          // 2
+            "\r\n"                     // 3
+            "stray words\r\n"          // 4: also before the first section
+            "[Grupa]\r\n"              // 5
+            "ok=1\r\n"                 // 6
+            "no equals here\r\n"       // 7
+            "  =nameless\r\n"          // 8
+            "[Open\r\n"                // 9: no closing bracket, no "="
+            "\t \r\n"                  // 10: blanks only
+            "[Druga]\r\n"              // 11
+            "x=2\r\n"                  // 12
+            "[grupa]\r\n"              // 13: the same section again
+            "late=3\r\n"               // 14: told once, at 13
+            "also no equals\r\n");     // 15
+    using Why = IniFile::SkippedLine::Why;
+    const struct {
+        int line;
+        Why why;
+        const char* told;
+    } expected[] = {
+        {1, Why::BeforeFirstSection, "before the first [section]"},
+        {4, Why::BeforeFirstSection, "before the first [section]"},
+        {7, Why::NoEquals, "neither a [section] nor a key=value"},
+        {8, Why::EmptyKeyName, "has no name"},
+        {9, Why::NoEquals, "neither a [section] nor a key=value"},
+        {13, Why::RepeatedSection, "section repeated (first on line 5)"},
+    };
+    const auto& skipped = f.skippedLines();
+    ASSERT_EQ(skipped.size(), std::size(expected));
+    EXPECT_EQ(f.skippedLineCount(), qint64(std::size(expected)));
+    DiagnosticSink sink;
+    EXPECT_TRUE(reportHowRead(f, QStringLiteral("catalogue"), sink));
+    ASSERT_EQ(sink.items().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].line);
+        EXPECT_EQ(skipped[i].line, expected[i].line);
+        EXPECT_EQ(skipped[i].why, expected[i].why);
+        const Diagnostic& d = sink.items()[i];
+        EXPECT_EQ(d.file, QStringLiteral("t.inf"));
+        EXPECT_EQ(d.line, expected[i].line);
+        EXPECT_EQ(d.severity, Severity::Warning);
+        EXPECT_TRUE(d.message.contains(QLatin1String(expected[i].told))) << qPrintable(d.message);
+    }
+    // What is read stays as it was.
+    EXPECT_EQ(f.readSection("grupa"), QStringList({"ok"}));
+    EXPECT_EQ(f.readString("Druga", "x"), "2");
+}
+
+// A file of nothing but bad lines keeps a bounded list, and the author hears how many more.
+TEST(IniFile, SkippedLinesAreKeptBoundedAndCounted) {
+    const int lines = int(IniFile::kMaxSkippedLines) + 250;
+    QByteArray text = "[S]\n";
+    for (int i = 0; i < lines; ++i) text += "x\n";
+    const IniFile f = ini(text);
+    EXPECT_EQ(f.skippedLines().size(), IniFile::kMaxSkippedLines);
+    EXPECT_EQ(f.skippedLineCount(), lines);
+    DiagnosticSink sink;
+    reportHowRead(f, QStringLiteral("catalogue"), sink);
+    ASSERT_EQ(sink.items().size(), IniFile::kMaxSkippedLines + 1);
+    EXPECT_EQ(sink.items().back().line, int(IniFile::kMaxSkippedLines) + 1);
+    EXPECT_TRUE(sink.items().back().message.contains(QStringLiteral("250 more lines skipped")))
+        << qPrintable(sink.items().back().message);
+}
+
 TEST(IniFile, DoubledBackslashInThePathStillFindsTheFile) {
     QTemporaryDir dir;
     test::writeFile(dir.path(), "CDIndex.inf", "[Grupa]\nG=\n");

@@ -185,33 +185,94 @@ TEST_F(DesktopService, GivesADocumentToTheDesktopsOpenerInItsFolder) {
     EXPECT_EQ(r->folder, canonical(disc + "/docs"));
 }
 
-TEST_F(DesktopService, GivesFilesTheKernelCannotStartToTheOpenerWithoutParameters) {
+// What cannot run here never takes the document with it: a script runs through the interpreter
+// its first line names even without the execute bit (a FAT stick mounted with showexec shows
+// none); anything else goes to the desktop's opener, which is given the document when there is
+// one and the command itself only when there is not.
+TEST_F(DesktopService, NeverDropsTheDocumentOfACommandThatCannotRunHere) {
     const PathPrefix path(openerDir);
+    const QString root = contentRoot(appPath);
+    const QString documentQ = root + "\\docs\\read me.txt";
+    enum Ran { Script, OpenerWithDocument, OpenerWithCommand };
     struct Case {
         const char* name;
         QString relativePath;
         QByteArray bytes;
         bool executable;
+        QString Q;
+        Ran ran;
     } cases[] = {
-        {"document", "setup/readme.txt", "read me\n", false},
-        {"program for another system", "setup/SETUP.EXE", QByteArray("MZ\x90\0", 4), true},
-        {"executable text without an interpreter line", "setup/run", "touch pwned\n", true},
-        {"empty executable file", "setup/empty", "", true},
+        {"script without the execute bit, with a document", "setup/skripta.sh",
+         recordingScript(out), false, documentQ, Script},
+        {"script without the execute bit, alone", "setup/skripta.sh", recordingScript(out), false,
+         "", Script},
+        {"program for another system, with a document", "setup/SETUP.EXE",
+         QByteArray("MZ\x90\0", 4), true, documentQ, OpenerWithDocument},
+        {"program for another system, alone", "setup/SETUP.EXE", QByteArray("MZ\x90\0", 4), true,
+         "", OpenerWithCommand},
+        {"program for another system, its document missing", "setup/SETUP.EXE",
+         QByteArray("MZ\x90\0", 4), true, root + "\\docs\\gone.txt", OpenerWithCommand},
+        {"executable text without an interpreter line", "setup/run", "touch pwned\n", true,
+         documentQ, OpenerWithDocument},
+        {"an interpreter named without its path", "setup/rel.sh", "#!sh\ntouch pwned\n", false,
+         documentQ, OpenerWithDocument},
+        {"an interpreter that is not there", "setup/gone.sh", "#!/no/such/sh\ntouch pwned\n",
+         false, "", OpenerWithCommand},
+        {"a document as the command", "setup/readme.txt", "read me\n", false, documentQ,
+         OpenerWithDocument},
+        {"empty executable file", "setup/empty", "", true, "", OpenerWithCommand},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(out);
+        QFile::remove(disc + "/" + c.relativePath);
         const QString file = c.executable ? writeScript(disc, c.relativePath, c.bytes)
                                           : test::writeFile(disc, c.relativePath, c.bytes);
-        procPokreni(test::catalogueForm(file), contentRoot(appPath) + "\\docs\\read me.txt");
+        procPokreni(test::catalogueForm(file), c.Q);
+        expectNoChildren();
         const std::optional<Record> r = waitForRecord(out);
-        ASSERT_TRUE(r) << "the opener never ran";
+        ASSERT_TRUE(r) << "nothing ran";
+        EXPECT_EQ(r->folder, canonical(disc + "/setup"));
+        if (c.ran == Script && c.Q.isEmpty()) {
+            EXPECT_EQ(r->count, 0);
+            continue;
+        }
         ASSERT_EQ(r->count, 1);
         ASSERT_EQ(r->arguments.size(), 1);
-        EXPECT_EQ(canonical(r->arguments[0]), canonical(file));
-        EXPECT_EQ(r->folder, canonical(disc + "/setup"));
+        EXPECT_EQ(canonical(r->arguments[0]),
+                  canonical(c.ran == OpenerWithCommand ? file : document));
     }
     EXPECT_TRUE(QDir(disc + "/setup").entryList({"pwned*"}).isEmpty());
+}
+
+// The interpreter line is read as the kernel reads it: its one optional argument comes first,
+// then the script, then the document; nothing passes through a shell.
+TEST_F(DesktopService, PlansAScriptWithoutTheExecuteBitThroughItsInterpreter) {
+    const QString plain = test::writeFile(disc, "s/plain.sh", "#!/bin/sh\necho\n");
+    const QString withArgument = test::writeFile(disc, "s/arg.sh", "#! /bin/sh  -e -u \necho\n");
+    const QString env = test::writeFile(disc, "s/env.py", "#!/usr/bin/env python3\n");
+    const struct {
+        const char* name;
+        QString file;
+        QString program;
+        QStringList before;  // what comes before the script
+    } cases[] = {
+        {"plain", plain, "/bin/sh", {}},
+        {"with an argument", withArgument, "/bin/sh", {"-e -u"}},
+        {"through env", env, "/usr/bin/env", {"python3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plan = platform::planLaunch(ShellRequest{
+            "Open", test::catalogueForm(c.file), "\"" + test::catalogueForm(document) + "\"", "", 1});
+        ASSERT_TRUE(plan);
+        EXPECT_FALSE(plan->viaOpener);
+        EXPECT_EQ(plan->program, c.program);
+        ASSERT_EQ(plan->arguments.size(), c.before.size() + 2);
+        EXPECT_EQ(plan->arguments.mid(0, c.before.size()), c.before);
+        EXPECT_EQ(canonical(plan->arguments[c.before.size()]), canonical(c.file));
+        EXPECT_EQ(canonical(plan->arguments.last()), canonical(document));
+    }
 }
 
 TEST_F(DesktopService, PlansNothingWhenThereIsNothingToStart) {

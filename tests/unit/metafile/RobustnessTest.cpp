@@ -309,7 +309,7 @@ TEST(MetafileRobustness, TellsTheAuthorWhatWasWrong) {
         {"a whole WMF", sampleWmf(), ""},
         {"a whole EMF", sampleEmf(), ""},
         {"an object out of range", WmfBuilder().pen(0, 1, 0).select(5000).bytes(),
-         "record 1 (type 0x012d): no object 5000 to select"},
+         "record 1 (type 0x012d, META_SELECTOBJECT): no object 5000 to select"},
         {"a deleted object", EmfBuilder().rec(DELETEOBJECT, {9}).bytes(), "no object 9 to delete"},
         {"a zero extent", WmfBuilder().rec(wmfr::SETWINDOWEXT, {0, 100}).bytes(),
          "zero window extent"},

@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "PictureFixtures.h"
@@ -187,9 +187,11 @@ TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath("folder.jpg");
     ASSERT_TRUE(QDir().mkpath(folder));
-    // What each path is, as the loader tells the author.
-    std::vector<std::pair<QString, QLatin1String>> paths{
-        {test::catalogueForm(folder), QLatin1String("not a picture file")}};
+    // What each path is, as the loader tells the author: there but no file (the author moves it
+    // rather than looks for a missing one), or not there at all.
+    const QLatin1String notAFile("not a picture file");
+    std::vector<std::tuple<QString, ErrorKind, QLatin1String>> paths{
+        {test::catalogueForm(folder), ErrorKind::NotRegularFile, notAFile}};
 #ifdef _WIN32
     // A named pipe whose server never writes: a read would wait for ever. The system lists no
     // file by that name, so it is not found.
@@ -198,20 +200,20 @@ TEST(PictureLoad, FoldersPipesAndDevicesFailWithoutBlocking) {
     const HANDLE server = CreateNamedPipeW(reinterpret_cast<LPCWSTR>(pipe.utf16()),
                                            PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 0, 0, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    paths.emplace_back(pipe, QLatin1String("not found"));
+    paths.emplace_back(pipe, ErrorKind::NotFound, QLatin1String("not found"));
 #else
     const QString pipe = QDir(dir.path()).filePath("pipe.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString device = QDir(dir.path()).filePath("zero.png");
     ASSERT_TRUE(QFile::link("/dev/zero", device));
     for (const QString& path : {pipe, device})
-        paths.emplace_back(test::catalogueForm(path), QLatin1String("not a picture file"));
+        paths.emplace_back(test::catalogueForm(path), ErrorKind::NotRegularFile, notAFile);
 #endif
-    for (const auto& [path, what] : paths) {
+    for (const auto& [path, kind, what] : paths) {
         SCOPED_TRACE(path.toStdString());
         const auto loaded = loadPicture(path);
         ASSERT_FALSE(loaded.ok());
-        EXPECT_EQ(loaded.error().kind, ErrorKind::NotFound);
+        EXPECT_EQ(loaded.error().kind, kind);
         EXPECT_TRUE(loaded.error().message.contains(what)) << loaded.error().message.toStdString();
     }
 #ifdef _WIN32

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "MetafileBuilder.h"
+#include "common/Picture.h"
+#include "common/metafile/Dib.h"
+#include "common/metafile/Metafile.h"
+
+namespace dravix {
+namespace {
+
+using test::Bytes;
+
+// A packed DIB: a BITMAPINFOHEADER with these fields, a grey colour table for depths up to 8
+// and the pixel rows, each byte 0x40; `cut` drops that many bytes from the end.
+struct Dib {
+    uint32_t headerSize = 40;
+    int32_t width = 4;
+    int32_t height = 4;
+    uint16_t bits = 24;
+    uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
+    int cut = 0;
+
+    QByteArray bytes() const {
+        Bytes b;
+        b.u32(headerSize).i32(width).i32(height).u16(1).u16(bits).u32(compression);
+        b.u32(0).u32(0).u32(0).u32(coloursUsed).u32(0);
+        const int colours = bits <= 8 ? (coloursUsed ? int(coloursUsed) : 1 << bits) : 0;
+        for (int i = 0; i < colours; ++i) b.u8(uint8_t(i)).u8(uint8_t(i)).u8(uint8_t(i)).u8(0);
+        const qint64 stride = (qint64(std::abs(width)) * bits + 31) / 32 * 4;
+        const qint64 pixelBytes = std::min<qint64>(stride * std::abs(height), 1 << 16);
+        b.raw(QByteArray(qsizetype(pixelBytes), '\x40'));
+        return b.bytes().left(b.size() - cut);
+    }
+    Dib& set(void (*change)(Dib&)) {
+        change(*this);
+        return *this;
+    }
+};
+
+metafile::ByteReader readerOf(const QByteArray& bytes) {
+    return metafile::ByteReader::of(bytes);
+}
+
+// Each hostile bitmap is refused, and the refusal says what was wrong and where: the kind of
+// damage and the header field or byte count at fault.
+TEST(Dib, HostileBitmapsSayWhyTheyCannotBeDrawn) {
+    const struct {
+        const char* name;
+        QByteArray packed;
+        ErrorKind kind;
+        const char* says;
+    } cases[] = {
+        {"cut in its size field", Dib().bytes().left(3), ErrorKind::Truncated,
+         "cut short at byte 3 of its size field"},
+        {"a header of 8 bytes", Dib{.headerSize = 8}.bytes(), ErrorKind::Malformed,
+         "a bitmap header of 8 bytes"},
+        {"a 40-byte header cut at 20", Dib().bytes().left(20), ErrorKind::Truncated,
+         "the 40-byte bitmap header is cut short at byte 20"},
+        {"an OS/2 header of 20 bytes", Dib{.headerSize = 20}.bytes(), ErrorKind::Unsupported,
+         "a 20-byte bitmap header"},
+        {"no width", Dib{.width = 0}.bytes(), ErrorKind::Malformed, "a width of 0 pixels"},
+        {"a negative width", Dib{.width = -4}.bytes(), ErrorKind::Malformed,
+         "a width of -4 pixels"},
+        {"no height", Dib{.height = 0}.bytes(), ErrorKind::Malformed, "a height of 0 pixels"},
+        {"3 bits a pixel", Dib{.bits = 3}.bytes(), ErrorKind::Malformed, "3 bits a pixel"},
+        {"0 bits a pixel, no JPEG", Dib{.bits = 0}.bytes(), ErrorKind::Malformed,
+         "0 bits a pixel without JPEG or PNG"},
+        {"an unknown compression", Dib{.compression = 9}.bytes(), ErrorKind::Unsupported,
+         "compression 9 is not known"},
+        {"100000 x 100000", Dib{.width = 100000, .height = 100000}.bytes(), ErrorKind::TooLarge,
+         "100000 x 100000 pixels, more than the 100000000"},
+        {"top-down, one row over the budget", Dib{.width = 10000, .height = -10001}.bytes(),
+         ErrorKind::TooLarge, "10000 x 10001 pixels"},
+        {"a colour table cut short", Dib{.bits = 8}.bytes().left(40 + 4 * 10),
+         ErrorKind::Truncated, "need 1064 bytes, 80 are there"},
+        {"rows missing", Dib{.cut = 28}.bytes(), ErrorKind::Truncated,
+         "its 4 rows of pixels need 48 bytes, 20 are there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = metafile::decodePackedDib(readerOf(c.packed));
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().kind, c.kind) << qPrintable(decoded.error().message);
+        EXPECT_TRUE(decoded.error().message.contains(QLatin1String(c.says)))
+            << qPrintable(decoded.error().message);
+    }
+    // The same bytes, whole and sound, are drawn.
+    const auto sound = metafile::decodePackedDib(readerOf(Dib().bytes()));
+    ASSERT_TRUE(sound.ok()) << qPrintable(sound.error().message);
+    EXPECT_EQ(sound->size(), QSize(4, 4));
+    EXPECT_EQ(sound->pixel(3, 3), qRgb(0x40, 0x40, 0x40));
+}
+
+// A metafile's record passes the bitmap's reason on to the author, named by its record, with
+// the kind of damage it is.
+TEST(Dib, AMetafileTellsWhichRecordHeldWhichBitmapAndWhy) {
+    const auto stretchDib = [](const QByteArray& dib) {
+        Bytes r;
+        r.u32(0x00CC0020).u16(0).i16(4).i16(4).i16(0).i16(0).i16(10).i16(10).i16(0).i16(0);
+        return test::WmfBuilder().raw(test::wmfr::STRETCHDIB, r.raw(dib).bytes()).bytes();
+    };
+    const struct {
+        const char* name;
+        QByteArray wmf;
+        ErrorKind kind;
+        const char* says;
+    } cases[] = {
+        {"3 bits a pixel", stretchDib(Dib{.bits = 3}.bytes()), ErrorKind::Malformed,
+         "(type 0x0f43, META_STRETCHDIB): a bitmap that cannot be drawn: the bitmap header "
+         "gives 3 bits a pixel"},
+        {"too large", stretchDib(Dib{.width = 60000, .height = 60000}.bytes()),
+         ErrorKind::TooLarge, "META_STRETCHDIB): a bitmap that cannot be drawn: the bitmap "
+                              "header gives 60000 x 60000 pixels"},
+        {"rows missing", stretchDib(Dib{.cut = 10}.bytes()), ErrorKind::Truncated,
+         "need 48 bytes, 38 are there"},
+        {"a rectangle cut short", test::WmfBuilder().rec(test::wmfr::RECTANGLE, {5, 5}).bytes(),
+         ErrorKind::Truncated, "(type 0x041b, META_RECTANGLE): 10 bytes, shorter than its fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mf = metafile::parseMetafile(c.wmf, QStringLiteral("slika.wmf"));
+        ASSERT_TRUE(mf.ok()) << qPrintable(mf.error().message);
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        Error problem;
+        (*mf)->play(p, QRectF(image.rect()), &problem);
+        EXPECT_EQ(problem.kind, c.kind) << qPrintable(problem.message);
+        EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
+        EXPECT_TRUE(problem.message.contains(QLatin1String(c.says))) << qPrintable(problem.message);
+    }
+}
+
+// A BMP file goes through the same stages after its file header; where Qt's reader refuses
+// the pixels, the author still hears what in the header no reader draws.
+TEST(Dib, BmpFilesShareTheStagesAndTheirReasons) {
+    const auto bmp = [](const QByteArray& packed, uint32_t offBits = 0) {
+        Bytes f;
+        f.raw("BM").u32(uint32_t(14 + packed.size())).u32(0).u32(offBits ? offBits : 14 + 40);
+        return f.raw(packed).bytes();
+    };
+    const struct {
+        const char* name;
+        QByteArray file;
+        ErrorKind kind;
+        const char* says;
+    } cases[] = {
+        {"no BM", QByteArray("PK") + Dib().bytes(), ErrorKind::Malformed, "does not start with"},
+        {"header cut", bmp(Dib().bytes().left(10)), ErrorKind::Truncated, "is cut short at byte 10"},
+        {"3 bits a pixel", bmp(Dib{.bits = 3}.bytes()), ErrorKind::Malformed,
+         "Qt's BMP reader"},
+        {"3 bits a pixel, why", bmp(Dib{.bits = 3}.bytes()), ErrorKind::Malformed,
+         "3 bits a pixel (1, 4, 8, 16, 24 or 32 are known)"},
+        {"over the budget", bmp(Dib{.width = 20000, .height = 20000}.bytes()),
+         ErrorKind::TooLarge, "20000 x 20000 pixels"},
+        {"rows missing", bmp(Dib{.cut = 30}.bytes()), ErrorKind::Truncated,
+         "need 48 bytes, 18 are there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = loadPictureFromBytes(c.file, QStringLiteral("bmp"), "a.bmp");
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().kind, c.kind) << qPrintable(loaded.error().message);
+        EXPECT_EQ(loaded.error().file, QStringLiteral("a.bmp"));
+        EXPECT_TRUE(loaded.error().message.contains(QLatin1String(c.says)))
+            << qPrintable(loaded.error().message);
+    }
+    const auto sound = loadPictureFromBytes(bmp(Dib().bytes()), QStringLiteral("bmp"), "a.bmp");
+    ASSERT_TRUE(sound.ok()) << qPrintable(sound.error().describe());
+    EXPECT_EQ(sound->size(), QSize(4, 4));
+}
+
+}  // namespace
+}  // namespace dravix
