@@ -61,7 +61,7 @@ QByteArray toWindows1250(const QString& text) {
     QByteArray out;
     for (QChar ch : text) {
         EXPECT_TRUE(byCharacter.contains(ch))
-            << "not in code page 1250: U+" << std::hex << ch.unicode();
+            << "not in code page 1250: U+" << std::hex << int(ch.unicode());
         out += byCharacter.value(ch);
     }
     return out;
