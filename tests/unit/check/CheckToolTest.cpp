@@ -117,7 +117,7 @@ TEST_F(CheckTool, WhatWouldBeCutOffOrDistortedIsWarnedAtItsValue) {
         const char* name;
         QByteArray item;  // lines 4.. of the catalogue
         QSize picture;    // made as \p.jpg when not empty
-        QString warning;  // expected at line 5, empty for none
+        QString warning;  // expected at line 6, the value's, empty for none
     } cases[] = {
         {"short title", "Naslov=Igre\n", {}, ""},
         {"long title",
