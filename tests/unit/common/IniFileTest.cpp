@@ -171,8 +171,11 @@ TEST(IniFile, Utf8WithoutMarkIsReadAsUtf8AndWindows1250NeverIs) {
         EXPECT_FALSE(asCp1250.decoded().looksLikeUtf8);
         EXPECT_EQ(asCp1250.readString("S", "Naslov"), text);
 
+        // Plain ASCII is the same either way, and stays Windows-1250.
+        const bool ascii = text.toUtf8() == cp1250;
         const IniFile asUtf8 = ini("[S]\r\nNaslov=" + text.toUtf8() + "\r\n");
-        EXPECT_EQ(asUtf8.decoded().encoding, TextEncoding::Utf8NoBom);
+        EXPECT_EQ(asUtf8.decoded().encoding,
+                  ascii ? TextEncoding::Windows1250 : TextEncoding::Utf8NoBom);
         EXPECT_EQ(asUtf8.readString("S", "Naslov"), text);
     }
     // Byte sequences a loose check would take for UTF-8, which the UTF-8 decoder would turn into
@@ -183,8 +186,6 @@ TEST(IniFile, Utf8WithoutMarkIsReadAsUtf8AndWindows1250NeverIs) {
         EXPECT_EQ(f.decoded().encoding, TextEncoding::Windows1250) << loose.toHex().constData();
         EXPECT_EQ(f.readString("S", "Naslov").size(), loose.size());
     }
-    // Plain ASCII is the same either way and stays Windows-1250.
-    EXPECT_EQ(ini("[S]\nNaslov=abc\n").decoded().encoding, TextEncoding::Windows1250);
 }
 
 TEST(IniFile, NulEndsTheLineAndBinaryGarbageIsSurvived) {
