@@ -1,12 +1,5 @@
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef near  // windows.h's old pointer words; the fixtures have a near()
-#undef far
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
@@ -19,6 +12,16 @@
 #include "PictureFixtures.h"
 #include "TestSupport.h"
 #include "common/Picture.h"
+
+// After our headers: windows.h defines the metafile record names (META_...) as macros.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef near  // windows.h's old pointer words; the fixtures have a near()
+#undef far
+#endif
 
 namespace dravix {
 namespace {
