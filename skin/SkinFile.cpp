@@ -4,6 +4,7 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
+#include "platform/NativePath.h"
 #include "skin/SkinValues.h"
 
 namespace dravix {
@@ -91,7 +92,9 @@ Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& secti
     const QString path = joinPath(appPath, value.text);
     Result<Picture> picture = loadPicture(path);
     if (picture) return SkinValue(std::move(*picture));
-    return fail(picture.error().kind, pictureProblem(value.text, path, picture.error()));
+    const Error& e = picture.error();
+    return fail(e.kind, QStringLiteral("picture \"%1\" cannot be loaded: %2 (%3)")
+                            .arg(path, e.message, errorKindName(e.kind)));
 }
 
 void forEachSkinValue(const IniFile& skin, const QString& appPath,
@@ -164,12 +167,14 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
                                 .arg(item.section.name, key));
             }
         } else if (item.key == SkinKey::Pic) {
-            const WrittenPathCheck where =
-                checkWrittenPath(item.value.text, joinPath(appPath, item.value.text));
-            if (!where.problem.isEmpty())
-                out.warning(
-                    file, item.value.line,
-                    QStringLiteral("[%1] %2: %3").arg(item.section.name, key, where.problem));
+            const QString path = joinPath(appPath, item.value.text);
+            const platform::NativeLookup found = platform::lookupNative(path);
+            if (found.caseMismatch) {
+                out.warning(file, item.value.line,
+                            QStringLiteral("[%1] %2: \"%3\" exists only as \"%4\" (letter case "
+                                           "differs)")
+                                .arg(item.section.name, key, path, found.path));
+            }
         }
         return true;
     });
