@@ -7,7 +7,7 @@
 
 #include "ui/ErrorGuard.h"
 #include "ui/PictureControl.h"
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 namespace dravix {
 

@@ -14,7 +14,7 @@
 #include "ui/Fonts.h"
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 namespace dravix::check {
 

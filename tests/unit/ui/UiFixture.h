@@ -24,7 +24,7 @@
 #include "ui/Fonts.h"
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 inline void PrintTo(const QPoint& p, std::ostream* os) {
     *os << "QPoint(" << p.x() << ", " << p.y() << ")";

@@ -1,4 +1,4 @@
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
