@@ -9,6 +9,7 @@
 
 #include "Bench.h"
 #include "common/metafile/Metafile.h"
+#include "ui/UnitMain.h"
 
 namespace bench {
 
@@ -49,12 +50,13 @@ void draw(benchmark::State& state, const QString& suffix) {
             return state.SkipWithError(why.c_str());
         }
     }
-    QImage canvas(265, 193, QImage::Format_ARGB32_Premultiplied);
+    // Drawn where the menu shows an entry's picture.
+    QImage canvas(dravix::TfrmMain::kPictureBoxSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         canvas.fill(Qt::white);
         const auto parsed = dravix::metafile::parseMetafile(bytes, file);
         QPainter painter(&canvas);
-        (*parsed)->play(painter, QRectF(0, 0, 265, 193));
+        (*parsed)->play(painter, QRectF(canvas.rect()));
     }
     state.SetLabel(describe(file));
 }

@@ -20,12 +20,13 @@
 #include "common/Paths.h"
 #include "common/Picture.h"
 #include "platform/NativePath.h"
+#include "ui/UnitMain.h"
 
 namespace bench {
 
 namespace {
 
-const QSize kShown(265, 193);  // imgPicture on the details page
+const QSize kShown = dravix::TfrmMain::kPictureBoxSize;
 
 QString discMenu() {
     return paths().inputs + "/pictures/Menu";
@@ -64,7 +65,7 @@ void fillOurs(benchmark::State& state) {
         tree.clear();
         releaseFreeMemory();
         state.ResumeTiming();
-        const dravix::IniFile ini(appPath + QStringLiteral("\\CDIndex.inf"));
+        const dravix::IniFile ini(dravix::catalogueFilePath(appPath));
         dravix::FillContext context;
         context.appPath = appPath;
         context.catalogue = &ini;

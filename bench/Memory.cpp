@@ -15,7 +15,7 @@
 #include "ui/PictureControl.h"
 #include "ui/UnitAbout.h"
 #include "ui/UnitSplash.h"
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 using bench::child::report;
 using bench::child::statusKb;

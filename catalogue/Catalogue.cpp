@@ -338,6 +338,10 @@ QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts) {
     return found;
 }
 
+QString catalogueFilePath(const QString& appPath) {
+    return joinPath(appPath, QStringLiteral("\\") + QString::fromLatin1(kCatalogueFileName));
+}
+
 QString resolveContentPath(const QString& appPath, const QString& written) {
     return joinPath(contentRoot(appPath), written);
 }

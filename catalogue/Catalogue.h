@@ -79,6 +79,10 @@ constexpr int kMaxTreeNodes = 250'000;
 // memory; a picture beyond it is left out. A file named more than once is loaded once.
 constexpr qint64 kMaxPictureBytes = 768ll << 20;
 
+// The catalogue's file name, and its path: gbAppPath + "\CDIndex.inf".
+inline constexpr char kCatalogueFileName[] = "CDIndex.inf";
+QString catalogueFilePath(const QString& appPath);
+
 // Removes every node, then fills the tree from the root section "Grupa".
 void FillTreeView(QTreeWidget* tree, const FillContext& context);
 

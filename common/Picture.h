@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "common/Error.h"
-#include "common/metafile/Dib.h"
+#include "common/PixelBudget.h"
 
 namespace dravix {
 
@@ -26,14 +26,11 @@ PictureFormat pictureFormatForExtension(const QString& extension);
 // its header gives: its pixels are decoded only when drawn.
 class Picture {
   public:
-    // Pixel budget: headers claiming more than this are refused before anything is allocated.
-    // Every kind of picture shares the bitmaps' one budget (its choice is explained there).
-    static constexpr qint64 kMaxPixels = metafile::kMaxBitmapPixels;
+    // The pixel budget (PixelBudget.h), by the names the picture code uses.
+    static constexpr qint64 kMaxPixels = kMaxPicturePixels;
     static constexpr qint64 kMaxFileBytes = 256ll * 1024 * 1024;
-
-    // True when width x height pixels exceed the budget; safe for any 32-bit sizes.
     static constexpr bool overPixelBudget(qint64 width, qint64 height) {
-        return metafile::overBitmapBudget(width, height);
+        return dravix::overPixelBudget(width, height);
     }
 
     Picture() = default;

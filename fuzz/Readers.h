@@ -26,6 +26,7 @@
 #include "common/Picture.h"
 #include "common/metafile/Metafile.h"
 #include "skin/SkinValues.h"
+#include "ui/UnitMain.h"
 
 namespace dravix::fuzz {
 
@@ -120,7 +121,7 @@ inline int countNodes(const QTreeWidgetItem* item, int depth, int* maxDepth) {
 
 // The catalogue walk over a fuzzed catalogue, as the author tool runs it (every check on).
 inline void readCatalogue(const QByteArray& bytes) {
-    const IniFile ini = IniFile::fromBytes(bytes, QStringLiteral("CDIndex.inf"));
+    const IniFile ini = IniFile::fromBytes(bytes, QString::fromLatin1(kCatalogueFileName));
     DiagnosticSink sink;
     int busy = 0;
     int lastListed = 0;
@@ -179,7 +180,7 @@ inline void readPicture(const QByteArray& bytes, const QString& extension) {
     require(p.isEmpty() || (size.width() >= 0 && size.height() >= 0), "sizes are not negative");
     for (const bool stretch : {true, false}) {
         Error err;
-        const QImage img = p.render(QSize(265, 193), stretch, &err);
+        const QImage img = p.render(TfrmMain::kPictureBoxSize, stretch, &err);
         require(qint64(img.width()) * img.height() <= Picture::kMaxPixels,
                 "a drawn picture keeps to the pixel budget");
     }

@@ -67,7 +67,7 @@ const std::vector<SkinSection>& skinSections() {
 }
 
 QString skinFilePath(const QString& appPath) {
-    return joinPath(appPath, QStringLiteral("\\DravixCD.inf"));
+    return joinPath(appPath, QStringLiteral("\\") + QString::fromLatin1(kSkinFileName));
 }
 
 Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& section, SkinKey key,

@@ -41,7 +41,8 @@ struct SkinSection {
 // In the order the pass applies them.
 const std::vector<SkinSection>& skinSections();
 
-// gbAppPath + "\DravixCD.inf".
+// The skin file's name, and its path: gbAppPath + "\DravixCD.inf".
+inline constexpr char kSkinFileName[] = "DravixCD.inf";
 QString skinFilePath(const QString& appPath);
 
 using SkinValue = std::variant<Picture, qint32, bool>;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "skin/SkinFile.h"
-#include "ui/PictureControl.h"
 
 namespace dravix {
 
@@ -20,7 +19,7 @@ qint32 extent(qint32 v) {
     return std::clamp(v, 0, kMaxExtent);
 }
 
-PictureControl* pictureTarget(const SkinTargets& t, SkinTarget target) {
+SkinPicture* pictureTarget(const SkinTargets& t, SkinTarget target) {
     switch (target) {
         case SkinTarget::imgSkin:
             return t.imgSkin;
@@ -52,7 +51,7 @@ QWidget* plainTarget(const SkinTargets& t, SkinTarget target) {
     }
 }
 
-void applyToPictureControl(PictureControl* c, SkinKey key, const SkinValue& v) {
+void applyToPicture(SkinPicture* c, SkinKey key, const SkinValue& v) {
     switch (key) {
         case SkinKey::Pic:
             c->setPicture(std::get<Picture>(v));
@@ -76,7 +75,7 @@ void applyToPictureControl(PictureControl* c, SkinKey key, const SkinValue& v) {
             c->setStretch(std::get<bool>(v));
             break;
         case SkinKey::Visible:
-            c->setVisible(std::get<bool>(v));
+            c->setControlVisible(std::get<bool>(v));
             break;
     }
 }
@@ -114,8 +113,8 @@ void ReArrangeForm(const SkinTargets& targets) {
         }
         // A missing target still has its value converted: a broken value ends the pass
         // whether or not there is a control to take it.
-        if (PictureControl* c = pictureTarget(targets, item.section.target))
-            applyToPictureControl(c, item.key, *item.converted);
+        if (SkinPicture* c = pictureTarget(targets, item.section.target))
+            applyToPicture(c, item.key, *item.converted);
         else if (QWidget* w = plainTarget(targets, item.section.target))
             applyToWidget(w, item.key, *item.converted);
         return true;

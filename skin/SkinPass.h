@@ -4,20 +4,36 @@
 #include <QWidget>
 
 #include "common/Error.h"
+#include "common/Picture.h"
 
 namespace dravix {
 
-class PictureControl;
+// A picture control as the skin pass sees it: one setter for each key of a picture section.
+// The window's picture controls implement it, so the skin builds against no window.
+class SkinPicture {
+  public:
+    virtual void setPicture(const Picture& picture) = 0;
+    virtual void setControlTop(int top) = 0;
+    virtual void setControlLeft(int left) = 0;
+    virtual void setControlWidth(int width) = 0;
+    virtual void setControlHeight(int height) = 0;
+    virtual void setAutoSize(bool on) = 0;
+    virtual void setStretch(bool on) = 0;
+    virtual void setControlVisible(bool visible) = 0;
+
+  protected:
+    ~SkinPicture() = default;
+};
 
 // The main window's controls that a skin file may change.
 struct SkinTargets {
     QString appPath;  // gbAppPath
-    PictureControl* imgSkin = nullptr;
-    PictureControl* cmdAbout = nullptr;
-    PictureControl* cmdPokreni = nullptr;
-    PictureControl* cmdMinimize = nullptr;
-    PictureControl* cmdClose = nullptr;
-    PictureControl* cmdTitleBar = nullptr;
+    SkinPicture* imgSkin = nullptr;
+    SkinPicture* cmdAbout = nullptr;
+    SkinPicture* cmdPokreni = nullptr;
+    SkinPicture* cmdMinimize = nullptr;
+    SkinPicture* cmdClose = nullptr;
+    SkinPicture* cmdTitleBar = nullptr;
     QWidget* TreeView1 = nullptr;
     QWidget* pnlPage = nullptr;
     DiagnosticSink* sink = nullptr;  // null in the menu

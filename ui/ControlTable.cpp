@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <stdexcept>
 
 #include "common/Paths.h"
 #include "ui/ContentTree.h"
@@ -41,6 +43,50 @@ QFont fontFor(const FontSpec& spec, const QFont& base) {
     return font;
 }
 
+const ControlSpec& controlSpec(std::span<const ControlSpec> table, const char* name) {
+    for (const ControlSpec& spec : table)
+        if (qstrcmp(spec.name, name) == 0) return spec;
+    throw std::out_of_range(std::string("no control named ") + name);
+}
+
+namespace {
+
+// Centres a window the first time it is shown, before it comes up on the screen.
+class CentreOnFirstShow : public QObject {
+  public:
+    explicit CentreOnFirstShow(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show && !event->spontaneous()) {
+            window_->removeEventFilter(this);
+            centreOnPrimaryScreen(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+ControlSet setUpWindow(QWidget* window, const WindowSpec& spec) {
+    window->setWindowTitle(uiText(spec.caption));
+    if (spec.font.family || spec.font.pixelSize > 0)
+        window->setFont(fontFor(spec.font, window->font()));
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, spec.color);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+    window->setFixedSize(spec.clientSize);
+    new CentreOnFirstShow(window);
+    return buildControls(window, spec.layout);
+}
+
 namespace {
 
 bool isWindowed(ControlKind kind) {
@@ -59,7 +105,9 @@ void setColors(QWidget* w, const ControlSpec& spec, QPalette::ColorRole backgrou
 }
 
 QWidget* create(const ControlSpec& spec, QWidget* parent) {
-    const QString text = spec.text ? QString::fromUtf8(spec.text) : QString();
+    const QString text = spec.caption ? uiText(*spec.caption)
+                         : spec.text  ? QString::fromUtf8(spec.text)
+                                      : QString();
     switch (spec.kind) {
         case ControlKind::Picture: {
             auto* c = new PictureControl(parent);

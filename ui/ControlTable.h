@@ -9,6 +9,7 @@
 #include <span>
 
 #include "common/Picture.h"
+#include "ui/Texts.h"
 
 namespace dravix {
 
@@ -44,7 +45,8 @@ struct ControlSpec {
     bool stretch = false;
     bool autoSize = false;
     const char* picture = nullptr;  // built-in picture, a resource path
-    const char* text = nullptr;     // caption, or the memo's first line
+    std::optional<UiText> caption;  // a caption in words, translated
+    const char* text = nullptr;     // otherwise the text as is: a placeholder, a name
     FontSpec font;
     std::optional<QColor> textColor;
     std::optional<QColor> color;  // panel and memo colour; a label with one is not transparent
@@ -67,6 +69,25 @@ class ControlSet {
     QHash<QString, QWidget*> byName_;
     QList<QWidget*> order_;
 };
+
+// The control of a layout table by name. Throws std::out_of_range when the table has none:
+// every name asked for is the program's own.
+const ControlSpec& controlSpec(std::span<const ControlSpec> table, const char* name);
+
+// What every window of the menu is made of: a caption, the colour behind its pictures, its
+// fixed client size, the font its controls start from, and its layout table.
+struct WindowSpec {
+    UiText caption;
+    QColor color;
+    QSize clientSize;
+    FontSpec font;  // no family and no size: Qt's default
+    std::span<const ControlSpec> layout;
+};
+
+// The construction steps the windows share: the window takes its spec's caption, colour, size
+// and font, is centred on the primary screen the first time it is shown (and left where it is
+// afterwards), and gets the controls of its layout table, which are returned.
+ControlSet setUpWindow(QWidget* window, const WindowSpec& spec);
 
 // Creates the controls of a table on a window. Every control's object name is its table name.
 // Controls that are windows of their own (everything but pictures and labels) lie above all

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "ui/UnitAbout.h"
+#include "ui/UnitMain.h"
 #include "ui/UnitSplash.h"
-#include "ui/unitMain.h"
 
 namespace dravix {
 

@@ -5,32 +5,34 @@
 
 #include "common/Error.h"
 #include "common/Picture.h"
+#include "skin/SkinPass.h"
 
 namespace dravix {
 
 // A picture on a window, with the behaviour the layout relies on: it paints nothing where it has
 // no picture (so a hot zone is transparent), follows its picture's size while auto-size is on,
 // stretches or clips, and reports clicks, double-clicks, presses and releases.
-class PictureControl : public QWidget {
+class PictureControl : public QWidget, public SkinPicture {
     Q_OBJECT
   public:
     explicit PictureControl(QWidget* parent = nullptr);
 
-    void setPicture(const Picture& picture);  // while auto-size is on, resizes at once
+    void setPicture(const Picture& picture) override;  // while auto-size is on, resizes at once
     const Picture& picture() const { return picture_; }
 
     // While on, the control has its picture's natural size (0 x 0 without a picture), and
     // width and height changes are overridden.
-    void setAutoSize(bool on);
+    void setAutoSize(bool on) override;
     bool autoSize() const { return autoSize_; }
-    void setStretch(bool on);
+    void setStretch(bool on) override;
     bool stretch() const { return stretch_; }
 
     // Geometry one property at a time, as a layout table or a skin sets it.
-    void setControlLeft(int left);
-    void setControlTop(int top);
-    void setControlWidth(int width);
-    void setControlHeight(int height);
+    void setControlLeft(int left) override;
+    void setControlTop(int top) override;
+    void setControlWidth(int width) override;
+    void setControlHeight(int height) override;
+    void setControlVisible(bool visible) override { setVisible(visible); }
 
     // The error of the last draw (a JPEG whose data turned out damaged), for the author tool.
     const std::optional<Error>& drawError() const { return drawError_; }

@@ -1,13 +1,9 @@
 #include "ui/UnitAbout.h"
 
-#include <QEventLoop>
-#include <QPointer>
 #include <QShowEvent>
-#include <QWindow>
 
 #include "ui/ErrorGuard.h"
 #include "ui/PictureControl.h"
-#include "ui/unitMain.h"
 
 namespace dravix {
 
@@ -23,7 +19,7 @@ using K = ControlKind;
 const ControlSpec kLayout[] = {
     {.name = "Image1",
      .kind = K::Picture,
-     .geometry = {0, 0, 610, 389},
+     .geometry = {0, 0, TfrmAbout::kClientWidth, TfrmAbout::kClientHeight},
      .autoSize = true,
      .picture = ":/images/about.jpg"},
     // Hot zone over the painted close button of the credits picture.
@@ -33,18 +29,18 @@ const ControlSpec kLayout[] = {
 
 }  // namespace
 
-// A dialog, kept with the main window while it is up: the task bar shows the program once.
-TfrmAbout::TfrmAbout(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-    frmAbout = this;
-    setWindowTitle(QStringLiteral("About"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFixedSize(kClientWidth, kClientHeight);
+std::span<const ControlSpec> TfrmAbout::layout() {
+    return kLayout;
+}
 
-    controls_ = buildControls(this, kLayout);
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    frmAbout = this;
+    setAttribute(Qt::WA_QuitOnClose, false);
+    controls_ = setUpWindow(this, {.caption = UiText::AboutCaption,
+                                   .color = Qt::black,
+                                   .clientSize = {kClientWidth, kClientHeight},
+                                   .font = {},
+                                   .layout = kLayout});
     Image1 = controls_.get<PictureControl>(QStringLiteral("Image1"));
     imgClose = controls_.get<PictureControl>(QStringLiteral("imgClose"));
     connect(imgClose, &PictureControl::clicked, this,
@@ -53,42 +49,15 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::Framele
 
 TfrmAbout::~TfrmAbout() {
     if (frmAbout == this) frmAbout = nullptr;
-    if (loop_) loop_->quit();
-}
-
-void TfrmAbout::exec() {
-    if (loop_) return;  // already up
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    loop_ = &loop;
-    QPointer<TfrmAbout> self(this);
-    if (QWindow* main = frmMain ? frmMain->windowHandle() : nullptr; main && !parentWidget()) {
-        create();
-        windowHandle()->setTransientParent(main);
-    }
-    show();
-    raise();
-    activateWindow();
-    emit shownModally();
-    if (isVisible()) loop.exec(QEventLoop::DialogExec);
-    if (self) {
-        loop_ = nullptr;
-        setWindowModality(Qt::NonModal);
-    }
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous() || placed_) return;
-    placed_ = true;
-    centreOnPrimaryScreen(this);
-}
-
-// However the window goes away (its hot zone, or the window manager closing it), the modal
-// display ends.
-void TfrmAbout::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (loop_ && !event->spontaneous()) loop_->quit();
+    QDialog::showEvent(event);
+    if (event->spontaneous() || !isModal()) return;
+    // On top and with the keyboard even where no window manager hands them over.
+    raise();
+    activateWindow();
+    emit shownModally();
 }
 
 void TfrmAbout::imgCloseClick() {

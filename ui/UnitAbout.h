@@ -1,22 +1,24 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include "ui/ControlTable.h"
-
-class QEventLoop;
 
 namespace dravix {
 
 class PictureControl;
 
-// The About window: the credits picture, shown modally until its painted button is clicked.
-class TfrmAbout : public QWidget {
+// The About window: the credits picture, shown modally (exec()) until its painted button is
+// clicked.
+class TfrmAbout : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kClientWidth = 610;
     static constexpr int kClientHeight = 389;
+    static std::span<const ControlSpec> layout();
 
+    // Made with the main window as its parent it stays with that window: the task bar shows
+    // the program once.
     explicit TfrmAbout(QWidget* parent = nullptr);
     ~TfrmAbout() override;
 
@@ -24,23 +26,18 @@ class TfrmAbout : public QWidget {
     PictureControl* Image1 = nullptr;    // the picture
     PictureControl* imgClose = nullptr;  // hot zone over its painted close button
 
-    // Shows the window modally and returns when it is closed.
-    void exec();
-    bool isShowingModally() const { return loop_ != nullptr; }
+    bool isShowingModally() const { return isVisible() && isModal(); }
 
   signals:
-    void shownModally();  // the modal display has begun (tests close it from here)
+    void shownModally();  // the modal display has begun
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     void imgCloseClick();
 
     ControlSet controls_;
-    QEventLoop* loop_ = nullptr;
-    bool placed_ = false;
 };
 
 extern TfrmAbout* frmAbout;

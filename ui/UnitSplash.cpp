@@ -25,7 +25,7 @@ using K = ControlKind;
 const ControlSpec kLayout[] = {
     {.name = "Image2",
      .kind = K::Picture,
-     .geometry = {0, 0, 611, 388},
+     .geometry = {0, 0, TfrmSplash::kClientWidth, TfrmSplash::kClientHeight},
      .autoSize = true,
      .picture = ":/images/splash.jpg"},
     // Hot zone over the painted button of the splash picture.
@@ -71,23 +71,24 @@ class FillBar : public QWidget {
 
 }  // namespace
 
+std::span<const ControlSpec> TfrmSplash::layout() {
+    return kLayout;
+}
+
 TfrmSplash::TfrmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus) {
     frmSplash = this;
-    setWindowTitle(QStringLiteral("Dravix CD"));
     // Not modal and never in the way of the main window: it takes neither the activation nor
     // the keyboard (keys go to the tree beneath it), and it does not keep the program running
     // once the main window is closed.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipText));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFixedSize(kClientWidth, kClientHeight);
-
-    controls_ = buildControls(this, kLayout);
+    controls_ = setUpWindow(this, {.caption = UiText::SplashCaption,
+                                   .color = palette().color(QPalette::ToolTipText),
+                                   .clientSize = {kClientWidth, kClientHeight},
+                                   .font = {},
+                                   .layout = kLayout});
     Image2 = controls_.get<PictureControl>(QStringLiteral("Image2"));
     Image1 = controls_.get<PictureControl>(QStringLiteral("Image1"));
     connect(Image1, &PictureControl::clicked, this,
@@ -146,10 +147,6 @@ void TfrmSplash::endProgress() {
 void TfrmSplash::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    if (!placed_) {
-        placed_ = true;
-        centreOnPrimaryScreen(this);
-    }
     guarded(QStringLiteral("frmSplash.FormShow"), [this] { FormShow(); });
 }
 

@@ -18,6 +18,7 @@ class TfrmSplash : public QWidget {
     // The fill's progress bar along the bottom edge.
     static constexpr int kProgressHeight = 3;
     static inline const QColor kProgressColor{246, 204, 38};
+    static std::span<const ControlSpec> layout();
 
     explicit TfrmSplash(QWidget* parent = nullptr);
     ~TfrmSplash() override;
@@ -53,7 +54,6 @@ class TfrmSplash : public QWidget {
 
     ControlSet controls_;
     QWidget* bar_ = nullptr;
-    bool placed_ = false;
     int progressDone_ = 0;
     int progressListed_ = 0;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/Picture.h"
+#include "common/PixelBudget.h"
 
 // jpeglib.h needs size_t and FILE declared first, and jerror.h the configuration jpeglib.h reads.
 #include <jpeglib.h>
@@ -295,13 +295,13 @@ Result<HeaderInfo> readHeader(const QByteArray& bytes, const QString& displayNam
         return fail(ErrorKind::Unsupported,
                     QStringLiteral("arithmetic-coded JPEG is not supported by this libjpeg"));
 #endif
-    if (Picture::overPixelBudget(info.size.width(), info.size.height()))
+    if (overPixelBudget(info.size.width(), info.size.height()))
         return fail(ErrorKind::TooLarge,
                     QStringLiteral("the JPEG header gives %1 x %2 pixels, more than the %3 "
                                    "pixels a picture may have")
                         .arg(info.size.width())
                         .arg(info.size.height())
-                        .arg(Picture::kMaxPixels));
+                        .arg(kMaxPicturePixels));
     return info;
 }
 
@@ -327,7 +327,7 @@ Decoded decode(const QByteArray& bytes, int eighths, const QString& displayName)
     prepare(s.get());
     Output out{};
     out.eighths = result.eighths;
-    out.maxPixels = Picture::kMaxPixels;
+    out.maxPixels = kMaxPicturePixels;
     const bool finished =
         runDecode(s.get(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &out);
 
@@ -350,7 +350,7 @@ Decoded decode(const QByteArray& bytes, int eighths, const QString& displayName)
         fail(kindOf(s->fatalCode, s->sawEndOfData), message);
     } else if (out.overBudget) {
         fail(ErrorKind::TooLarge,
-             QStringLiteral("the decoded JPEG would exceed %1 pixels").arg(Picture::kMaxPixels));
+             QStringLiteral("the decoded JPEG would exceed %1 pixels").arg(kMaxPicturePixels));
     } else if (out.outOfMemory) {
         fail(ErrorKind::TooLarge, QStringLiteral("not enough memory to decode the JPEG"));
     } else if (s->damageWarnings > 0) {

@@ -14,7 +14,7 @@ Error dibError(ErrorKind kind, const QString& message) {
 
 constexpr int kBmpFileHeader = 14;
 // Qt's readers refuse to allocate more than this (in MB): the budget at 32 bits a pixel.
-constexpr int kAllocationLimitMb = int((kMaxBitmapPixels * 4 + (1 << 20) - 1) >> 20);
+constexpr int kAllocationLimitMb = int((kMaxPicturePixels * 4 + (1 << 20) - 1) >> 20);
 
 bool knownDepth(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -57,7 +57,7 @@ QImage clearedImage(const DibHeader& h) {
     else if (h.bitCount >= 4)
         f = QImage::Format_Indexed8;
     const qint64 w = std::abs(h.width);
-    if (w <= 0 || h.rows() <= 0 || overBitmapBudget(w, h.rows())) return QImage();
+    if (w <= 0 || h.rows() <= 0 || overPixelBudget(w, h.rows())) return QImage();
     QImage image(int(w), int(h.rows()), f);
     if (!image.isNull()) image.fill(f == QImage::Format_RGB32 ? 0xff000000u : 0u);
     return image;
@@ -162,14 +162,14 @@ Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage int
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kAllocationLimitMb);
     const QSize declared = reader.size();
-    if (declared.isValid() && overBitmapBudget(declared.width(), declared.height()))
+    if (declared.isValid() && overPixelBudget(declared.width(), declared.height()))
         return dibError(ErrorKind::TooLarge,
                         QStringLiteral("the %1 data give %2 x %3 pixels, more than the %4 a "
                                        "picture may have")
                             .arg(QString::fromLatin1(format).toUpper())
                             .arg(declared.width())
                             .arg(declared.height())
-                            .arg(kMaxBitmapPixels));
+                            .arg(kMaxPicturePixels));
     QImage image = std::move(into);
     if (!reader.read(&image) || image.isNull())
         return dibError(ErrorKind::Malformed,
@@ -276,13 +276,13 @@ std::optional<Error> checkDibDrawable(const DibHeader& h) {
 
 std::optional<Error> checkDibBudget(const DibHeader& h) {
     const qint64 w = std::abs(h.width);
-    if (!overBitmapBudget(w, h.rows())) return std::nullopt;
+    if (!overPixelBudget(w, h.rows())) return std::nullopt;
     return dibError(ErrorKind::TooLarge,
                     QStringLiteral("the bitmap header gives %1 x %2 pixels, more than the %3 "
                                    "pixels a picture may have")
                         .arg(w)
                         .arg(h.rows())
-                        .arg(kMaxBitmapPixels));
+                        .arg(kMaxPicturePixels));
 }
 
 std::optional<Error> checkDibRows(const DibHeader& h, qint64 available) {
@@ -471,7 +471,7 @@ Result<QImage> decodeBitmap16(ByteReader r, ByteReader bits) {
                             .arg(width)
                             .arg(height)
                             .arg(widthBytes));
-    if (overBitmapBudget(width, height))
+    if (overPixelBudget(width, height))
         return dibError(ErrorKind::TooLarge, QStringLiteral("a Bitmap16 of %1 x %2 pixels").arg(width).arg(height));
     if (widthBytes * height > bits.remaining())
         return dibError(ErrorKind::Truncated,

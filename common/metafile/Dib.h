@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "common/PixelBudget.h"
 #include "common/metafile/ByteReader.h"
 #include "common/metafile/Records.h"
 
@@ -16,7 +17,7 @@ namespace dravix::metafile {
 // the bitmaps inside metafiles all come through here, in four stages, each a function below:
 //
 //   header  -> readDibHeader: what the BITMAPINFOHEADER (or core header) says
-//   budget  -> checkDibBudget: its pixel count against kMaxBitmapPixels, before any allocation
+//   budget  -> checkDibBudget: its pixel count against kMaxPicturePixels (common/PixelBudget.h), before any allocation
 //   palette -> the colour table: as stored, or looked up in the metafile's logical palette
 //              (DIB_PAL_COLORS), or a grey ramp where the device's own colours are meant
 //   pixels  -> checkDibRows (an uncompressed bitmap holds all its rows), rleDamage (where an
@@ -32,19 +33,6 @@ namespace dravix::metafile {
 // readers). OS/2 2.x Huffman and RLE24 bitmaps and other headers are drawn by no one: a BMP
 // file hands them to Qt's reader, which refuses them, and the author hears what the header
 // says and why it is not drawn.
-
-// The most pixels a bitmap (and any picture: they share the budget) may claim. 100 million
-// pixels are 400 MB decoded: more than any screen shows, yet every BMP file that loaded before
-// metafile bitmaps shared this budget still loads (they were held to 32 million: a metafile
-// bitmap now costs no more than the same bitmap as a file).
-constexpr qint64 kMaxBitmapPixels = 100'000'000;
-
-// True when width x height pixels exceed the budget; safe for any 32-bit sizes.
-constexpr bool overBitmapBudget(qint64 width, qint64 height) {
-    if (width <= 0 || height <= 0) return false;
-    return width > kMaxBitmapPixels || height > kMaxBitmapPixels ||
-           width * height > kMaxBitmapPixels;
-}
 
 enum DibCompression : uint32_t {
     BI_RGB = 0,

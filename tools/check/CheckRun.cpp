@@ -14,7 +14,7 @@
 #include "ui/Fonts.h"
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 namespace dravix::check {
 
@@ -98,7 +98,7 @@ void checkPictureData(QTreeWidgetItem* item, const IniFile& catalogue, Diagnosti
         Error error;
         const bool banner = r->Naslov.isEmpty() && r->Opis.isEmpty() && r->CMDPath.isEmpty() &&
                             r->CMDParam.isEmpty() && item->childCount() > 0;
-        r->pPicture.render(QSize(265, 193), true, &error);
+        r->pPicture.render(TfrmMain::kPictureBoxSize, true, &error);
         if (!error.message.isEmpty()) {
             const int line =
                 banner ? 0 : catalogue.readValue(item->text(0), QStringLiteral("PicPath")).line;
@@ -176,8 +176,7 @@ Report run(const Options& options) {
     const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
 
     report.json["appFolder"] = window.appPath();
-    report.json["catalogue"] =
-        platform::toNative(window.appPath() + QStringLiteral("\\CDIndex.inf"));
+    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.appPath()));
     report.json["tree"] = treeJson(*window.TreeView1);
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;

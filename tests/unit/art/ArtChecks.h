@@ -11,15 +11,17 @@
 #include <cmath>
 #include <ostream>
 
-inline void PrintTo(const QRect& r, std::ostream* os) {
-    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
-}
+#include "QtPrinters.h"
+#include "ui/UnitMain.h"
 
 namespace dravix::test::art {
 
-// The main window draws its 610 x 388 background stretched into a 609 x 385 control at 0, 0.
+// The main window draws its 610 x 388 background stretched into its background control
+// (imgSkin) at 0, 0.
 constexpr int kPictureW = 610, kPictureH = 388;
-constexpr int kControlW = 609, kControlH = 385;
+inline QSize backgroundControl() {
+    return controlSpec(TfrmMain::layout(), "imgSkin").geometry.size();
+}
 
 inline int distance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
@@ -68,6 +70,7 @@ inline void expectFrameAround(const QImage& pic, const QRect& control, const cha
     SCOPED_TRACE(what);
     const QRgb ground = pic.pixel(pic.width() / 2, pic.height() / 2);
     const auto isLine = [&](int x, int y) { return luma(pic.pixel(x, y)) > luma(ground) + 60; };
+    const int kControlW = backgroundControl().width(), kControlH = backgroundControl().height();
     const int midX = int((control.center().x() + 0.5) * kPictureW / kControlW);
     const int midY = int((control.center().y() + 0.5) * kPictureH / kControlH);
 

@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "ArtChecks.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitSplash.h"
 
 namespace dravix::test::art {
 namespace {
@@ -217,14 +220,16 @@ TEST_F(Background, GoldFramesRunAlongTheirColumnsAndRows) {
 
 TEST_F(Background, FramesEncloseTheTreeAndPanelOnceStretched) {
     // Tree and panel as the main window lays them out.
-    expectFrameAround(pic_, QRect(7, 72, 209, 260), "tree");
-    expectFrameAround(pic_, QRect(223, 32, 375, 300), "panel");
+    expectFrameAround(pic_, controlSpec(TfrmMain::layout(), "TreeView1").geometry, "tree");
+    expectFrameAround(pic_, controlSpec(TfrmMain::layout(), "pnlPage").geometry, "panel");
 }
 
 // The strip is yellow wherever no hot zone lies over it, so both painted buttons lie wholly
 // under their hot zones once the picture is stretched into the control.
 TEST_F(Background, StripOutsideTheHotZonesIsPlainYellow) {
-    const QRect about(4, 350, 69, 33), launch(504, 350, 97, 33);
+    const QRect about = controlSpec(TfrmMain::layout(), "cmdAbout").geometry;
+    const QRect launch = controlSpec(TfrmMain::layout(), "cmdPokreni").geometry;
+    const int kControlW = backgroundControl().width(), kControlH = backgroundControl().height();
     const int stripTop = 345;
     const int firstRow = int(std::ceil(windowStart(stripTop, kPictureH, kControlH)));
     int checked = 0;
@@ -300,8 +305,10 @@ TEST(SplashAndAbout, PaintedButtonFillsTheHotZone) {
         const char* name;
         QSize size;
         QRect zone;
-    } cases[] = {{"splash.jpg", QSize(611, 388), QRect(480, 346, 129, 33)},
-                 {"about.jpg", QSize(610, 389), QRect(508, 345, 97, 32)}};
+    } cases[] = {{"splash.jpg", QSize(TfrmSplash::kClientWidth, TfrmSplash::kClientHeight),
+                  controlSpec(TfrmSplash::layout(), "Image1").geometry},
+                 {"about.jpg", QSize(TfrmAbout::kClientWidth, TfrmAbout::kClientHeight),
+                  controlSpec(TfrmAbout::layout(), "imgClose").geometry}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage pic = resourceImage(c.name).convertToFormat(QImage::Format_RGB32);

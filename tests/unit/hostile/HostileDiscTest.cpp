@@ -21,12 +21,13 @@
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
+#include "ui/UnitMain.h"
 
 namespace dravix::test::hostile {
 namespace {
 
 // The details view's picture frame.
-const QSize kDetailsFrame(265, 193);
+const QSize kDetailsFrame = TfrmMain::kPictureBoxSize;
 
 // A disc in a temporary folder: the menu folder "Menu" holds the catalogue, the content root
 // above it holds the pictures (under "Slike").

@@ -7,18 +7,9 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
-
-// Readable failures for the Qt values these tests compare.
-inline void PrintTo(const QRect& r, std::ostream* os) {
-    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
-}
-inline void PrintTo(const QSize& s, std::ostream* os) {
-    *os << "QSize(" << s.width() << "x" << s.height() << ")";
-}
-inline void PrintTo(const QColor& c, std::ostream* os) {
-    *os << c.name(QColor::HexArgb).toStdString();
-}
+#include "skin/SkinFile.h"
 
 namespace dravix::test {
 
@@ -31,7 +22,9 @@ class SkinFolder {
     QString nativePath() const { return dir_.path(); }
     const QString& appPath() const { return appPath_; }
 
-    void writeSkin(const QByteArray& text) const { write("DravixCD.inf", crlf(text)); }
+    void writeSkin(const QByteArray& text) const {
+        write(QString::fromLatin1(kSkinFileName), crlf(text));
+    }
     void write(const QString& relative, const QByteArray& bytes) const {
         writeFile(dir_.path(), relative, bytes);
     }

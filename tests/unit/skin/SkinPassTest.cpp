@@ -7,6 +7,7 @@
 #include "skin/SkinFile.h"
 #include "skin/SkinPass.h"
 #include "ui/PictureControl.h"
+#include "ui/UnitMain.h"
 
 namespace dravix {
 
@@ -23,6 +24,11 @@ QColor pixel(QWidget* w, int x, int y) {
     return w->grab().toImage().pixelColor(x, y);
 }
 
+// Where the main window's layout puts a control.
+QRect design(const char* name) {
+    return controlSpec(TfrmMain::layout(), name).geometry;
+}
+
 }  // namespace
 
 // The main window's skinnable controls with their design-time geometry and flags, on a parent
@@ -31,22 +37,22 @@ class SkinPass : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.ok());
-        window.resize(611, 388);
-        imgSkin = control(0, 0, 609, 385, false, true);
+        window.resize(TfrmMain::kClientWidth, TfrmMain::kClientHeight);
+        imgSkin = control("imgSkin");
         imgSkin->setPicture(
             makePicture({61, 39}, Qt::green, Qt::green));  // the built-in background
-        cmdPokreni = control(504, 350, 97, 33, false, true);
-        cmdClose = control(590, 4, 18, 18, true, false);
-        cmdClose->setPicture(makePicture({18, 18}, Qt::gray, Qt::gray));
-        cmdTitleBar = control(8, 4, 557, 18, true, true);
-        cmdTitleBar->setPicture(makePicture({557, 18}, Qt::yellow, Qt::yellow));
-        cmdMinimize = control(569, 4, 18, 18, true, false);
-        cmdMinimize->setPicture(makePicture({18, 18}, Qt::gray, Qt::gray));
-        cmdAbout = control(4, 350, 69, 33, false, false);
+        cmdPokreni = control("cmdPokreni");
+        cmdClose = control("cmdClose");
+        cmdClose->setPicture(makePicture(design("cmdClose").size(), Qt::gray, Qt::gray));
+        cmdTitleBar = control("cmdTitleBar");
+        cmdTitleBar->setPicture(makePicture(design("cmdTitleBar").size(), Qt::yellow, Qt::yellow));
+        cmdMinimize = control("cmdMinimize");
+        cmdMinimize->setPicture(makePicture(design("cmdMinimize").size(), Qt::gray, Qt::gray));
+        cmdAbout = control("cmdAbout");
         pnlPage = new QWidget(&window);
-        pnlPage->setGeometry(223, 32, 375, 300);
+        pnlPage->setGeometry(design("pnlPage"));
         tree = new QTreeWidget(&window);
-        tree->setGeometry(7, 72, 209, 260);
+        tree->setGeometry(design("TreeView1"));
 
         targets.appPath = folder.appPath();
         targets.imgSkin = imgSkin;
@@ -60,11 +66,13 @@ class SkinPass : public ::testing::Test {
         targets.sink = &sink;
     }
 
-    PictureControl* control(int x, int y, int w, int h, bool autoSize, bool stretch) {
+    // A picture control as the layout makes it, without its built-in picture.
+    PictureControl* control(const char* name) {
+        const ControlSpec& spec = controlSpec(TfrmMain::layout(), name);
         auto* c = new PictureControl(&window);
-        c->setGeometry(x, y, w, h);
-        c->setStretch(stretch);
-        c->setAutoSize(autoSize);
+        c->setGeometry(spec.geometry);
+        c->setStretch(spec.stretch);
+        c->setAutoSize(spec.autoSize);
         return c;
     }
 
@@ -126,8 +134,9 @@ TEST_F(SkinPass, FindsSectionsAndKeysInAnyLetterCase) {
     folder.writeSkin("[skin]\n.pic=\\bg.bmp\n[tree]\n.WIDTH=0x20\n[panel]\n.lEfT=$10\n");
     ReArrangeForm(targets);
     EXPECT_EQ(imgSkin->picture().size(), QSize(10, 10));
-    EXPECT_EQ(tree->geometry(), QRect(7, 72, 32, 260));
-    EXPECT_EQ(pnlPage->geometry(), QRect(16, 32, 375, 300));
+    const QRect treeAt = design("TreeView1");
+    EXPECT_EQ(tree->geometry(), QRect(treeAt.topLeft(), QSize(32, treeAt.height())));
+    EXPECT_EQ(pnlPage->geometry(), design("pnlPage").translated(16 - design("pnlPage").x(), 0));
 }
 
 TEST_F(SkinPass, SetsGeometryOneCoordinateAtATime) {
@@ -137,8 +146,9 @@ TEST_F(SkinPass, SetsGeometryOneCoordinateAtATime) {
         "[PANEL]\n.Top=7\n");
     ReArrangeForm(targets);
     EXPECT_EQ(cmdAbout->geometry(), QRect(20, 10, 30, 40));
-    EXPECT_EQ(tree->geometry(), QRect(7, -5, 209, 100));
-    EXPECT_EQ(pnlPage->geometry(), QRect(223, 7, 375, 300));
+    const QRect treeAt = design("TreeView1");
+    EXPECT_EQ(tree->geometry(), QRect(treeAt.x(), -5, treeAt.width(), 100));
+    EXPECT_EQ(pnlPage->geometry(), design("pnlPage").translated(0, 7 - design("pnlPage").y()));
     EXPECT_TRUE(sink.items().empty());
 }
 
@@ -160,7 +170,7 @@ TEST_F(SkinPass, AStretchedPictureFillsTheLaunchHotZone) {
     folder.writeSkin("[cmdPOKRENI]\n.Pic=\\Skin\\go.bmp\n");
     ASSERT_TRUE(cmdPokreni->picture().isEmpty());
     ReArrangeForm(targets);
-    EXPECT_EQ(cmdPokreni->geometry(), QRect(504, 350, 97, 33)) << "no auto-size: size stays";
+    EXPECT_EQ(cmdPokreni->geometry(), design("cmdPokreni")) << "no auto-size: size stays";
     EXPECT_EQ(pixel(cmdPokreni, 2, 2), QColor(Qt::red));
     EXPECT_EQ(pixel(cmdPokreni, 40, 30), QColor(Qt::red));
     EXPECT_EQ(pixel(cmdPokreni, 60, 2), QColor(Qt::blue));
@@ -180,12 +190,12 @@ TEST_F(SkinPass, ASkinBackgroundReplacesTheBuiltInOne) {
     folder.writeBmp("back.bmp", {20, 10}, Qt::darkRed, Qt::darkBlue);
     folder.writeSkin("[SKIN]\n.Pic=\\back.bmp\n");
     ReArrangeForm(targets);
-    EXPECT_EQ(imgSkin->geometry(), QRect(0, 0, 609, 385));
+    EXPECT_EQ(imgSkin->geometry(), design("imgSkin"));
     EXPECT_EQ(pixel(imgSkin, 100, 200), QColor(Qt::darkRed));
     EXPECT_EQ(pixel(imgSkin, 500, 300), QColor(Qt::darkBlue));
     // Only the background changed.
     EXPECT_TRUE(cmdPokreni->picture().isEmpty());
-    EXPECT_EQ(cmdClose->picture().size(), QSize(18, 18));
+    EXPECT_EQ(cmdClose->picture().size(), design("cmdClose").size());
 }
 
 TEST_F(SkinPass, VisibleHidesAndShows) {
@@ -208,22 +218,22 @@ TEST_F(SkinPass, AutoSizeOverridesWidthAndHeight) {
     // The close button's auto-size is on: a width set in its section does not last.
     folder.writeSkin("[cmdCLOSE]\n.Width=40\n.Height=40\n");
     ReArrangeForm(targets);
-    EXPECT_EQ(cmdClose->geometry(), QRect(590, 4, 18, 18));
+    EXPECT_EQ(cmdClose->geometry(), design("cmdClose"));
 
     // ... not even when the same section turns auto-size off, since that comes later.
     folder.writeSkin("[cmdCLOSE]\n.AutoSize=0\n.Width=40\n");
     ReArrangeForm(targets);
     EXPECT_FALSE(cmdClose->autoSize());
-    EXPECT_EQ(cmdClose->size(), QSize(18, 18));
+    EXPECT_EQ(cmdClose->size(), design("cmdClose").size());
     // Once it is off, a later pass may size it.
     ReArrangeForm(targets);
-    EXPECT_EQ(cmdClose->size(), QSize(40, 18));
+    EXPECT_EQ(cmdClose->size(), QSize(40, design("cmdClose").height()));
 
     // Auto-size on a hot zone without a picture shrinks it to nothing.
     folder.writeSkin("[cmdABOUT]\n.AutoSize=1\n");
     ReArrangeForm(targets);
     EXPECT_TRUE(cmdAbout->autoSize());
-    EXPECT_EQ(cmdAbout->geometry(), QRect(4, 350, 0, 0));
+    EXPECT_EQ(cmdAbout->geometry(), QRect(design("cmdAbout").topLeft(), QSize(0, 0)));
 }
 
 TEST_F(SkinPass, ANewPictureResizesAnAutoSizedControlAtOnce) {
@@ -234,8 +244,9 @@ TEST_F(SkinPass, ANewPictureResizesAnAutoSizedControlAtOnce) {
         "[cmdTITLEBAR]\n.Width=100\n.Pic=\\bar.bmp\n.Left=50\n"
         "[cmdMINIMIZE]\n.AutoSize=0\n.Pic=\\x.bmp\n.Width=30\n");
     ReArrangeForm(targets);
-    EXPECT_EQ(cmdTitleBar->geometry(), QRect(50, 4, 300, 20));
-    EXPECT_EQ(cmdMinimize->geometry(), QRect(569, 4, 7, 9)) << ".AutoSize comes after .Width";
+    EXPECT_EQ(cmdTitleBar->geometry(), QRect(50, design("cmdTitleBar").y(), 300, 20));
+    EXPECT_EQ(cmdMinimize->geometry(), QRect(design("cmdMinimize").topLeft(), QSize(7, 9)))
+        << ".AutoSize comes after .Width";
 }
 
 TEST_F(SkinPass, ABrokenValueEndsThePassAtThatKey) {
@@ -267,11 +278,12 @@ TEST_F(SkinPass, ABrokenValueEndsThePassAtThatKey) {
     EXPECT_EQ(sink.items()[0].message, "[TREE] .Top: \"12px\" is not an integer");
     // Sections before TREE applied, TREE and PANEL not.
     EXPECT_EQ(imgSkin->x(), 5);
-    EXPECT_EQ(cmdAbout->geometry(), QRect(4, 10, 69, 20));
+    const QRect aboutAt = design("cmdAbout");
+    EXPECT_EQ(cmdAbout->geometry(), QRect(aboutAt.x(), 10, aboutAt.width(), 20));
     EXPECT_TRUE(cmdAbout->isHidden());
     EXPECT_TRUE(cmdTitleBar->isHidden());
-    EXPECT_EQ(tree->geometry(), QRect(7, 72, 209, 260));
-    EXPECT_EQ(pnlPage->geometry(), QRect(223, 32, 375, 300));
+    EXPECT_EQ(tree->geometry(), design("TreeView1"));
+    EXPECT_EQ(pnlPage->geometry(), design("pnlPage"));
 }
 
 TEST_F(SkinPass, ABrokenValueInsideASectionKeepsTheKeysBeforeIt) {
@@ -359,7 +371,7 @@ TEST_F(SkinPass, OnlyAValueOfLengthZeroIsEmpty) {
     EXPECT_THROW(ReArrangeForm(targets), DravixException);
     ASSERT_EQ(sink.items().size(), 1u);
     EXPECT_EQ(sink.items()[0].message, "[PANEL] .Left: \" \" is not an integer");
-    EXPECT_EQ(pnlPage->pos(), QPoint(223, 32));
+    EXPECT_EQ(pnlPage->pos(), design("pnlPage").topLeft());
 }
 
 TEST_F(SkinPass, ConvertsValuesForControlsThatAreMissing) {
@@ -367,7 +379,7 @@ TEST_F(SkinPass, ConvertsValuesForControlsThatAreMissing) {
     targets.TreeView1 = nullptr;
     folder.writeSkin("[TREE]\n.Width=5\n.Height=5x\n");
     EXPECT_THROW(ReArrangeForm(targets), DravixException);
-    EXPECT_EQ(tree->geometry(), QRect(7, 72, 209, 260));
+    EXPECT_EQ(tree->geometry(), design("TreeView1"));
 }
 
 }  // namespace dravix

@@ -77,7 +77,7 @@ QPoint centredOnPrimaryScreen(QSize size) {
 
 TEST(Splash, WindowAndPicture) {
     TfrmSplash splash;
-    EXPECT_EQ(splash.size(), QSize(611, 388));
+    EXPECT_EQ(splash.size(), clientSize<TfrmSplash>());
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Dravix CD"));
     const Qt::WindowFlags flags = splash.windowFlags();
     EXPECT_TRUE(flags & Qt::FramelessWindowHint);
@@ -86,9 +86,9 @@ TEST(Splash, WindowAndPicture) {
     EXPECT_TRUE(splash.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(splash.palette().color(QPalette::Window),
               QApplication::palette().color(QPalette::ToolTipText));
-    EXPECT_EQ(splash.Image2->geometry(), QRect(0, 0, 611, 388));
-    EXPECT_EQ(splash.Image2->picture().size(), QSize(611, 388));
-    EXPECT_EQ(splash.Image1->geometry(), QRect(480, 346, 129, 33));
+    EXPECT_EQ(splash.Image2->geometry(), QRect(QPoint(0, 0), clientSize<TfrmSplash>()));
+    EXPECT_EQ(splash.Image2->picture().size(), clientSize<TfrmSplash>());
+    EXPECT_EQ(splash.Image1->geometry(), layoutGeometry<TfrmSplash>("Image1"));
     EXPECT_TRUE(splash.Image1->picture().isEmpty());
     EXPECT_EQ(splash.Image1->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(splash.Image2->cursor().shape(), Qt::ArrowCursor);
@@ -99,25 +99,29 @@ TEST(Splash, WindowAndPicture) {
     EXPECT_EQ(splash.pos(), centredOnPrimaryScreen(splash.size()));
     // The hot zone is transparent: the screen shows the picture everywhere, its button too.
     const QImage shown = onScreen(&splash);
-    for (QPoint p : {QPoint(5, 5), QPoint(305, 194), QPoint(544, 362), QPoint(610, 387)})
+    const QPoint zone = layoutGeometry<TfrmSplash>("Image1").center();
+    const QPoint corner(TfrmSplash::kClientWidth - 1, TfrmSplash::kClientHeight - 1);
+    for (QPoint p : {QPoint(5, 5), QPoint(305, 194), zone, corner})
         EXPECT_EQ(shown.pixel(p), art(splash, p)) << p.x() << "," << p.y();
 }
 
 TEST(Splash, OnlyALeftClickInsideTheHotZoneHidesIt) {
+    const QRect zone = layoutGeometry<TfrmSplash>("Image1");
+    const QPoint mid = zone.center();
     struct Case {
         QPoint at;  // splash coordinates
         Qt::MouseButton button;
         bool hides;
     } cases[] = {
-        {{480, 346}, Qt::LeftButton, true},    // first pixel of the zone
-        {{608, 378}, Qt::LeftButton, true},    // last pixel
-        {{544, 362}, Qt::LeftButton, true},    // middle
-        {{544, 362}, Qt::RightButton, false},  // only the left button clicks
-        {{479, 362}, Qt::LeftButton, false},   // just left of it, on the painted button
-        {{544, 345}, Qt::LeftButton, false},   // just above
-        {{609, 362}, Qt::LeftButton, false},   // just right
-        {{544, 379}, Qt::LeftButton, false},   // just below
-        {{300, 200}, Qt::LeftButton, false},   // the picture
+        {zone.topLeft(), Qt::LeftButton, true},                 // first pixel of the zone
+        {zone.bottomRight(), Qt::LeftButton, true},             // last pixel
+        {mid, Qt::LeftButton, true},                            // middle
+        {mid, Qt::RightButton, false},                          // only the left button clicks
+        {{zone.left() - 1, mid.y()}, Qt::LeftButton, false},    // just left, on the painted button
+        {{mid.x(), zone.top() - 1}, Qt::LeftButton, false},     // just above
+        {{zone.right() + 1, mid.y()}, Qt::LeftButton, false},   // just right
+        {{mid.x(), zone.bottom() + 1}, Qt::LeftButton, false},  // just below
+        {{300, 200}, Qt::LeftButton, false},                    // the picture
         {{300, 387}, Qt::LeftButton, false},   // bottom edge, where the fill's bar runs
         {{0, 0}, Qt::LeftButton, false},
     };
@@ -134,21 +138,22 @@ TEST(Splash, OnlyALeftClickInsideTheHotZoneHidesIt) {
 // ---- Progress bar ----------------------------------------------------------------------------
 
 TEST(SplashProgress, BarWidthIsTheShareDoneOfTheFullWidth) {
+    constexpr int W = TfrmSplash::kClientWidth;
     struct Case {
         int done, listed, width;
     } cases[] = {
         {0, 0, 0},
         {5, 0, 0},
         {0, 7, 0},
-        {1, 2, 305},
-        {2, 2, 611},
-        {1, 611, 1},
-        {610, 611, 610},
-        {3, 2, 611},  // never beyond the edge
+        {1, 2, W / 2},
+        {2, 2, W},
+        {1, W, 1},
+        {W - 1, W, W - 1},
+        {3, 2, W},  // never beyond the edge
         {-1, 5, 0},
         {4, -5, 0},
-        {INT_MAX - 1, INT_MAX, 610},  // no overflow
-        {INT_MAX, INT_MAX, 611},
+        {INT_MAX - 1, INT_MAX, W - 1},  // no overflow
+        {INT_MAX, INT_MAX, W},
     };
     TfrmSplash splash;
     splash.show();
@@ -169,9 +174,10 @@ TEST(SplashProgress, NeverStepsBackDuringAFill) {
     TfrmSplash splash;
     splash.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    constexpr int W = TfrmSplash::kClientWidth;
     struct Step {
         int done, listed, width;
-    } steps[] = {{5, 10, 305}, {5, 20, 305}, {6, 20, 305}, {15, 20, 458}, {20, 20, 611}};
+    } steps[] = {{5, 10, W / 2}, {5, 20, W / 2}, {6, 20, W / 2}, {15, 20, W * 3 / 4}, {20, 20, W}};
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.done << " of " << s.listed);
         splash.showProgress(s.done, s.listed);
@@ -179,13 +185,13 @@ TEST(SplashProgress, NeverStepsBackDuringAFill) {
         const QImage shown = onScreen(&splash);
         const int y = TfrmSplash::kClientHeight - 1;
         EXPECT_EQ(shown.pixel(s.width - 1, y), TfrmSplash::kProgressColor.rgb());
-        if (s.width < 611) {
+        if (s.width < W) {
             EXPECT_EQ(shown.pixel(s.width, y), art(splash, QPoint(s.width, y)));
         }
     }
     splash.endProgress();  // the next fill starts from nothing
     splash.showProgress(1, 10);
-    EXPECT_EQ(splash.progressWidth(), 61);
+    EXPECT_EQ(splash.progressWidth(), W / 10);
 }
 
 // The bar reaches the screen at each call, without the message loop running, and only when its
@@ -196,6 +202,7 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
     ASSERT_FALSE(splash.progressBar()->isVisible());
     const int bottom = TfrmSplash::kClientHeight - 1;
+    const int right = TfrmSplash::kClientWidth - 1;
     const int top = TfrmSplash::kClientHeight - TfrmSplash::kProgressHeight;
     const QRgb bar = TfrmSplash::kProgressColor.rgb();
     ASSERT_NE(art(splash, QPoint(300, bottom)), bar);
@@ -213,13 +220,13 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
         SCOPED_TRACE(done);
         splash.showProgress(done, 100);
         const int width = splash.progressWidth();
-        ASSERT_EQ(width, 611 * done / 100);
+        ASSERT_EQ(width, TfrmSplash::kClientWidth * done / 100);
         const QImage shown = onScreen(&splash);  // no event processed since the call
         for (int y = top; y <= bottom; ++y) {
             EXPECT_EQ(shown.pixel(0, y), bar);
             EXPECT_EQ(shown.pixel(width - 1, y), bar);
             EXPECT_EQ(shown.pixel(width, y), art(splash, QPoint(width, y)));
-            EXPECT_EQ(shown.pixel(610, y), art(splash, QPoint(610, y)));
+            EXPECT_EQ(shown.pixel(right, y), art(splash, QPoint(right, y)));
         }
         EXPECT_EQ(shown.pixel(0, top - 1), art(splash, QPoint(0, top - 1)));
     }
@@ -227,14 +234,14 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
     splash.showProgress(990, 1000);  // the same 604 pixels as 99 of 100
     splash.showProgress(9900, 10000);
     EXPECT_EQ(paints.count, before);
-    splash.showProgress(999, 1000);  // 610
+    splash.showProgress(999, 1000);  // one pixel short of the edge
     EXPECT_EQ(paints.count, before + 1);
 
     splash.endProgress();
     EXPECT_EQ(splash.progressWidth(), 0);
     EXPECT_FALSE(splash.progressBar()->isVisible());
     const QImage shown = onScreen(&splash);
-    for (int x = 0; x < 611; x += 13) EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
+    for (int x = 0; x <= right; x += 13) EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
     // While it is up, the mouse still finds the picture beneath it.
     splash.showProgress(1, 2);
     ASSERT_TRUE(splash.progressBar()->isVisible());
@@ -294,8 +301,9 @@ TEST(ShowStep, TheSplashIsOnTheScreenBeforeTheFillBegins) {
     EXPECT_LT(firstOf("progress"), firstOf("node"));
     // The screen held the picture at the fill's first step, with the message loop stopped.
     const QImage& first = watch.screens.front();
-    ASSERT_EQ(first.size(), QSize(611, 388));
-    for (QPoint p : {QPoint(100, 100), QPoint(305, 194), QPoint(150, 300), QPoint(544, 362)})
+    ASSERT_EQ(first.size(), clientSize<TfrmSplash>());
+    const QPoint zone = layoutGeometry<TfrmSplash>("Image1").center();
+    for (QPoint p : {QPoint(100, 100), QPoint(305, 194), QPoint(150, 300), zone})
         EXPECT_EQ(first.pixel(p), art(splash, p)) << p.x() << "," << p.y();
     EXPECT_TRUE(splash.isVisible());
     EXPECT_FALSE(splash.isActiveWindow());
@@ -309,6 +317,7 @@ TEST(ShowStep, TheBarGrowsOnTheScreenDuringTheFillAndIsGoneAfterIt) {
     const FillWatch& watch = up.watch;
     ASSERT_GE(watch.screens.size(), 40u);
     const int bottom = TfrmSplash::kClientHeight - 1;
+    constexpr int W = TfrmSplash::kClientWidth;
     const QRgb bar = TfrmSplash::kProgressColor.rgb();
     // At each step the screen shows the bar as wide as the share done so far, and the picture
     // beyond it.
@@ -322,17 +331,17 @@ TEST(ShowStep, TheBarGrowsOnTheScreenDuringTheFillAndIsGoneAfterIt) {
             EXPECT_EQ(shown.pixel(0, bottom), bar);
             EXPECT_EQ(shown.pixel(width - 1, bottom), bar);
         }
-        if (width < 611) {
+        if (width < W) {
             EXPECT_EQ(shown.pixel(width, bottom), art(splash, {width, bottom}));
         }
     }
-    EXPECT_EQ(widest, 611);
+    EXPECT_EQ(widest, W);
     // After the fill the bottom edge shows the picture again.
     EXPECT_EQ(splash.progressWidth(), 0);
     EXPECT_EQ(splash.progressDone(), 41);
     EXPECT_EQ(splash.progressListed(), 41);
     const QImage after = onScreen(&splash);
-    for (int x = 0; x < 611; x += 7) EXPECT_EQ(after.pixel(x, bottom), art(splash, {x, bottom}));
+    for (int x = 0; x < W; x += 7) EXPECT_EQ(after.pixel(x, bottom), art(splash, {x, bottom}));
 }
 
 // The splash is up, but the main window beneath it is active and its tree has the keyboard.
@@ -358,7 +367,7 @@ TEST(ShowStep, KeysReachTheTreeWhileTheSplashIsUp) {
     EXPECT_EQ(current(), QStringLiteral("B"));
     EXPECT_TRUE(splash.isVisible());
     // Dismissing the splash leaves the keyboard where it was.
-    clickAt(&splash, QPoint(544, 362));
+    clickAt(&splash, layoutGeometry<TfrmSplash>("Image1").center());
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(QApplication::activeWindow(), &main);
     QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
@@ -369,13 +378,13 @@ TEST(ShowStep, KeysReachTheTreeWhileTheSplashIsUp) {
 
 TEST(About, WindowAndPicture) {
     TfrmAbout about;
-    EXPECT_EQ(about.size(), QSize(610, 389));
+    EXPECT_EQ(about.size(), clientSize<TfrmAbout>());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
     EXPECT_TRUE(about.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(Qt::black));
-    EXPECT_EQ(about.Image1->geometry(), QRect(0, 0, 610, 389));
-    EXPECT_EQ(about.Image1->picture().size(), QSize(610, 389));
-    EXPECT_EQ(about.imgClose->geometry(), QRect(508, 345, 97, 32));
+    EXPECT_EQ(about.Image1->geometry(), QRect(QPoint(0, 0), clientSize<TfrmAbout>()));
+    EXPECT_EQ(about.Image1->picture().size(), clientSize<TfrmAbout>());
+    EXPECT_EQ(about.imgClose->geometry(), layoutGeometry<TfrmAbout>("imgClose"));
     EXPECT_TRUE(about.imgClose->picture().isEmpty());
     EXPECT_EQ(about.imgClose->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_FALSE(about.isVisible());
@@ -388,6 +397,7 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
     folder.writeCatalogue("[Grupa]\nA=\nB=\nC=\n");
     auto main = showMainWindow(folder);
     TfrmAbout about;
+    const QRect zone = layoutGeometry<TfrmAbout>("imgClose");
     QSignalSpy closed(main.get(), &TfrmMain::closed);
     const QPoint mainPos = main->pos();
     QWindow* mainWindow = main->windowHandle();
@@ -414,10 +424,11 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
                 QTest::keyClick(mainWindow, Qt::Key_End);
                 mainIgnoredKey = main->TreeView1->currentItem() == before;
                 // Clicks on the picture outside the close zone, and just beside it.
-                for (QPoint p : {QPoint(100, 100), QPoint(507, 360), QPoint(556, 377)})
+                for (QPoint p : {QPoint(100, 100), QPoint(zone.left() - 1, zone.center().y()),
+                                 QPoint(zone.center().x(), zone.bottom() + 1)})
                     clickAt(&about, p);
                 stayedAfterOutsideClicks = about.isVisible();
-                clickAt(&about, QPoint(556, 361));
+                clickAt(&about, zone.center());
             });
         EXPECT_TRUE(modal);
         EXPECT_TRUE(centred);
@@ -430,7 +441,7 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].size(), QSize(610, 389));
+    EXPECT_EQ(seen[0].size(), clientSize<TfrmAbout>());
     EXPECT_EQ(seen[0], seen[1]);
     const QImage picture = about.Image1->renderedImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(seen[0], picture);

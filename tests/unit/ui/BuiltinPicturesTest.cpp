@@ -16,9 +16,15 @@ TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
         PictureControl* control;
         QSize natural;
     };
+    // The auto-sized controls take their pictures' sizes, which their layouts give.
+    const auto laidOut = [](const char* name) { return layoutGeometry<TfrmMain>(name).size(); };
     const Case cases[] = {
-        {w.imgSkin, {610, 388}},   {w.cmdTitleBar, {557, 18}},  {w.cmdClose, {18, 18}},
-        {w.cmdMinimize, {18, 18}}, {splash.Image2, {611, 388}}, {about.Image1, {610, 389}},
+        {w.imgSkin, {610, 388}},
+        {w.cmdTitleBar, laidOut("cmdTitleBar")},
+        {w.cmdClose, laidOut("cmdClose")},
+        {w.cmdMinimize, laidOut("cmdMinimize")},
+        {splash.Image2, clientSize<TfrmSplash>()},
+        {about.Image1, clientSize<TfrmAbout>()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control->objectName().toStdString());
@@ -58,8 +64,11 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
     auto w = showMainWindow(folder);
     ASSERT_FALSE(w->imgSkin->picture().isEmpty());
     const QImage shot = w->grab().toImage();
-    // The 610 x 388 picture is stretched to 609 x 385.
-    const double sx = 609.0 / 610.0, sy = 385.0 / 388.0;
+    // The picture is stretched into its control.
+    const QSize control = layoutGeometry<TfrmMain>("imgSkin").size();
+    const QSize picture = w->imgSkin->picture().size();
+    const double sx = double(control.width()) / picture.width();
+    const double sy = double(control.height()) / picture.height();
 
     // The yellow strip: everything on it that is not strip colour is a painted button, and
     // lies in a hot zone.
@@ -69,7 +78,7 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
     ASSERT_LT(qBlue(strip), 110);
     int inAbout = 0, inLaunch = 0;
     for (int y = int(347 * sy); y <= int(386 * sy); ++y) {
-        for (int x = 0; x < 609; ++x) {
+        for (int x = 0; x < control.width(); ++x) {
             const QRgb p = shot.pixel(x, y);
             const int diff = std::abs(qRed(p) - qRed(strip)) + std::abs(qGreen(p) - qGreen(strip)) +
                              std::abs(qBlue(p) - qBlue(strip));

@@ -7,6 +7,7 @@
 
 #include "UiFixture.h"
 #include "ui/Controls.h"
+#include "ui/MenuStart.h"
 #include "ui/UnitAbout.h"
 #include "ui/UnitSplash.h"
 
@@ -17,50 +18,37 @@ namespace {
 
 struct Placement {
     const char* name;
-    const char* parent;  // object name of the parent; null: the window
-    QRect geometry;
     bool shown;  // visible when the window is
 };
 
 TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
-    // Sizes of the auto-sized buttons come from their built-in pictures.
+    // The auto-sized buttons take the sizes of their built-in pictures, which the layout gives
+    // too.
     const Placement table[] = {
-        {"imgSkin", nullptr, {0, 0, 609, 385}, true},
-        {"cmdPokreni", nullptr, {504, 350, 97, 33}, true},
-        {"lblDEBUG", nullptr, {68, 360, 3, 13}, false},
-        {"cmdClose", nullptr, {590, 4, 18, 18}, true},
-        {"cmdTitleBar", nullptr, {8, 4, 557, 18}, true},
-        {"Label2", nullptr, {144, 336, 73, 17}, false},
-        {"cmdMinimize", nullptr, {569, 4, 18, 18}, true},
-        {"cmdAbout", nullptr, {4, 350, 69, 33}, true},
-        {"cmdRezerva", nullptr, {192, 344, 113, 34}, true},
-        {"pnlPage", nullptr, {223, 32, 375, 300}, true},
-        {"pgctrlPages", "pnlPage", {1, -22, 416, 320}, true},
-        {"imgPicture", "TabSheet1", {96, 24, 265, 193}, true},
-        {"lblNaslov", "TabSheet1", {8, 0, 353, 25}, true},
-        {"lblOcjena", "TabSheet1", {24, 112, 57, 28}, true},
-        {"lblCMDPath", "TabSheet1", {0, 256, 377, 17}, false},
-        {"lblParam", "TabSheet1", {0, 272, 377, 17}, false},
-        {"lblOpis", "TabSheet1", {8, 224, 353, 65}, true},
-        {"lblTitleOcjena", "TabSheet1", {0, 88, 89, 25}, false},  // hidden by the create step
-        {"memOpis", "TabSheet1", {376, 176, 385, 81}, false},
-        {"MediaPlayer1", "TabSheet2", {137, 224, 253, 20}, false},
-        {"pnlMonitor", "TabSheet2", {0, 0, 425, 217}, false},
-        {"mplyClick", "TabSheet2", {136, 248, 253, 20}, false},
-        {"TreeView1", nullptr, {7, 72, 209, 260}, true},
+        {"imgSkin", true},      {"cmdPokreni", true},   {"lblDEBUG", false},
+        {"cmdClose", true},     {"cmdTitleBar", true},  {"Label2", false},
+        {"cmdMinimize", true},  {"cmdAbout", true},     {"cmdRezerva", true},
+        {"pnlPage", true},      {"pgctrlPages", true},  {"imgPicture", true},
+        {"lblNaslov", true},    {"lblOcjena", true},    {"lblCMDPath", false},
+        {"lblParam", false},    {"lblOpis", true},
+        {"lblTitleOcjena", false},  // hidden by the create step
+        {"memOpis", false},     {"MediaPlayer1", false}, {"pnlMonitor", false},
+        {"mplyClick", false},   {"TreeView1", true},
     };
     for (const Placement& p : table) {
         SCOPED_TRACE(p.name);
+        const ControlSpec& spec = controlSpec(TfrmMain::layout(), p.name);
         QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parentWidget()->objectName(),
-                  p.parent ? QString::fromLatin1(p.parent) : QString());
-        EXPECT_EQ(c->geometry(), p.geometry);
+                  spec.parent ? QString::fromLatin1(spec.parent) : QString());
+        EXPECT_EQ(c->geometry(), spec.geometry);
         EXPECT_EQ(c->isVisible(), p.shown);
     }
-    EXPECT_EQ(w->size(), QSize(611, 388));
+    EXPECT_EQ(w->size(), clientSize<TfrmMain>());
+    EXPECT_EQ(w->imgPicture->size(), TfrmMain::kPictureBoxSize);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DravixCD"));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
@@ -85,8 +73,8 @@ TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
     // Points where a picture lies under the panel or the tree.
-    const QPoint inTree(50, 150);
-    const QPoint inPanel(580, 300);
+    const QPoint inTree = layoutGeometry<TfrmMain>("TreeView1").center();
+    const QPoint inPanel = layoutGeometry<TfrmMain>("pnlPage").bottomRight() - QPoint(10, 10);
     ASSERT_TRUE(w->imgSkin->geometry().contains(inTree));
     QWidget* atTree = w->childAt(inTree);
     ASSERT_NE(atTree, nullptr);
@@ -95,8 +83,8 @@ TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
     ASSERT_NE(atPanel, nullptr);
     EXPECT_TRUE(atPanel == w->pnlPage || w->pnlPage->isAncestorOf(atPanel));
     // Among pictures, later ones are drawn over earlier ones.
-    EXPECT_EQ(w->childAt(QPoint(595, 10)), w->cmdClose);
-    EXPECT_EQ(w->childAt(QPoint(520, 360)), w->cmdPokreni);
+    EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdClose").center()), w->cmdClose);
+    EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdPokreni").center()), w->cmdPokreni);
 }
 
 TEST(MainWindowLayout, FontsCursorsAndLabelSettings) {
@@ -185,7 +173,8 @@ TEST(MainWindowStartup, WithoutCatalogueTheWindowComesUpEmptyAndSilent) {
     auto w = showMainWindow(folder);
     EXPECT_EQ(w->appPath(), folder.appPath());
     ASSERT_NE(w->catalogue(), nullptr);
-    EXPECT_EQ(w->catalogue()->fileName(), folder.appPath() + QStringLiteral("\\CDIndex.inf"));
+    EXPECT_EQ(w->catalogue()->fileName(),
+              folder.appPath() + QStringLiteral("\\") + QString::fromLatin1(kCatalogueFileName));
     EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
     // The create step replaced the placeholders.
     EXPECT_EQ(w->lblNaslov->text(), QString());
@@ -206,8 +195,8 @@ TEST(MainWindowStartup, CentredOnThePrimaryScreen) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(w->pos(), QPoint(screen.left() + std::max(0, (screen.width() - 611) / 2),
-                               screen.top() + std::max(0, (screen.height() - 388) / 2)));
+    EXPECT_EQ(w->pos(), QPoint(screen.left() + std::max(0, (screen.width() - w->width()) / 2),
+                               screen.top() + std::max(0, (screen.height() - w->height()) / 2)));
 }
 
 TEST(MainWindowStartup, ABrokenSkinValueEndsTheSkinPassButNotTheCreateStep) {
@@ -224,7 +213,7 @@ TEST(MainWindowStartup, ABrokenSkinValueEndsTheSkinPassButNotTheCreateStep) {
     EXPECT_EQ(caught.items[0].handler, s.skinError->handler);
     // Applied up to the broken key, nothing after it.
     EXPECT_EQ(w->cmdAbout->x(), 40);
-    EXPECT_EQ(w->TreeView1->geometry(), QRect(7, 72, 209, 260));
+    EXPECT_EQ(w->TreeView1->geometry(), layoutGeometry<TfrmMain>("TreeView1"));
     // The create step went on: details reset, catalogue opened, tree filled.
     EXPECT_TRUE(s.createStepDone);
     EXPECT_EQ(w->lblNaslov->text(), QString());
@@ -420,7 +409,7 @@ TEST(MainWindowButtons, AboutOpensModallyFromItsHotZoneAndClosesFromItsOwn) {
         EXPECT_FALSE(about.isVisible());
         EXPECT_FALSE(about.isShowingModally());
         EXPECT_FALSE(about.Image1->picture().isEmpty());
-        EXPECT_EQ(about.Image1->size(), QSize(610, 389));
+        EXPECT_EQ(about.Image1->size(), clientSize<TfrmAbout>());
     }
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->pos(), mainPos);
@@ -446,12 +435,12 @@ TEST(MainWindowButtons, ClicksOnTheStripOutsideTheHotZonesDoNothing) {
 
 TEST(SplashWindow, OnlyItsHotZoneHidesIt) {
     TfrmSplash splash;
-    EXPECT_EQ(splash.size(), QSize(611, 388));
+    EXPECT_EQ(splash.size(), clientSize<TfrmSplash>());
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Dravix CD"));
     EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(splash.Image1->geometry(), QRect(480, 346, 129, 33));
+    EXPECT_EQ(splash.Image1->geometry(), layoutGeometry<TfrmSplash>("Image1"));
     EXPECT_EQ(splash.Image1->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(splash.Image2->size(), QSize(611, 388));
+    EXPECT_EQ(splash.Image2->size(), clientSize<TfrmSplash>());
     splash.show();
     QTest::mouseClick(splash.Image2, Qt::LeftButton, {}, QPoint(300, 200));
     QTest::mouseClick(splash.Image2, Qt::LeftButton, {}, QPoint(470, 360));
@@ -460,11 +449,52 @@ TEST(SplashWindow, OnlyItsHotZoneHidesIt) {
     EXPECT_FALSE(splash.isVisible());
 }
 
+// A dialog as Qt makes them: the Escape key closes it like its painted button.
+TEST(AboutWindow, EscapeClosesIt) {
+    DiscFolder folder;
+    auto w = showMainWindow(folder);
+    TfrmAbout about;
+    bool wasModal = false;
+    const bool closed = whileModal(
+        &about, [&] { QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout)); },
+        [&] {
+            wasModal = about.isShowingModally();
+            QTest::keyClick(&about, Qt::Key_Escape);
+        });
+    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(about.isVisible());
+}
+
+// The program's About window belongs to its main window, so that the task bar lists the
+// program once, and comes up above it.
+TEST(AboutWindow, TheMenusAboutWindowIsADialogOfItsMainWindow) {
+    DiscFolder folder;
+    const MenuWindows windows = openMenu(folder.exePath());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.main.get()));
+    EXPECT_EQ(windows.about->parentWidget(), windows.main.get());
+    EXPECT_TRUE(windows.about->isWindow());
+    QWindow* transientParent = nullptr;
+    const bool closed = whileModal(
+        windows.about.get(),
+        [&] {
+            QTest::mouseClick(windows.main->cmdAbout, Qt::LeftButton, {},
+                              middle(windows.main->cmdAbout));
+        },
+        [&] {
+            transientParent = windows.about->windowHandle()->transientParent();
+            QTest::mouseClick(windows.about->imgClose, Qt::LeftButton, {},
+                              middle(windows.about->imgClose));
+        });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(transientParent, windows.main->windowHandle());
+}
+
 TEST(AboutWindow, Layout) {
     TfrmAbout about;
-    EXPECT_EQ(about.size(), QSize(610, 389));
+    EXPECT_EQ(about.size(), clientSize<TfrmAbout>());
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
-    EXPECT_EQ(about.imgClose->geometry(), QRect(508, 345, 97, 32));
+    EXPECT_EQ(about.imgClose->geometry(), layoutGeometry<TfrmAbout>("imgClose"));
     EXPECT_EQ(about.imgClose->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(Qt::black));
 }

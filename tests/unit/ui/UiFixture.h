@@ -17,27 +17,18 @@
 #include <ostream>
 #include <vector>
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "platform/ShellService.h"
+#include "skin/SkinFile.h"
 #include "ui/ContentTree.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Fonts.h"
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
-#include "ui/unitMain.h"
-
-inline void PrintTo(const QPoint& p, std::ostream* os) {
-    *os << "QPoint(" << p.x() << ", " << p.y() << ")";
-}
-inline void PrintTo(const QRect& r, std::ostream* os) {
-    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
-}
-inline void PrintTo(const QSize& s, std::ostream* os) {
-    *os << "QSize(" << s.width() << "x" << s.height() << ")";
-}
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "ui/UnitAbout.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitSplash.h"
 
 namespace dravix::test {
 
@@ -79,10 +70,10 @@ class DiscFolder {
         writeFile(root_.path(), relative, bytes);
     }
     void writeCatalogue(const QByteArray& text) const {
-        write(QStringLiteral("CDIndex.inf"), crlf(text));
+        write(QString::fromLatin1(kCatalogueFileName), crlf(text));
     }
     void writeSkin(const QByteArray& text) const {
-        write(QStringLiteral("DravixCD.inf"), crlf(text));
+        write(QString::fromLatin1(kSkinFileName), crlf(text));
     }
     static QByteArray bmp(QSize size, QColor color) {
         QImage image(size, QImage::Format_RGB32);
@@ -132,6 +123,19 @@ inline void doubleClick(QWidget* w, QPoint pos) {
 
 inline QPoint middle(const QWidget* w) {
     return w->rect().center();
+}
+
+// Where a window's layout table puts a control, in its parent's coordinates:
+// layoutGeometry<TfrmSplash>("Image1").
+template <class Window>
+QRect layoutGeometry(const char* name) {
+    return controlSpec(Window::layout(), name).geometry;
+}
+
+// A window's fixed client size.
+template <class Window>
+QSize clientSize() {
+    return QSize(Window::kClientWidth, Window::kClientHeight);
 }
 
 // Opens a modal window with `open` (a click that runs its own event loop) and runs `whileOpen`

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 #include <optional>
 
@@ -40,6 +41,9 @@ class TfrmMain : public QWidget {
   public:
     static constexpr int kClientWidth = 611;
     static constexpr int kClientHeight = 388;
+    // The details page's picture (imgPicture), where the catalogue's pictures are shown.
+    static constexpr QSize kPictureBoxSize{265, 193};
+    static std::span<const ControlSpec> layout();
 
     // exePath is the running executable's native path. The create step runs here. With a sink,
     // the skin pass and the tree fill report every problem they pass over.

@@ -1,4 +1,4 @@
-#include "ui/unitMain.h"
+#include "ui/UnitMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,7 +81,7 @@ const ControlSpec kLayout[] = {
      .kind = K::Label,
      .geometry = {144, 336, 73, 17},
      .visible = false,
-     .text = "Instaliraj",
+     .caption = UiText::InstallCaption,
      .font = kInstall,
      .textColor = kWhite,
      .alignment = Qt::AlignHCenter | Qt::AlignTop},
@@ -104,11 +104,14 @@ const ControlSpec kLayout[] = {
      .kind = K::PageControl,
      .parent = "pnlPage",
      .geometry = {1, -22, 416, 320}},
-    {.name = "TabSheet1", .kind = K::Page, .parent = "pgctrlPages", .text = "Sadržaj CD-a"},
+    {.name = "TabSheet1",
+     .kind = K::Page,
+     .parent = "pgctrlPages",
+     .caption = UiText::ContentsPage},
     {.name = "imgPicture",
      .kind = K::Picture,
      .parent = "TabSheet1",
-     .geometry = {96, 24, 265, 193},
+     .geometry = {QPoint(96, 24), TfrmMain::kPictureBoxSize},
      .stretch = true},
     {.name = "lblNaslov",
      .kind = K::Label,
@@ -152,7 +155,7 @@ const ControlSpec kLayout[] = {
      .kind = K::Label,
      .parent = "TabSheet1",
      .geometry = {0, 88, 89, 25},
-     .text = "Ocjena :",
+     .caption = UiText::RatingCaption,
      .font = kHeading,
      .textColor = kWhite,
      .alignment = Qt::AlignHCenter | Qt::AlignTop},
@@ -165,7 +168,10 @@ const ControlSpec kLayout[] = {
      .font = kMemo,
      .textColor = kBlack,
      .color = kMaroon},
-    {.name = "TabSheet2", .kind = K::Page, .parent = "pgctrlPages", .text = "Media Player"},
+    {.name = "TabSheet2",
+     .kind = K::Page,
+     .parent = "pgctrlPages",
+     .caption = UiText::MediaPlayerPage},
     {.name = "MediaPlayer1",
      .kind = K::MediaPlayer,
      .parent = "TabSheet2",
@@ -185,7 +191,10 @@ const ControlSpec kLayout[] = {
      .kind = K::MediaPlayer,
      .parent = "TabSheet2",
      .geometry = {136, 248, 253, 20}},
-    {.name = "TabSheet3", .kind = K::Page, .parent = "pgctrlPages", .text = "Pretraživanje"},
+    {.name = "TabSheet3",
+     .kind = K::Page,
+     .parent = "pgctrlPages",
+     .caption = UiText::SearchPage},
     {.name = "TreeView1",
      .kind = K::Tree,
      .geometry = {7, 72, 209, 260},
@@ -274,19 +283,18 @@ int clampedSum(int a, qint64 delta) {
 
 }  // namespace
 
+std::span<const ControlSpec> TfrmMain::layout() {
+    return kLayout;
+}
+
 TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), sink_(sink), exePath_(exePath) {
     frmMain = this;
-
-    setWindowTitle(QStringLiteral("DravixCD"));
-    setFont(fontFor(kWindowFont, font()));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kBlack);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setFixedSize(kClientWidth, kClientHeight);
-
-    controls_ = buildControls(this, kLayout);
+    controls_ = setUpWindow(this, {.caption = UiText::ProductName,
+                                   .color = kBlack,
+                                   .clientSize = {kClientWidth, kClientHeight},
+                                   .font = kWindowFont,
+                                   .layout = kLayout});
     const auto picture = [this](const char* n) {
         return controls_.get<PictureControl>(QString::fromLatin1(n));
     };
@@ -389,7 +397,7 @@ void TfrmMain::FormCreate() {
         guarded(QStringLiteral("FormCreate/ReArrangeForm"), [&] { ReArrangeForm(targets); });
 
     resetDetails();
-    gbINI.emplace(gbAppPath + QStringLiteral("\\CDIndex.inf"));
+    gbINI.emplace(catalogueFilePath(gbAppPath));
     startup_.catalogueOpened = true;
     startup_.createStepDone = true;
 }
@@ -447,7 +455,6 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous() || firstShowDone_) return;
     firstShowDone_ = true;
-    centreOnPrimaryScreen(this);
     runShowStep();
     afterFirstExpose(this, [this] {
         // Without a window manager nothing keeps the splash on top (X stacks windows in the

@@ -1,0 +1,61 @@
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTranslator>
+
+#include "UiFixture.h"
+#include "ui/Controls.h"
+#include "ui/Texts.h"
+
+namespace dravix::test {
+namespace {
+
+// A translation, as a .qm file would give one: every interface text in capitals.
+class Capitals : public QTranslator {
+  public:
+    Capitals() { QCoreApplication::installTranslator(this); }
+    ~Capitals() override { QCoreApplication::removeTranslator(this); }
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (qstrcmp(context, "DravixCD") != 0) return QString();
+        return QString::fromUtf8(source).toUpper();
+    }
+};
+
+TEST(InterfaceTexts, ComeInCroatianWithoutATranslation) {
+    const struct {
+        UiText text;
+        const char* croatian;
+    } cases[] = {
+        {UiText::ProductName, "DravixCD"},      {UiText::SplashCaption, "Dravix CD"},
+        {UiText::AboutCaption, "About"},        {UiText::InstallCaption, "Instaliraj"},
+        {UiText::RatingCaption, "Ocjena :"},    {UiText::ContentsPage, "Sadržaj CD-a"},
+        {UiText::MediaPlayerPage, "Media Player"}, {UiText::SearchPage, "Pretraživanje"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(uiText(c.text), QString::fromUtf8(c.croatian));
+}
+
+// A translator changes every caption of the three windows; the control names, which skins and
+// the author tool go by, stay.
+TEST(InterfaceTexts, ATranslationReachesEveryWindowWithoutTouchingIt) {
+    Capitals capitals;
+    DiscFolder folder;
+    TfrmMain w(folder.exePath());
+    TfrmSplash splash;
+    TfrmAbout about;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("DRAVIXCD"));
+    EXPECT_EQ(splash.windowTitle(), QStringLiteral("DRAVIX CD"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("ABOUT"));
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("INSTALIRAJ"));
+    EXPECT_EQ(w.lblTitleOcjena->text(), QStringLiteral("OCJENA :"));
+    EXPECT_EQ(w.TabSheet1->windowTitle(), QStringLiteral("SADRŽAJ CD-A"));
+    EXPECT_EQ(w.TabSheet2->windowTitle(), QStringLiteral("MEDIA PLAYER"));
+    EXPECT_EQ(w.TabSheet3->windowTitle(), QStringLiteral("PRETRAŽIVANJE"));
+    EXPECT_EQ(w.lblTitleOcjena->objectName(), QStringLiteral("lblTitleOcjena"));
+    EXPECT_EQ(w.TabSheet1->objectName(), QStringLiteral("TabSheet1"));
+    // Placeholders and the names used as captions are not words: they stay as they are.
+    EXPECT_EQ(w.Button1->text(), QStringLiteral("Button1"));
+    EXPECT_EQ(w.pnlPage->caption(), QStringLiteral("pnlPage"));
+}
+
+}  // namespace
+}  // namespace dravix::test

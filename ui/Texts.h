@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace dravix {
+
+// Every text the windows show, by what it is for. The words are Croatian, the language the
+// menu is written in; each goes through Qt's translation, so another language is a translation
+// file and no change to the windows.
+enum class UiText {
+    ProductName,      // the application's title and the main window's caption
+    SplashCaption,    // frmSplash
+    AboutCaption,     // frmAbout
+    InstallCaption,   // Label2, never shown
+    RatingCaption,    // lblTitleOcjena
+    ContentsPage,     // TabSheet1
+    MediaPlayerPage,  // TabSheet2
+    SearchPage,       // TabSheet3
+};
+
+// The text in the language of the installed translators (Croatian without one).
+QString uiText(UiText text);
+
+}  // namespace dravix
