@@ -1,10 +1,22 @@
 #include "ui/TextLabel.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "ui/ErrorGuard.h"
 
 namespace dravix {
+
+namespace {
+
+// Descriptions break lines with CR LF; Qt would draw the CR as a blank.
+QString asDrawn(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
+}
+
+}  // namespace
 
 TextLabel::TextLabel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -44,17 +56,18 @@ int TextLabel::drawFlags() const {
     return flags;
 }
 
+QSize TextLabel::neededSize(const QString& text) const {
+    return QFontMetrics(font()).boundingRect(rect(), drawFlags(), asDrawn(text)).size();
+}
+
 void TextLabel::paintEvent(QPaintEvent*) {
     guarded(objectName() + QStringLiteral("Paint"), [this] {
         QPainter painter(this);
         if (background_) painter.fillRect(rect(), *background_);
         if (text_.isEmpty()) return;
-        // Descriptions break lines with CR LF; Qt would draw the CR as a blank.
-        QString shown = text_;
-        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         painter.setFont(font());
         painter.setPen(textColor_);
-        painter.drawText(rect(), drawFlags(), shown);
+        painter.drawText(rect(), drawFlags(), asDrawn(text_));
     });
 }
 
