@@ -19,66 +19,72 @@ LPCWSTR wide(const QString& s) {
     return reinterpret_cast<LPCWSTR>(s.utf16());
 }
 
+// The path made absolute and resolved by the system's text rules ("." and ".." included), with
+// no "\\?\" prefix; empty when the system refuses it.
+QString fullPathOf(const QString& path) {
+    const DWORD needed = GetFullPathNameW(wide(path), 0, nullptr, nullptr);
+    if (needed == 0) return QString();
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(wide(path), needed, full.data(), nullptr);
+    if (n == 0 || n >= needed) return QString();
+    return QString::fromWCharArray(full.data(), int(n));
+}
+
 // The file functions refuse paths of MAX_PATH (260) characters and more unless they are given
 // whole, in the "\\?\" form, which in turn takes no "." or ".." (a disc copied deep into a folder
 // tree, a catalogue path with "\.." in it). So long paths are made absolute and resolved by the
 // system's own text rules first.
 QString fileFunctionForm(const QString& path) {
     if (path.size() < MAX_PATH - 12 || path.startsWith(QLatin1String("\\\\?\\"))) return path;
-    const DWORD needed = GetFullPathNameW(wide(path), 0, nullptr, nullptr);
-    if (needed == 0) return path;
-    std::wstring full(needed, L'\0');
-    const DWORD n = GetFullPathNameW(wide(path), needed, full.data(), nullptr);
-    if (n == 0 || n >= needed) return path;
-    const QString resolved = QString::fromWCharArray(full.data(), int(n));
+    const QString resolved = fullPathOf(path);
+    if (resolved.isEmpty()) return path;
     if (resolved.startsWith(QLatin1String("\\\\")))  // \\server\share\...
         return QLatin1String("\\\\?\\UNC\\") + resolved.mid(2);
     return QLatin1String("\\\\?\\") + resolved;
 }
 
-// Whether every component after the drive names its file or folder in the case it has on disk.
-// The path is first resolved as the system resolves it ("." and ".." by the text); a component
-// written as the file's short (8.3) name counts as its own case.
-bool namedInItsOwnCase(const QString& path) {
-    const QString full = fileFunctionForm(path);
-    const DWORD needed = GetFullPathNameW(wide(full), 0, nullptr, nullptr);
-    if (needed == 0) return true;
-    std::wstring buffer(needed, L'\0');
-    const DWORD n = GetFullPathNameW(wide(full), needed, buffer.data(), nullptr);
-    if (n == 0 || n >= needed) return true;
-    const QString resolved = QString::fromWCharArray(buffer.data(), int(n));
-    QStringList parts = resolved.split(QLatin1Char('\\'));
-    // The root ("C:", or "\\server\share" and the "\\?\" forms) is not a name the author wrote.
-    qsizetype first = 1;
-    if (resolved.startsWith(QLatin1String("\\\\?\\UNC\\"))) first = 6;
-    else if (resolved.startsWith(QLatin1String("\\\\?\\"))) first = 4;
-    else if (resolved.startsWith(QLatin1String("\\\\"))) first = 4;
+// A resolved path with every name after its root in the case it has on disk; empty when a name
+// cannot be found. A name written as the file's short (8.3) name counts as its own case.
+QString inDiskCase(const QString& resolved) {
+    const QStringList parts = resolved.split(QLatin1Char('\\'));
+    // The root ("C:", or "\\server\share") is not a name the author wrote.
+    const qsizetype first = resolved.startsWith(QLatin1String("\\\\")) ? 4 : 1;
+    if (parts.size() <= first) return resolved;
     QString prefix = parts.mid(0, first).join(QLatin1Char('\\'));
     for (qsizetype i = first; i < parts.size(); ++i) {
         const QString& name = parts[i];
         if (name.isEmpty()) continue;
-        prefix += QLatin1Char('\\') + name;
         WIN32_FIND_DATAW found;
-        const HANDLE h = FindFirstFileW(wide(prefix), &found);
-        if (h == INVALID_HANDLE_VALUE) return true;  // cannot tell: say nothing
+        const QString next = prefix + QLatin1Char('\\') + name;
+        const HANDLE h = FindFirstFileW(wide(fileFunctionForm(next)), &found);
+        if (h == INVALID_HANDLE_VALUE) return QString();
         FindClose(h);
-        if (name != QString::fromWCharArray(found.cFileName) &&
-            name != QString::fromWCharArray(found.cAlternateFileName))
-            return false;
+        const QString own = QString::fromWCharArray(found.cFileName);
+        const bool shortName = name == QString::fromWCharArray(found.cAlternateFileName);
+        prefix += QLatin1Char('\\') + (shortName ? name : own);
     }
-    return true;
+    return prefix;
 }
 
 }  // namespace
 
 // The catalogue's form is already a native path here, and the file systems a disc is read from
-// ignore letter case. The author still hears of a name written in another case than the file's:
-// the same disc read on Linux, or from a medium that keeps case, needs the exact name.
+// ignore letter case. The path comes back resolved (no "." or ".." left, so a message shows where
+// the file really is), and the author still hears of a name written in another case than the
+// file's: the same disc read on Linux, or from a medium that keeps case, needs the exact name.
 NativeLookup lookupNative(const QString& cataloguePath) {
     NativeLookup r;
     r.path = cataloguePath;
-    r.exists = !cataloguePath.isEmpty() && QFileInfo::exists(cataloguePath);
-    if (r.exists) r.caseMismatch = !namedInItsOwnCase(cataloguePath);
+    if (cataloguePath.isEmpty()) return r;
+    r.exists = QFileInfo::exists(cataloguePath);
+    if (const QString full = fullPathOf(cataloguePath); !full.isEmpty()) r.path = full;
+    if (r.exists) {
+        const QString own = inDiskCase(r.path);
+        if (!own.isEmpty() && own != r.path) {
+            r.caseMismatch = true;
+            r.path = own;
+        }
+    }
     return r;
 }
 

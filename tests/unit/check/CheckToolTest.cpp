@@ -69,28 +69,32 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
     write("Menu/DravixCD.inf", "[SKIN]\n.Pic=\\izgled\\nema.jpg\n");
     const CheckRun r = check({app_});
     EXPECT_EQ(r.exitCode, 1);
-    const QString cat = app_ + "/CDIndex.inf:";
-    const QString root = root_.path();
+    // The tool names files in the system's own form.
+    const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+    const QString cat = native(app_ + "/CDIndex.inf:");
     const struct {
         QString start;
         QString message;
     } cases[] = {
         {cat + "5: error: [G] .PicPath: ",
-         "picture \"\\Nema.jpg\" (looked for " + app_ + "/Nema.jpg) does not exist"},
+         "picture \"\\Nema.jpg\" (looked for " + native(app_ + "/Nema.jpg") + ") does not exist"},
         {cat + "7: warning: [I] CMDPath: ",
-         "\"\\Programi\\pregled.exe\" is found only as " + root +
-             "/Programi/Pregled.exe, in another letter case: Windows finds it, but a disc read on "
+         "\"\\Programi\\pregled.exe\" is found only as " + native(root_.path() + "/Programi/Pregled.exe") +
+             ", in another letter case: Windows finds it, but a disc read on "
              "Linux or from a case-sensitive medium needs the exact case; write "
              "\"\\Programi\\Pregled.exe\""},
         {cat + "8: error: [I] CMDParam: ",
-         "\"\\Dokumenti\\nema.txt\" (looked for " + root + "/Dokumenti/nema.txt) does not exist"},
-        {cat + "9: warning: [I] PicPath: ", "\"\\Slike\\SLIKA.BMP\" is found only as " + root +
-                                                "/Slike/slika.bmp, in another letter "
+         "\"\\Dokumenti\\nema.txt\" (looked for " + native(root_.path() + "/Dokumenti/nema.txt") +
+             ") does not exist"},
+        {cat + "9: warning: [I] PicPath: ", "\"\\Slike\\SLIKA.BMP\" is found only as " +
+                                                native(root_.path() + "/Slike/slika.bmp") +
+                                                ", in another letter "
                                                 "case: Windows finds it, but a disc read on Linux "
                                                 "or from a case-sensitive medium needs "
                                                 "the exact case; write \"\\Slike\\slika.bmp\""},
-        {app_ + "/DravixCD.inf:2: error: [SKIN] .Pic: ",
-         "picture \"\\izgled\\nema.jpg\" (looked for " + app_ + "/izgled/nema.jpg) does not exist"},
+        {native(app_ + "/DravixCD.inf:2: error: [SKIN] .Pic: "),
+         "picture \"\\izgled\\nema.jpg\" (looked for " + native(app_ + "/izgled/nema.jpg") +
+             ") does not exist"},
     };
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     for (const auto& c : cases)
@@ -159,7 +163,7 @@ TEST_F(CheckTool, WhatWouldBeCutOffOrDistortedIsWarnedAtItsValue) {
         }
         EXPECT_EQ(r.exitCode, 1);
         ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
-        EXPECT_TRUE(lines[0].startsWith(app_ + "/CDIndex.inf:6: warning: [I] "))
+        EXPECT_TRUE(lines[0].startsWith(QDir::toNativeSeparators(app_ + "/CDIndex.inf") + ":6: warning: [I] "))
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(c.warning)) << lines[0].toStdString();
     }
@@ -192,10 +196,13 @@ TEST_F(CheckTool, TheDiscRootNamesTheApplicationFolder) {
          {QStringList{root_.path()}, QStringList{"--preview", root_.path()}}) {
         const CheckRun r = check(args);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(r.err.contains(root_.path() + " holds no CDIndex.inf, but " + app_ + " does"))
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(root_.path()) +
+                                   " holds no CDIndex.inf, but " +
+                                   QDir::toNativeSeparators(app_) + " does"))
             << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("dravixcd-check " +
-                                   QString(args.size() == 2 ? "--preview " : "") + app_))
+                                   QString(args.size() == 2 ? "--preview " : "") +
+                                   QDir::toNativeSeparators(app_)))
             << r.err.toStdString();
     }
 }
@@ -239,7 +246,7 @@ TEST_F(CheckTool, JsonHasTreeControlsDetailsAndStartup) {
     EXPECT_EQ(item["record"].toObject()["Opis"].toString(), "a\r\nb");
     EXPECT_TRUE(item["record"].toObject()["picture"].isNull());
 
-    EXPECT_EQ(j["appFolder"].toString(), app_);  // the system's own form
+    EXPECT_EQ(j["appFolder"].toString(), QDir::toNativeSeparators(app_));  // the system's own form
     const QJsonObject tree = j["controls"].toObject()["TreeView1"].toObject();
     EXPECT_EQ(tree["width"].toInt(), 32);
     // Roles, so that a tool need not know the layout's names.

@@ -69,6 +69,23 @@ QString normalised(QString text) {
     return text.replace(numbers, QStringLiteral("N \\1")).trimmed();
 }
 
+// The tool's output with this run's disc folder shown as the reference's. On Windows the tool
+// names files in the system's form ("C:\\...\\Menu\\CDIndex.inf"): those names are given
+// the reference's slashes too.
+QString asOnTheDocsDisc(QString text, const QString& disc) {
+    text.replace(disc, kDocDisc);
+    const QString native = QDir::toNativeSeparators(disc);
+    if (native == disc) return text;
+    static const QRegularExpression rest(QStringLiteral("^(\\\\[^\\\\\\s:\"()]+)*"));
+    for (qsizetype at = text.indexOf(native); at >= 0; at = text.indexOf(native, at)) {
+        const qsizetype after = at + native.size();
+        const QString names = rest.match(text.mid(after)).captured(0);
+        text.replace(at, native.size() + names.size(),
+                     kDocDisc + QString(names).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+    return text;
+}
+
 class AuthoringDoc : public ::testing::Test {
   protected:
     void runConsole(const Block& b) {
@@ -83,7 +100,7 @@ class AuthoringDoc : public ::testing::Test {
             QStringList args = command.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1);
             for (QString& a : args) a.replace(kDocDisc, disc_->path());
             const test::ToolRun r = test::runCheckTool(args, disc_->path());
-            const QString printed = QString(r.out + r.err).replace(disc_->path(), kDocDisc);
+            const QString printed = asOnTheDocsDisc(r.out + r.err, disc_->path());
             SCOPED_TRACE(
                 QStringLiteral("docs/authoring.md:%1: %2").arg(b.line).arg(command).toStdString());
             EXPECT_EQ(normalised(printed).toStdString(),

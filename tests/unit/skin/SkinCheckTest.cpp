@@ -95,8 +95,10 @@ TEST(SkinCheck, ReportsEveryProblemWithItsLine) {
     }
     // The picture message names the file as written, then where the menu would open it.
     EXPECT_TRUE(find(items, 7, Severity::Error)
-                    ->message.contains("\"\\missing.bmp\" (looked for " + folder.nativePath() +
-                                       "/missing.bmp)"))
+                    ->message.contains("\"\\missing.bmp\" (looked for " +
+                                       QDir::toNativeSeparators(folder.nativePath() +
+                                                                "/missing.bmp") +
+                                       ")"))
         << find(items, 7, Severity::Error)->message.toStdString();
     // [cmdCLOSE] 0,5 depends on the user's locale; everything else is listed above.
     const size_t localeDependent = find(items, 16, Severity::Error) ? 1 : 0;
