@@ -133,7 +133,7 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
                 c->setDoubleSizePicture(builtinPicture(doubleSizePath(path)));
             }
             c->setAutoSize(spec.autoSize);
-            c->setButton(spec.button);
+            c->setButton(spec.button, spec.tabStop >= 0);
             return c;
         }
         case ControlKind::Label: {
@@ -221,8 +221,16 @@ ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
         if (table[size_t(i)].tabStop > 0) stops.emplace_back(table[size_t(i)].tabStop, set.order_[i]);
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt chains only controls that take the keyboard now; some take it only later (a
+    // description while it overflows), so each takes it for the chaining.
+    std::vector<Qt::FocusPolicy> policies;
+    for (const auto& stop : stops) {
+        policies.push_back(stop.second->focusPolicy());
+        if (!(stop.second->focusPolicy() & Qt::TabFocus)) stop.second->setFocusPolicy(Qt::TabFocus);
+    }
     for (size_t i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
+    for (size_t i = 0; i < stops.size(); ++i) stops[i].second->setFocusPolicy(policies[i]);
     // Windowed controls above pictures and labels, among themselves in creation order.
     for (qsizetype i = 0; i < set.order_.size(); ++i)
         if (isWindowed(table[size_t(i)].kind)) set.order_[i]->raise();

@@ -57,7 +57,9 @@ struct ControlSpec {
     // A picture that acts as a push button: Tab reaches it, Space and Enter press it, the
     // pointer over it and a press on it show.
     bool button = false;
-    int tabStop = 0;      // place in the keyboard order, from 1; 0: not chained by the table
+    // Place in the keyboard order, from 1; 0: not chained by the table; -1: never a stop (a
+    // button of a window whose own keys do what it does).
+    int tabStop = 0;
     bool elide = false;   // a one-line label cut with "…", the whole text in a tip
     bool scrolls = false; // a wrapped label that scrolls what does not fit
 };

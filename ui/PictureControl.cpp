@@ -30,8 +30,9 @@ void PictureControl::setDoubleSizePicture(const Picture& picture) {
     update();
 }
 
-void PictureControl::setButton(bool on) {
+void PictureControl::setButton(bool on, bool tabStop) {
     button_ = on;
+    tabStop_ = tabStop;
     if (!on) {
         hovered_ = false;
         pressed_ = false;
@@ -42,7 +43,7 @@ void PictureControl::setButton(bool on) {
 
 // A hot zone a skin shrank to nothing cannot be clicked, and Tab passes it by as well.
 void PictureControl::updateFocusPolicy() {
-    setFocusPolicy(button_ && !size().isEmpty() ? Qt::TabFocus : Qt::NoFocus);
+    setFocusPolicy(button_ && tabStop_ && !size().isEmpty() ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void PictureControl::resizeEvent(QResizeEvent* event) {
@@ -72,8 +73,22 @@ void PictureControl::keyPressEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat()) click();
 }
 
+// The mark shows for focus that came by the keyboard. A window coming back to the front gives
+// the keyboard back where it was, and the mark with it; a window shown for the first time gives
+// it to its first stop, which a mouse user did not ask for.
 void PictureControl::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            keyboardFocus_ = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+            break;
+        default:
+            keyboardFocus_ = false;
+    }
     update();
 }
 

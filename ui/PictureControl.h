@@ -43,12 +43,12 @@ class PictureControl : public QWidget, public SkinPicture {
     // it can be seen and has a size, Space and Enter press it, and a light shows under the
     // pointer and while it is pressed. The mouse alone never gives it the keyboard, so a mouse
     // user sees no focus mark.
-    void setButton(bool on);
+    void setButton(bool on, bool tabStop = true);
     bool isButton() const { return button_; }
     void click();  // what Space, Enter and a screen reader's press do: the click, as by mouse
     bool isHovered() const { return hovered_; }
     bool isPressedDown() const { return pressed_; }
-    bool showsFocusMark() const { return button_ && hasFocus(); }
+    bool showsFocusMark() const { return button_ && hasFocus() && keyboardFocus_; }
     // The focus mark, drawn over the painted button in the colours of the window's art: a dark
     // ring with a gold one inside, one of which shows on any ground.
     static inline const QColor kFocusDark{31, 26, 23};
@@ -95,6 +95,8 @@ class PictureControl : public QWidget, public SkinPicture {
     bool button_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
+    bool keyboardFocus_ = false;
+    bool tabStop_ = true;  // the focus came by the keyboard
     qreal cacheRatio_ = 1;
     bool autoSize_ = false;
     bool stretch_ = false;

@@ -29,7 +29,10 @@ const ControlSpec kLayout[] = {
      .geometry = {508, 345, 97, 32},
      .handCursor = true,
      .accessibleName = UiText::CloseAboutButton,
-     .button = true},
+     .button = true,
+     // Escape, Enter and Space close the window wherever the keyboard is: no stop needed, and
+     // none that a dialog would mark as soon as it is shown.
+     .tabStop = -1},
 };
 #pragma GCC diagnostic pop
 

@@ -37,7 +37,8 @@ const ControlSpec kLayout[] = {
      .geometry = {480, 346, 129, 33},
      .handCursor = true,
      .accessibleName = UiText::ContinueButton,
-     .button = true},
+     .button = true,
+     .tabStop = -1},  // its keys work wherever the keyboard is
 };
 #pragma GCC diagnostic pop
 

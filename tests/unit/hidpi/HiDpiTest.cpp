@@ -95,22 +95,27 @@ TEST(HiDpi, ASkinsPictureIsDrawnAsGiven) {
     EXPECT_EQ(QColor(window.pixel(w->cmdClose->geometry().center() * 2)), QColor(Qt::red));
 }
 
-// The offscreen screen is 800 x 600, so 400 x 300 pixels here: smaller than every window. Each
-// keeps its top and right end on the screen, where the close button and the hot zones are.
-TEST(HiDpi, WindowsLargerThanTheScaledScreenKeepTheirCloseButtonsOnIt) {
+// The offscreen screen is 800 x 800 device pixels, so 400 x 400 pixels here: narrower than
+// every window. Each keeps its right end on the screen, where the close button and the hot
+// zones are, and its top (the title bar) too.
+TEST(HiDpi, WindowsWiderThanTheScaledScreenKeepTheirCloseButtonsOnIt) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_LT(screen.width(), TfrmMain::kClientWidth);
     DiscFolder folder;
     folder.writeCatalogue("[Grupa]\nA=\n");
     auto w = showMainWindow(folder);
-    EXPECT_EQ(w->pos().y(), screen.top());
+    EXPECT_EQ(w->geometry().right(), screen.right());
+    EXPECT_GE(w->pos().y(), screen.top());
     EXPECT_TRUE(screen.contains(w->cmdClose->geometry().translated(w->pos())));
     EXPECT_TRUE(screen.contains(w->cmdMinimize->geometry().translated(w->pos())));
+    const QRect titleBar = w->cmdTitleBar->geometry().translated(w->pos());
+    EXPECT_TRUE(screen.intersects(titleBar));
+    EXPECT_GE(titleBar.top(), screen.top());
     TfrmAbout about;
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     EXPECT_EQ(about.geometry().right(), screen.right());
-    EXPECT_EQ(about.geometry().top(), screen.top());
+    EXPECT_TRUE(screen.contains(about.imgClose->geometry().translated(about.pos())));
 }
 
 }  // namespace
