@@ -5,6 +5,8 @@
 
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitSplash.h"
 
 namespace dravix {
 
@@ -22,9 +24,14 @@ class PictureAccessible : public QAccessibleWidget {
         return control()->isButton() ? QAccessible::Button : QAccessible::Graphic;
     }
 
+    // A zone with no picture, no name and nothing to do (the spare one) shows nothing and is
+    // nothing to a reader either.
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         if (control()->isButton()) s.pressed = control()->isPressedDown();
+        if (!control()->isButton() && control()->picture().isEmpty() &&
+            control()->accessibleName().isEmpty())
+            s.invisible = true;
         return s;
     }
 
@@ -70,7 +77,16 @@ class LabelAccessible : public QAccessibleWidget {
     }
 };
 
+// The main window and the splash are plain widgets to Qt, which a reader would take for a part
+// of some window; they are windows.
+class WindowAccessible : public QAccessibleWidget {
+  public:
+    explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
+    if (qobject_cast<TfrmMain*>(object) || qobject_cast<TfrmSplash*>(object))
+        return new WindowAccessible(static_cast<QWidget*>(object));
     if (auto* picture = qobject_cast<PictureControl*>(object)) return new PictureAccessible(picture);
     if (auto* label = qobject_cast<TextLabel*>(object)) return new LabelAccessible(label);
     return nullptr;

@@ -50,6 +50,8 @@ const char* sourceOf(UiText text) {
             return QT_TRANSLATE_NOOP("DravixCD", "Opis");
         case UiText::PictureField:
             return QT_TRANSLATE_NOOP("DravixCD", "Slika");
+        case UiText::BackgroundPicture:
+            return QT_TRANSLATE_NOOP("DravixCD", "Pozadina");
     }
     return "";
 }

@@ -29,6 +29,7 @@ enum class UiText {
     RatingField,      // lblOcjena
     DescriptionField, // lblOpis
     PictureField,     // imgPicture
+    BackgroundPicture, // imgSkin
 };
 
 // The text in the language of the installed translators (Croatian without one).

@@ -57,7 +57,8 @@ const ControlSpec kLayout[] = {
      .kind = K::Picture,
      .geometry = {0, 0, 609, 385},
      .stretch = true,
-     .picture = ":/images/background.jpg"},
+     .picture = ":/images/background.jpg",
+     .accessibleName = UiText::BackgroundPicture},
     // Hot zone over the painted launch button.
     {.name = "cmdPokreni",
      .kind = K::Picture,
@@ -534,7 +535,11 @@ void TfrmMain::cmdCloseClick() {
 }
 
 void TfrmMain::cmdAboutClick() {
-    if (frmAbout) frmAbout->exec();
+    if (!frmAbout) return;
+    frmAbout->exec();
+    // Without a window manager nobody hands the keyboard back once About is gone, and the
+    // keyboard user would be left with nothing that listens.
+    activateWindow();
 }
 
 void TfrmMain::cmdPokreniClick() {

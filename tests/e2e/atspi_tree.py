@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Prints the accessibility tree of one application as a screen reader sees it through AT-SPI:
 one line per object, "role|name|states", indented by depth. Waits (a few seconds) until the
 application is on the bus and its tree holds the named object.

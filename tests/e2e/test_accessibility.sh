@@ -12,8 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 staged=$build/sample-disc
 [ -x "$staged/Menu/dravixcd" ] || e2e_fail "no staged sample disc in $staged"
 launcher=/usr/libexec/at-spi-bus-launcher
+# Debian's own Python, which has pyatspi, whatever python3 comes first on the PATH.
 [ -x "$launcher" ] || e2e_fail "no $launcher (scripts/setup installs at-spi2-core)"
-python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "no pyatspi (scripts/setup installs python3-pyatspi)"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_fail "no pyatspi (scripts/setup installs python3-pyatspi)"
 
 # Runs inside its own session bus: the accessibility bus, the menu, the reader.
 if [ -z "${E2E_INSIDE_BUS:-}" ]; then
@@ -42,7 +43,7 @@ wait_window_gone "Dravix CD"
 xdotool key --delay 150 Down Down Right Down Down
 sleep 0.5
 
-tree=$(python3 "$here/atspi_tree.py" DravixCD "Pokreni") ||
+tree=$(/usr/bin/python3 "$here/atspi_tree.py" DravixCD "Pokreni") ||
   e2e_fail "the menu is not on the accessibility bus"
 echo "$tree" >"$work/tree.txt"
 
@@ -65,8 +66,8 @@ grep -q "|Dokumenti|" "$work/tree.txt" || e2e_fail "the tree's nodes are not rea
 # The buttons can be reached from the keyboard.
 grep "^ *push button|Pokreni|" "$work/tree.txt" | grep -q focusable ||
   e2e_fail "the launch button is not focusable"
-# Every push button, tree and label shown has a name.
-unnamed=$(grep -E "^ *(push button|tree|label)\|\|.*showing" "$work/tree.txt" || true)
+# Every push button, tree, label and image shown has a name.
+unnamed=$(grep -E "^ *(push button|tree|label|image)\|\|.*showing" "$work/tree.txt" || true)
 [ -z "$unnamed" ] || e2e_fail "shown controls without a name: $unnamed"
 
 xdotool key ctrl+q

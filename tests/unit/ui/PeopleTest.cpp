@@ -215,6 +215,9 @@ TEST(Keyboard, AboutOpensAndClosesFromTheKeyboard) {
         EXPECT_TRUE(wasModal);
         EXPECT_TRUE(closed);
         EXPECT_FALSE(about.isVisible());
+        // Back where it was, with its mark, once the main window is active again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == w->cmdAbout; }));
+        EXPECT_TRUE(w->cmdAbout->showsFocusMark());
     }
 }
 
@@ -254,6 +257,7 @@ TEST_F(People, EveryControlHasACroatianNameAndRole) {
         {w->cmdClose, QAccessible::Button, "Zatvori"},
         {w->cmdTitleBar, QAccessible::Graphic, "Naslovna traka"},
         {w->imgPicture, QAccessible::Graphic, "Slika"},
+        {w->imgSkin, QAccessible::Graphic, "Pozadina"},
         // Labels are read by what they show, without the mnemonic marks.
         {w->lblNaslov, QAccessible::StaticText, "Short title"},
         {w->lblOcjena, QAccessible::StaticText, "5"},
@@ -272,8 +276,12 @@ TEST_F(People, EveryControlHasACroatianNameAndRole) {
     EXPECT_EQ(title->text(QAccessible::Description), QStringLiteral("Naslov"));
     select("Group");
     EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Naslov"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.get())->text(QAccessible::Name),
-              QStringLiteral("DravixCD"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.get());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("DravixCD"));
+    // The spare zone shows nothing and does nothing: a reader passes it by.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(w->cmdRezerva)->state().invisible);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(w->imgPicture)->state().invisible);
 }
 
 TEST_F(People, AScreenReadersPressLaunchesAndOpensAsAClickDoes) {
