@@ -17,7 +17,8 @@ staged=$build/sample-disc
 difference() {
   local shot=$1 geometry=$2 picture=$3
   convert "$shot" -crop "$geometry" +repage "$work/crop.png"
-  compare -metric MAE "$work/crop.png" "$picture" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/'
+  # compare's status says whether the two differ at all; the measure is what counts here.
+  { compare -metric MAE "$work/crop.png" "$picture" null: 2>&1 || true; } | sed 's/.*(\(.*\)).*/\1/'
 }
 
 session() {
@@ -52,7 +53,9 @@ session() {
   expect_screen "$work/title.png" "[$screen x$scale] no title bar" \
     "$((x + 450 * scale)) $((y + 12 * scale)) r>200&&g>150&&b<100"
   if [ "$w" -le "$sw" ]; then
-    [ "$x $y" = "$(((sw - w) / 2)) $(((sh - h) / 2))" ] || e2e_fail "[$screen x$scale] not centred: $x,$y"
+    # Centred in pixels, which are $scale device pixels each.
+    [ "$x $y" = "$(((sw / scale - 611) / 2 * scale)) $(((sh / scale - 388) / 2 * scale))" ] ||
+      e2e_fail "[$screen x$scale] not centred: $x,$y"
   fi
   if [ "$scale" = 2 ]; then
     local sharp blown
