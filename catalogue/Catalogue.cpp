@@ -5,7 +5,6 @@
 #include <QTreeWidget>
 
 #include "common/Paths.h"
-#include "platform/NativePath.h"
 
 namespace dravix {
 
@@ -26,7 +25,9 @@ class Walk {
   private:
     void fillItems(CatalogueNode* group, const QString& parentSection);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
-    Picture loadOrReport(const QString& path, const QString& section, const QString& key);
+    // Loads base + written (written as the catalogue has it, for the author's messages).
+    Picture loadOrReport(const QString& base, const QString& written, const QString& section,
+                         const QString& key);
     void checkLaunchPath(const QString& section, const QString& key, const QString& written);
     void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
     QString readValue(const QString& section, const QString& key);
@@ -125,7 +126,9 @@ bool Walk::roomForNode(const QString& section, const IniFile::KeyName& key) {
     return true;
 }
 
-Picture Walk::loadOrReport(const QString& path, const QString& section, const QString& key) {
+Picture Walk::loadOrReport(const QString& base, const QString& written, const QString& section,
+                           const QString& key) {
+    const QString path = joinPath(base, written);
     auto cached = pictures_.constFind(path);
     if (cached == pictures_.cend()) {
         Result<Picture> loaded = loadPicture(path);
@@ -139,34 +142,42 @@ Picture Walk::loadOrReport(const QString& path, const QString& section, const QS
         cached = pictures_.insert(path, std::move(loaded));
     }
     const Result<Picture>& r = *cached;
-    if (r) return *r;
+    if (r) {
+        // Documents and pictures alike: found here only by ignoring letter case.
+        if (c_.sink) {
+            const WrittenPathCheck where = checkWrittenPath(written, path);
+            if (!where.problem.isEmpty())
+                warning(ini_.readValue(section, key).line,
+                        QStringLiteral("[%1] %2: %3").arg(section, key, where.problem));
+        }
+        return *r;
+    }
     // One bad picture must not hide the rest of the disc: the node keeps its record with an
     // empty picture and the walk goes on.
     const int line = ini_.readValue(section, key).line;
-    error(line, QStringLiteral("[%1] %2: picture \"%3\" cannot be loaded: %4 (%5)")
-                    .arg(section, key, path, r.error().message, errorKindName(r.error().kind)));
+    error(
+        line,
+        QStringLiteral("[%1] %2: %3").arg(section, key, pictureProblem(written, path, r.error())));
     return Picture();
 }
 
 void Walk::checkLaunchPath(const QString& section, const QString& key, const QString& written) {
     if (!c_.sink || written.isEmpty()) return;
-    const QString resolved = resolveContentPath(c_.appPath, written);
-    const platform::NativeLookup found = platform::lookupNative(resolved);
+    const WrittenPathCheck where =
+        checkWrittenPath(written, resolveContentPath(c_.appPath, written));
+    if (where.problem.isEmpty()) return;
     const int line = ini_.readValue(section, key).line;
-    if (!found.exists) {
-        error(line,
-              QStringLiteral("[%1] %2: file \"%3\" does not exist").arg(section, key, resolved));
-    } else if (found.caseMismatch) {
-        warning(line, QStringLiteral("[%1] %2: \"%3\" exists only as \"%4\" (letter case differs)")
-                          .arg(section, key, resolved, found.path));
-    }
+    const QString message = QStringLiteral("[%1] %2: %3").arg(section, key, where.problem);
+    if (where.exists)
+        warning(line, message);
+    else
+        error(line, message);
 }
 
 std::unique_ptr<TMyRec> Walk::bannerRecord(const QString& section) {
     auto rec = std::make_unique<TMyRec>();
     const QString value = readValue(section, kBannerKey);
-    if (!value.isEmpty())
-        rec->pPicture = loadOrReport(joinPath(c_.appPath, value), section, kBannerKey);
+    if (!value.isEmpty()) rec->pPicture = loadOrReport(c_.appPath, value, section, kBannerKey);
     return rec;
 }
 
@@ -210,8 +221,10 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
         const QString child = key.name;
         const QString folded = foldName(child);
         if (!ini_.hasSection(child)) {
-            warning(key.line, QStringLiteral("[%1] %2: section [%3] does not exist")
-                                  .arg(section, key.name, child));
+            warning(key.line,
+                    QStringLiteral("[%1] %2: section [%3] does not exist: the subgroup stays "
+                                   "empty; add [%3], listing its groups")
+                        .arg(section, key.name, child));
         } else if (openSubgroups_.contains(folded)) {
             error(key.line,
                   QStringLiteral(
@@ -237,8 +250,11 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
 void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
     const QString section = group->text(0);
     if (!ini_.hasSection(section)) {
-        warning(keyLine_,
-                QStringLiteral("[%1] %2: section [%2] does not exist").arg(parentSection, section));
+        warning(
+            keyLine_,
+            QStringLiteral("[%1] %2: section [%2] does not exist: the group stays empty; add [%2], "
+                           "listing its items")
+                .arg(parentSection, section));
         return;
     }
     const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
@@ -267,7 +283,10 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
         const QString& s = key.name;
         if (!ini_.hasSection(s)) {
             warning(key.line,
-                    QStringLiteral("[%1] %2: item section [%2] does not exist").arg(section, s));
+                    QStringLiteral(
+                        "[%1] %2: item section [%2] does not exist: the item shows nothing and "
+                        "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...")
+                        .arg(section, s));
         }
         rec->Naslov = readValue(s, QStringLiteral("Naslov"));
         rec->Opis = readValue(s, QStringLiteral("Opis")).replace(kBr, kCrLf);
@@ -279,7 +298,7 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
         const QString pic = readValue(s, QStringLiteral("PicPath"));
         if (!pic.isEmpty())
             rec->pPicture =
-                loadOrReport(joinPath(contentRoot(c_.appPath), pic), s, QStringLiteral("PicPath"));
+                loadOrReport(contentRoot(c_.appPath), pic, s, QStringLiteral("PicPath"));
         item->setRecord(std::move(rec));
         item->setSelectedImageIndex(kImageSelected);
         tick(0, 1);
@@ -355,9 +374,13 @@ void FillTreeView(QTreeWidget* tree, const FillContext& context) {
         if (reportHowRead(ini, QStringLiteral("catalogue"), *context.sink)) {
             if (!ini.hasSection(kRootSection))
                 context.sink->error(
-                    file, 0, QStringLiteral("section [Grupa] is missing: the menu is empty"));
+                    file, 0,
+                    QStringLiteral("section [Grupa] is missing: the menu is empty; add [Grupa], "
+                                   "listing the top-level groups"));
         } else if (!ini.fileTooLarge()) {
-            context.sink->error(file, 0, QStringLiteral("catalogue file does not exist"));
+            context.sink->error(file, 0,
+                                QStringLiteral("catalogue file does not exist: the menu is empty; "
+                                               "write CDIndex.inf beside the menu program"));
         }
     }
     Walk walk(context);

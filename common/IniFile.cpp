@@ -460,8 +460,11 @@ bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink
                                   "Windows-1250 or with a BOM"));
     else if (ini.decoded().looksLikeUtf8)
         sink.warning(file, 1,
-                     QStringLiteral("file is read as Windows-1250 but looks like UTF-8 without a "
-                                    "byte-order mark"));
+                     QStringLiteral("UTF-8 without a byte-order mark: the menu reads it as UTF-8, "
+                                    "but Windows' own tools and older readers take it for "
+                                    "Windows-1250 and garble its letters; to make it certain, "
+                                    "save it as UTF-8 with a byte-order mark (BOM) or as "
+                                    "Windows-1250"));
     if (const int line = ini.entryLimitLine())
         sink.error(
             file, line,

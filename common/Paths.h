@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "common/Error.h"
+
 namespace dravix {
 
 // Paths inside the program are kept in the catalogue's own form: backslash-separated strings
@@ -23,5 +25,23 @@ inline QString contentRoot(const QString& appPath) {
 
 // The file-name extension (after the last "."), lower-cased; empty when there is none.
 QString extensionOf(const QString& path);
+
+// What the author tool says about a path the author wrote (relative to a folder of the disc)
+// and the path it resolves to: the written form first, then where it was looked for on this
+// machine, as "\Programi\pregled.exe" (looked for /media/disc/Programi/pregled.exe).
+QString writtenAndLookedFor(const QString& written, const QString& resolved);
+
+struct WrittenPathCheck {
+    bool exists = false;
+    QString problem;  // empty when the file is there under exactly the written name
+};
+
+// Whether a written path names a file: missing (an error for the caller to report), found only
+// by ignoring letter case (a warning: Windows finds it, a disc read on Linux or from a
+// case-sensitive medium does not), or there as written.
+WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved);
+
+// Why a picture the author wrote could not be loaded, in the same form.
+QString pictureProblem(const QString& written, const QString& resolved, const Error& error);
 
 }  // namespace dravix

@@ -23,6 +23,9 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
+// Strictly valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), holding at
+// least one multi-byte sequence. Anything looser would let Windows-1250 text through and then
+// come out of the UTF-8 decoder with replacement characters.
 bool isValidUtf8WithHighBytes(const QByteArray& b) {
     bool high = false;
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
@@ -37,10 +40,18 @@ bool isValidUtf8WithHighBytes(const QByteArray& b) {
                 i += 8;
             continue;
         }
-        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || c == 0xC0 || c == 0xC1 || i + len > n) return false;
+        const int len = c >= 0xC2 && c <= 0xDF   ? 2
+                        : (c & 0xF0) == 0xE0     ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        if (len == 0 || i + len > n) return false;
         for (int k = 1; k < len; ++k)
             if ((p[i + k] & 0xC0) != 0x80) return false;
+        // The second byte's range that the lead byte allows (RFC 3629, section 4).
+        const unsigned char second = p[i + 1];
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) ||
+            (c == 0xF0 && second < 0x90) || (c == 0xF4 && second > 0x8F))
+            return false;
         high = true;
         i += len;
     }
@@ -120,9 +131,14 @@ DecodedText decodeText(const QByteArray& bytes) {
                 r.text[i] = QChar::ReplacementCharacter;
         }
     } else {
-        r.text = fromWindows1250(bytes);
         r.looksLikeUtf8 = isValidUtf8WithHighBytes(bytes);
         r.looksLikeUtf16 = looksLikeBomlessUtf16(bytes);
+        if (r.looksLikeUtf8) {
+            r.encoding = TextEncoding::Utf8NoBom;
+            r.text = QString::fromUtf8(bytes);
+        } else {
+            r.text = fromWindows1250(bytes);
+        }
     }
     return r;
 }

@@ -5,13 +5,13 @@
 
 namespace dravix {
 
-enum class TextEncoding { Windows1250, Utf8Bom, Utf16LeBom };
+enum class TextEncoding { Windows1250, Utf8Bom, Utf8NoBom, Utf16LeBom };
 
 struct DecodedText {
     QString text;
     TextEncoding encoding = TextEncoding::Windows1250;
     // Hints for the author tool; the menu decodes regardless.
-    bool looksLikeUtf8 = false;   // no BOM, but valid UTF-8 with non-ASCII bytes
+    bool looksLikeUtf8 = false;   // no BOM, but valid UTF-8 with non-ASCII bytes (read as UTF-8)
     bool looksLikeUtf16 = false;  // no BOM, but every other byte zero
 };
 
@@ -19,7 +19,10 @@ struct DecodedText {
 // Latin-1 by itself, and the rest depends on whether it was built with ICU.
 //
 // Catalogue and skin files: Windows-1250 unless a UTF-8 or UTF-16 LE byte-order mark says
-// otherwise. The mark itself is not part of the text.
+// otherwise, or the whole file is valid UTF-8 holding at least one multi-byte sequence: many
+// editors save UTF-8 without a mark, and Croatian text in Windows-1250 is never valid UTF-8 (a
+// lower-case letter with a caron or an acute is a lead byte followed by ASCII). The mark itself
+// is not part of the text.
 DecodedText decodeText(const QByteArray& bytes);
 
 QString fromWindows1250(const char* data, qsizetype size);

@@ -4,7 +4,6 @@
 
 #include "common/Paths.h"
 #include "common/Text.h"
-#include "platform/NativePath.h"
 #include "skin/SkinValues.h"
 
 namespace dravix {
@@ -92,9 +91,7 @@ Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& secti
     const QString path = joinPath(appPath, value.text);
     Result<Picture> picture = loadPicture(path);
     if (picture) return SkinValue(std::move(*picture));
-    const Error& e = picture.error();
-    return fail(e.kind, QStringLiteral("picture \"%1\" cannot be loaded: %2 (%3)")
-                            .arg(path, e.message, errorKindName(e.kind)));
+    return fail(picture.error().kind, pictureProblem(value.text, path, picture.error()));
 }
 
 void forEachSkinValue(const IniFile& skin, const QString& appPath,
@@ -167,14 +164,12 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
                                 .arg(item.section.name, key));
             }
         } else if (item.key == SkinKey::Pic) {
-            const QString path = joinPath(appPath, item.value.text);
-            const platform::NativeLookup found = platform::lookupNative(path);
-            if (found.caseMismatch) {
-                out.warning(file, item.value.line,
-                            QStringLiteral("[%1] %2: \"%3\" exists only as \"%4\" (letter case "
-                                           "differs)")
-                                .arg(item.section.name, key, path, found.path));
-            }
+            const WrittenPathCheck where =
+                checkWrittenPath(item.value.text, joinPath(appPath, item.value.text));
+            if (!where.problem.isEmpty())
+                out.warning(
+                    file, item.value.line,
+                    QStringLiteral("[%1] %2: %3").arg(item.section.name, key, where.problem));
         }
         return true;
     });

@@ -1,6 +1,7 @@
 #include "ui/MenuStart.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 #include "ui/Fonts.h"
@@ -28,6 +29,18 @@ MenuWindows openMenu(const QString& exePath) {
     w.main->show();
     w.main->activateWindow();
     return w;
+}
+
+int runMenu(char** argv, const QString& appFolder) {
+    // The command line is not read, not even by Qt (which would act on "-reverse",
+    // "-style" and the like): it sees the program's name alone.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    const QString exePath = appFolder.isEmpty()
+                                ? QCoreApplication::applicationFilePath()
+                                : QDir(appFolder).filePath(QStringLiteral("dravixcd"));
+    const MenuWindows windows = openMenu(exePath);
+    return app.exec();  // the windows go before the application object
 }
 
 }  // namespace dravix

@@ -28,4 +28,10 @@ void silenceQtMessages();
 // shown (the show step: the splash painted, then the tree filled).
 MenuWindows openMenu(const QString& exePath);
 
+// The whole program after silenceQtMessages(): the application object (which sees the
+// program's name alone, never the rest of the command line), openMenu, the message loop. The
+// menu runs from its executable's own folder; the author tool's preview passes the application
+// folder of a disc instead, so the menu need not be copied there.
+int runMenu(char** argv, const QString& appFolder = QString());
+
 }  // namespace dravix

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -93,6 +94,12 @@ QString TextLabel::shownText() const {
     QString shown = text_;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return shown;
+}
+
+QSize TextLabel::neededSize(const QString& text) const {
+    QString drawn = text;
+    drawn.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return QFontMetrics(font()).boundingRect(rect(), drawFlags(), drawn).size();
 }
 
 bool TextLabel::isElided() const {

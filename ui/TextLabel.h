@@ -55,6 +55,9 @@ class TextLabel : public QWidget {
 
     // The flags the text is drawn with.
     int drawFlags() const;
+    // The room a text needs when this label draws it (its font, flags and width for wrapping),
+    // which may be more than the label has: the author tool tells what would be cut off.
+    QSize neededSize(const QString& text) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -17,7 +17,8 @@ staged=$build/sample-disc
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 for disc in "$build/sample-disc" "$build/sample-disc-skinned"; do
   out=$("$build/dravixcd-check" "$disc/Menu" 2>&1) || e2e_fail "dravixcd-check $disc: status $?: $out"
-  [ -z "$out" ] || e2e_fail "dravixcd-check $disc printed: $out"
+  # Its one summary line and nothing else.
+  [ "$(wc -l <<<"$out")" = 1 ] && [[ $out == clean:* ]] || e2e_fail "dravixcd-check $disc printed: $out"
 done
 
 # ---- one session, on a fresh X server ---------------------------------------------------------

@@ -1,10 +1,15 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
+#include <QProcess>
+
+#include "common/Text.h"
 
 namespace dravix::test {
 
@@ -42,6 +47,33 @@ QByteArray crlf(const QByteArray& text) {
     QByteArray out = text;
     out.replace("\n", "\r\n");
     return out;
+}
+
+QByteArray toWindows1250(const QString& text) {
+    static const QHash<QChar, char> byCharacter = [] {
+        QHash<QChar, char> map;
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            map.insert(fromWindows1250(&c, 1).at(0), c);
+        }
+        return map;
+    }();
+    QByteArray out;
+    for (QChar ch : text) {
+        EXPECT_TRUE(byCharacter.contains(ch))
+            << "not in code page 1250: U+" << std::hex << int(ch.unicode());
+        out += byCharacter.value(ch);
+    }
+    return out;
+}
+
+ToolRun runCheckTool(const QStringList& args, const QString& workingDir) {
+    QProcess p;
+    if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
+    p.start(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd-check"), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 QString catalogueForm(const QString& nativePath) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace dravix::test {
@@ -18,10 +19,22 @@ QString writeFile(const QString& dir, const QString& relativePath, const QByteAr
 // would write it. Non-Latin-1 letters must be given through the cp1250 escape bytes.
 QByteArray crlf(const QByteArray& text);
 
+// Text in code page 1250, through the program's own table read backwards; a character the
+// code page lacks fails the calling test.
+QByteArray toWindows1250(const QString& text);
+
 // An image in a file format Qt writes ("bmp", "png", "jpg", ...); the quality and the
 // progressive scans apply to JPEG. Empty if Qt cannot write it.
 QByteArray encoded(const QImage& image, const char* qtFormat, int quality = 95,
                    bool progressive = false);
+
+// One run of the author tool from the build folder, in `workingDir` when one is given.
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+ToolRun runCheckTool(const QStringList& args, const QString& workingDir = QString());
 
 // The catalogue form of a native folder (backslashes), as the program keeps paths.
 QString catalogueForm(const QString& nativePath);

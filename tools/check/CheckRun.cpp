@@ -1,11 +1,17 @@
 #include "tools/check/CheckRun.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
+#include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "catalogue/Catalogue.h"
+#include "common/Paths.h"
 #include "common/Picture.h"
 #include "platform/NativePath.h"
 #include "skin/SkinFile.h"
@@ -66,14 +72,56 @@ static QJsonArray diagnosticsJson(const std::vector<Diagnostic>& items) {
     return a;
 }
 
+const QString kCatalogueName = QString::fromLatin1(kCatalogueFileName);
+
+static bool holdsCatalogue(const QString& nativeFolder) {
+    // Found as the menu finds it: in any letter case.
+    return platform::lookupNative(platform::catalogueFormOf(nativeFolder) + QLatin1Char('\\') +
+                                  kCatalogueName)
+        .exists;
+}
+
+QString applicationFolderBelow(const QString& folder) {
+    if (holdsCatalogue(folder)) return QString();
+    QStringList level{folder};
+    for (int depth = 0; depth < 2; ++depth) {
+        QStringList next;
+        for (const QString& f : level) {
+            const QStringList subfolders =
+                QDir(f).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString& s : subfolders) {
+                const QString path = QDir(f).filePath(s);
+                if (holdsCatalogue(path)) return QDir::toNativeSeparators(path);
+                next << path;
+            }
+        }
+        level = next;
+    }
+    return QString();
+}
+
 namespace {
 
-QJsonObject controlJson(QWidget* w) {
-    QJsonObject o{{"left", w->x()},
-                  {"top", w->y()},
-                  {"width", w->width()},
-                  {"height", w->height()},
-                  {"visible", !w->isHidden()}};
+// What a tool needs to know of a control without knowing the layout's names.
+QString roleOf(const TfrmMain& window, QWidget* w) {
+    if (w == window.cmdTitleBar) return QStringLiteral("title bar");
+    if (auto* pic = qobject_cast<PictureControl*>(w))
+        return pic->cursor().shape() == Qt::PointingHandCursor ? QStringLiteral("button")
+                                                               : QStringLiteral("picture");
+    if (qobject_cast<QPushButton*>(w)) return QStringLiteral("button");
+    if (qobject_cast<TextLabel*>(w)) return QStringLiteral("label");
+    if (qobject_cast<ContentTree*>(w)) return QStringLiteral("tree");
+    if (qobject_cast<MemoControl*>(w)) return QStringLiteral("memo");
+    if (qobject_cast<PanelControl*>(w)) return QStringLiteral("panel");
+    if (qobject_cast<PageControl*>(w)) return QStringLiteral("pages");
+    if (qobject_cast<PageControl*>(w->parentWidget())) return QStringLiteral("page");
+    return QStringLiteral("media player");
+}
+
+QJsonObject controlJson(const TfrmMain& window, QWidget* w) {
+    QJsonObject o{
+        {"role", roleOf(window, w)}, {"left", w->x()},        {"top", w->y()},
+        {"width", w->width()},       {"height", w->height()}, {"visible", !w->isHidden()}};
     if (auto* pic = qobject_cast<PictureControl*>(w)) {
         o["stretch"] = pic->stretch();
         o["autoSize"] = pic->autoSize();
@@ -91,23 +139,236 @@ QString widgetText(QWidget* w) {
     return QString();
 }
 
-// The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
-// before); the author hears of it now.
-void checkPictureData(QTreeWidgetItem* item, const IniFile& catalogue, DiagnosticSink& sink) {
-    if (const TMyRec* r = recordOf(item); r && !r->pPicture.isEmpty()) {
-        Error error;
-        const bool banner = r->Naslov.isEmpty() && r->Opis.isEmpty() && r->CMDPath.isEmpty() &&
-                            r->CMDParam.isEmpty() && item->childCount() > 0;
-        r->pPicture.render(TfrmMain::kPictureBoxSize, true, &error);
-        if (!error.message.isEmpty()) {
-            const int line =
-                banner ? 0 : catalogue.readValue(item->text(0), QStringLiteral("PicPath")).line;
-            sink.error(catalogue.fileName(), line,
-                       QStringLiteral("picture \"%1\" of \"%2\": damaged image data: %3")
-                           .arg(r->pPicture.sourceFile(), item->text(0), error.message));
+// A node of the tree with the catalogue section it came from, found by following the key lists
+// as the walk did: the children of a root or subgroup section are its keys but ".PicPath", in
+// order; a key with "!" is a subgroup, any other a group whose keys are its items.
+struct NodeSource {
+    QTreeWidgetItem* node;
+    enum Kind { Group, Subgroup, Item } kind;
+    QString section;  // the group's or subgroup's own section, or the item's
+};
+
+const QString kBannerKey = QStringLiteral(".PicPath");
+
+void collectSources(const IniFile& ini, QTreeWidgetItem* parent, QTreeWidget* tree,
+                    const QString& section, int depth, std::vector<NodeSource>& out) {
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    int i = 0;
+    for (const QString& key : ini.readSection(section)) {
+        if (key == kBannerKey) continue;
+        if (i >= count) return;  // the walk stopped at one of its limits
+        QTreeWidgetItem* node = parent ? parent->child(i) : tree->topLevelItem(i);
+        ++i;
+        // Past a key the walk left out (at its limit for repeats) nodes and keys part ways.
+        const bool subgroup = key.startsWith(QLatin1Char('!'));
+        if (node->text(0) != (subgroup ? key.mid(1) : key)) return;
+        if (subgroup) {
+            out.push_back({node, NodeSource::Subgroup, key});
+            if (depth < kMaxSubgroupDepth) collectSources(ini, node, tree, key, depth + 1, out);
+            continue;
+        }
+        out.push_back({node, NodeSource::Group, key});
+        for (int k = 0; k < node->childCount(); ++k)
+            out.push_back({node->child(k), NodeSource::Item, node->child(k)->text(0)});
+    }
+}
+
+// Where a value came from, for a message about it.
+struct Written {
+    QString section, key, text;
+    int line = 0;
+};
+
+Written pictureValue(const IniFile& ini, const NodeSource& s) {
+    const QString key = s.kind == NodeSource::Item ? QStringLiteral("PicPath") : kBannerKey;
+    const IniFile::Value v = ini.readValue(s.section, key);
+    return {s.section, key, v.text, v.line};
+}
+
+QString pictureBase(const QString& appPath, const NodeSource& s) {
+    return s.kind == NodeSource::Item ? contentRoot(appPath) : appPath;
+}
+
+class SeenCheck {
+  public:
+    SeenCheck(const TfrmMain& w, const IniFile& ini, DiagnosticSink& sink)
+        : w_(w), ini_(ini), sink_(sink) {}
+
+    void check(const NodeSource& s) {
+        const TMyRec* r = recordOf(s.node);
+        if (!r) return;
+        if (s.kind == NodeSource::Item) {
+            checkWidth(s.section, QStringLiteral("Naslov"), QStringLiteral("title"), r->Naslov,
+                       *w_.lblNaslov);
+            checkWidth(s.section, QStringLiteral("Ocjena"), QStringLiteral("rating"), r->Ocjena,
+                       *w_.lblOcjena);
+            checkHeight(s.section, r->Opis);
+        }
+        if (!r->pPicture.isEmpty()) checkPicture(s, r->pPicture);
+    }
+
+  private:
+    void warn(const QString& section, const QString& key, const QString& message) {
+        sink_.warning(ini_.fileName(), ini_.readValue(section, key).line,
+                      QStringLiteral("[%1] %2: %3").arg(section, key, message));
+    }
+
+    void checkWidth(const QString& section, const QString& key, const QString& what,
+                    const QString& text, const TextLabel& label) {
+        const int need = label.neededSize(text).width();
+        if (need <= label.width()) return;
+        warn(section, key,
+             QStringLiteral("the %1 is %2 pixels wide, but its label shows %3: the end is cut "
+                            "off with \"…\" and shows only as a tip; shorten it")
+                 .arg(what)
+                 .arg(need)
+                 .arg(label.width()));
+    }
+
+    void checkHeight(const QString& section, const QString& description) {
+        const TextLabel& label = *w_.lblOpis;
+        const int need = label.neededSize(description).height();
+        if (need <= label.height()) return;
+        const int line = std::max(1, QFontMetrics(label.font()).lineSpacing());
+        warn(section, QStringLiteral("Opis"),
+             QStringLiteral("the description takes %1 lines, but its box shows %2 (%3 pixels "
+                            "high): the rest shows only when scrolled; shorten it")
+                 .arg((need + line - 1) / line)
+                 .arg(label.height() / line)
+                 .arg(label.height()));
+    }
+
+    void checkPicture(const NodeSource& s, const Picture& picture) {
+        if (picture.drawsAtOwnSize()) return;  // icons keep their size and shape
+        const QSize box = w_.imgPicture->size();
+        const QSize size = picture.size();
+        if (size.isEmpty() || box.isEmpty()) return;
+        const Written v = pictureValue(ini_, s);
+        // One arg() for all: a value holding "%2" must come out as written.
+        const QString named =
+            QStringLiteral("picture \"%1\" is %2 × %3")
+                .arg(v.text, QString::number(size.width()), QString::number(size.height()));
+        const QString boxSize = QStringLiteral("%1 × %2").arg(box.width()).arg(box.height());
+        const double sx = double(box.width()) / size.width();
+        const double sy = double(box.height()) / size.height();
+        const double change = std::max(sx, sy) / std::min(sx, sy) - 1;
+        if (change > kMaxShapeChange) {
+            warn(v.section, v.key,
+                 QStringLiteral("%1, and the picture box stretches it to %2, changing its shape "
+                                "by %3 %: crop it to the box's shape")
+                     .arg(named, boxSize, QString::number(std::lround(change * 100))));
+        }
+        const bool vector =
+            picture.format() == PictureFormat::Wmf || picture.format() == PictureFormat::Emf;
+        if (!vector && (sx > kMaxEnlargement || sy > kMaxEnlargement)) {
+            warn(v.section, v.key,
+                 QStringLiteral("%1, much smaller than the %2 picture box: stretched to fill it, "
+                                "it looks blurry; use a picture of %2")
+                     .arg(named, boxSize));
         }
     }
-    for (int i = 0; i < item->childCount(); ++i) checkPictureData(item->child(i), catalogue, sink);
+
+    // A picture whose sides the box scales by more than 10 % apart looks squashed; one enlarged
+    // more than 2.5 times looks blurry.
+    static constexpr double kMaxShapeChange = 0.10;
+    static constexpr double kMaxEnlargement = 2.5;
+
+    const TfrmMain& w_;
+    const IniFile& ini_;
+    DiagnosticSink& sink_;
+};
+
+// The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
+// before); the author hears of it now, at every value that names it. A picture file named many
+// times is loaded once, and drawn here once.
+void checkPictureData(const NodeSource& s, const IniFile& ini, const QString& appPath,
+                      DiagnosticSink& sink, QHash<const Picture::Data*, QString>& drawn) {
+    const TMyRec* r = recordOf(s.node);
+    if (!r || r->pPicture.isEmpty()) return;
+    auto known = drawn.constFind(r->pPicture.data());
+    if (known == drawn.cend()) {
+        Error error;
+        r->pPicture.render(TfrmMain::kPictureBoxSize, true, &error);
+        known = drawn.insert(r->pPicture.data(), error.message);
+    }
+    const QString& damage = *known;
+    if (damage.isEmpty()) return;
+    const Written v = pictureValue(ini, s);
+    sink.error(
+        ini.fileName(), v.line,
+        QStringLiteral("[%1] %2: picture %3 has damaged image data: %4")
+            .arg(v.section, v.key,
+                 writtenAndLookedFor(v.text, joinPath(pictureBase(appPath, s), v.text)), damage));
+}
+
+// Follows node texts level by level; at the level where a text names no node, says which
+// names are there.
+QTreeWidgetItem* selectPath(QTreeWidget& tree, const QStringList& texts, QString* why) {
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& text : texts) {
+        const int n = found ? found->childCount() : tree.topLevelItemCount();
+        QStringList there;
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* c = found ? found->child(i) : tree.topLevelItem(i);
+            if (c->text(0) == text) next = c;
+            there << QLatin1Char('"') + c->text(0) + QLatin1Char('"');
+        }
+        if (!next) {
+            const QString where = found ? QStringLiteral("under \"%1\"").arg(found->text(0))
+                                        : QStringLiteral("at the top of the tree");
+            *why = n == 0 ? QStringLiteral("--select: no node \"%1\" %2, which holds nothing")
+                                .arg(text, where)
+                          : QStringLiteral("--select: no node \"%1\" %2; there are: %3")
+                                .arg(text, where, there.join(QStringLiteral(", ")));
+            return nullptr;
+        }
+        found = next;
+    }
+    return found;
+}
+
+qint64 fileSize(const QString& cataloguePath) {
+    const platform::NativeLookup found = platform::lookupNative(cataloguePath);
+    return found.exists ? QFileInfo(found.path).size() : 0;
+}
+
+QString countOf(qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+// What the disc holds and what the menu reads at start-up: the two INI files and every picture
+// they name, each file once.
+QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sources,
+                    const std::vector<Diagnostic>& problems) {
+    qint64 groups = 0, items = 0;
+    QSet<QString> pictures;
+    for (const NodeSource& s : sources) {
+        (s.kind == NodeSource::Item ? items : groups) += 1;
+        if (const TMyRec* r = recordOf(s.node); r && !r->pPicture.isEmpty())
+            pictures.insert(r->pPicture.sourceFile());
+    }
+    for (QWidget* w : window.controls().inOrder()) {
+        auto* pic = qobject_cast<PictureControl*>(w);
+        // Built-in pictures come from the program itself, not from the disc.
+        if (pic && !pic->picture().isEmpty() &&
+            !pic->picture().sourceFile().startsWith(QLatin1Char(':')))
+            pictures.insert(pic->picture().sourceFile());
+    }
+    qint64 bytes = fileSize(catalogueFilePath(window.appPath())) +
+                   fileSize(skinFilePath(window.appPath()));
+    for (const QString& p : pictures) bytes += fileSize(p);
+
+    qint64 errors = 0;
+    for (const Diagnostic& d : problems) errors += d.severity == Severity::Error ? 1 : 0;
+    const qint64 warnings = qint64(problems.size()) - errors;
+    const QString verdict = problems.empty()
+                                ? QStringLiteral("clean")
+                                : countOf(errors, "error", "errors") + QStringLiteral(", ") +
+                                      countOf(warnings, "warning", "warnings");
+    return QStringLiteral("%1: %2, %3, %4; the menu reads %5 at start-up")
+        .arg(verdict, countOf(groups, "group", "groups"), countOf(items, "item", "items"),
+             countOf(pictures.size(), "picture", "pictures"), countOf(bytes, "byte", "bytes"));
 }
 
 }  // namespace
@@ -126,18 +387,26 @@ Report run(const Options& options) {
     const QString exePath = QDir(options.appFolder).filePath(QStringLiteral("dravixcd"));
     TfrmMain window(exePath, &sink);
     window.runShowStep();
+    std::vector<NodeSource> sources;
     if (const IniFile* catalogue = window.catalogue()) {
-        for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i)
-            checkPictureData(window.TreeView1->topLevelItem(i), *catalogue, sink);
+        collectSources(*catalogue, nullptr, window.TreeView1, QStringLiteral("Grupa"), 0, sources);
+        SeenCheck seen(window, *catalogue, sink);
+        QHash<const Picture::Data*, QString> drawn;
+        for (const NodeSource& s : sources) {
+            checkPictureData(s, *catalogue, window.appPath(), sink, drawn);
+            seen.check(s);
+        }
     }
     // The pass stops at the first broken skin value; the author wants to hear of all of them.
     // What the pass already told is not told twice (the sink drops repeats).
     for (const Diagnostic& d : checkSkinFile(window.appPath())) sink.report(d);
 
     QJsonObject details;
+    bool selected = true;
     if (!options.select.isEmpty()) {
+        QString why;
         if (QTreeWidgetItem* node =
-                findNode(*window.TreeView1, options.select.split(QLatin1Char('/')))) {
+                selectPath(*window.TreeView1, options.select.split(QLatin1Char('/')), &why)) {
             // Opened down to the node, as a person would have opened it to select it.
             for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
             window.TreeView1->setCurrentItem(node);
@@ -152,15 +421,22 @@ Report run(const Options& options) {
                                                 : QJsonObject{{"width", p.size().width()},
                                                               {"height", p.size().height()}};
         } else {
-            report.usageErrors << QStringLiteral("--select: no node \"%1\"").arg(options.select);
+            selected = false;
+            report.usageErrors << why;
         }
     }
-    if (!options.screenshot.isEmpty()) {
+    // A picture of something else than what was asked for would mislead: none at all then.
+    if (!options.screenshot.isEmpty() && selected) {
         const QImage shot = window.grab().toImage();
-        if (window.imgPicture->drawError())
-            sink.error(window.catalogue() ? window.catalogue()->fileName() : QString(), 0,
-                       QStringLiteral("selected picture: %1")
-                           .arg(window.imgPicture->drawError()->message));
+        const auto shown = std::find_if(sources.begin(), sources.end(), [&](const NodeSource& n) {
+            return n.node == window.TreeView1->currentItem();
+        });
+        if (window.imgPicture->drawError() && shown != sources.end()) {
+            const Written v = pictureValue(*window.catalogue(), *shown);
+            sink.error(window.catalogue()->fileName(), v.line,
+                       QStringLiteral("[%1] %2: picture \"%3\" as drawn: %4")
+                           .arg(v.section, v.key, v.text, window.imgPicture->drawError()->message));
+        }
         if (!shot.save(options.screenshot, "PNG"))
             report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
     }
@@ -169,14 +445,23 @@ Report run(const Options& options) {
     // Authors open the files in their own system's form.
     report.diagnostics = sink.items();
     for (Diagnostic& d : report.diagnostics) d.file = platform::toNative(d.file);
+    // In the order the author reads the files: the walk, the checks after it and the skin pass
+    // each report as they go.
+    std::stable_sort(report.diagnostics.begin(), report.diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                         return std::pair(a.file, a.line) < std::pair(b.file, b.line);
+                     });
+    report.summary = summaryLine(window, sources, report.diagnostics);
 
     QJsonObject controls;
-    for (QWidget* w : window.controls().inOrder()) controls[w->objectName()] = controlJson(w);
+    for (QWidget* w : window.controls().inOrder())
+        controls[w->objectName()] = controlJson(window, w);
     const StartupInfo& s = window.startupInfo();
     const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
 
-    report.json["appFolder"] = window.appPath();
-    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.appPath()));
+    report.json["appFolder"] = platform::toNative(window.appPath());
+    report.json["catalogue"] =
+        platform::toNative(catalogueFilePath(window.appPath()));
     report.json["tree"] = treeJson(*window.TreeView1);
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;
@@ -185,6 +470,7 @@ Report run(const Options& options) {
                     {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
     report.json["caught"] = caught;
     report.json["diagnostics"] = diagnosticsJson(report.diagnostics);
+    report.json["summary"] = report.summary;
     return report;
 }
 

@@ -25,12 +25,18 @@ struct Report {
     std::vector<Diagnostic> diagnostics;
     QStringList usageErrors;  // --select naming no node, a screenshot that cannot be written
     QJsonObject json;
+    // One line: what the disc holds and what the menu reads at start-up, after the problems.
+    QString summary;
 
     QStringList problemLines() const;
     int problemCount() const { return int(diagnostics.size()); }
 };
 
 Report run(const Options& options);
+
+// When `folder` (native) holds no catalogue but a folder below it does (two levels at most):
+// that folder, the application folder the author most likely meant. Empty otherwise.
+QString applicationFolderBelow(const QString& folder);
 
 // Pieces of the JSON form, shared with the tests.
 QJsonValue pictureJson(const Picture& picture);

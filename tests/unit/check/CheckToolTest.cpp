@@ -1,32 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "TestSupport.h"
 
 namespace dravix {
 namespace {
 
-struct CheckRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
+struct CheckRun : test::ToolRun {
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
 
 CheckRun check(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd-check"), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {test::runCheckTool(args)};
 }
 
 class CheckTool : public ::testing::Test {
@@ -39,8 +34,8 @@ class CheckTool : public ::testing::Test {
     QString app_;
 };
 
-TEST_F(CheckTool, CleanDiscExitsZeroAndSaysNothing) {
-    QImage img(4, 3, QImage::Format_RGB32);
+TEST_F(CheckTool, CleanDiscExitsZeroWithOneSummaryLine) {
+    QImage img(265, 193, QImage::Format_RGB32);
     img.fill(Qt::blue);
     write("Menu/CDIndex.inf",
           "[Grupa]\nG=\n[G]\nI=\n[I]\nNaslov=x\nPicPath=\\p.bmp\nCMDParam=\\doc.txt\n");
@@ -48,7 +43,161 @@ TEST_F(CheckTool, CleanDiscExitsZeroAndSaysNothing) {
     write("doc.txt", "hello");
     const CheckRun r = check({app_});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_EQ(r.out, "");
+    // What the menu reads at start-up: the catalogue and the picture, not the document.
+    const qint64 bytes =
+        QFileInfo(app_ + "/CDIndex.inf").size() + QFileInfo(root_.path() + "/p.bmp").size();
+    EXPECT_EQ(r.out, QStringLiteral("clean: 1 group, 1 item, 1 picture; the menu reads %1 bytes "
+                                    "at start-up\n")
+                         .arg(bytes));
+    EXPECT_EQ(r.err, "");
+}
+
+// Paths as the author wrote them, then where they were looked for here; never the two mixed.
+TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
+    QImage img(265, 193, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    write("Menu/CDIndex.inf",
+          "[Grupa]\nG=\n"                      // 1-2
+          "[G]\nI=\n.PicPath=\\Nema.jpg\n"     // 3-5
+          "[I]\n"                              // 6
+          "CMDPath=\\Programi\\pregled.exe\n"  // 7: there as Pregled.exe
+          "CMDParam=\\Dokumenti\\nema.txt\n"   // 8: not there
+          "PicPath=\\Slike\\SLIKA.BMP\n");     // 9: there as slika.bmp
+    write("Programi/Pregled.exe", "x");
+    ASSERT_TRUE(QDir().mkpath(root_.path() + "/Slike"));
+    ASSERT_TRUE(img.save(root_.path() + "/Slike/slika.bmp"));
+    write("Menu/DravixCD.inf", "[SKIN]\n.Pic=\\izgled\\nema.jpg\n");
+    const CheckRun r = check({app_});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString cat = app_ + "/CDIndex.inf:";
+    const QString root = root_.path();
+    const struct {
+        QString start;
+        QString message;
+    } cases[] = {
+        {cat + "5: error: [G] .PicPath: ",
+         "picture \"\\Nema.jpg\" (looked for " + app_ + "/Nema.jpg) does not exist"},
+        {cat + "7: warning: [I] CMDPath: ",
+         "\"\\Programi\\pregled.exe\" is found only as " + root +
+             "/Programi/Pregled.exe, in another letter case: Windows finds it, but a disc read on "
+             "Linux or from a case-sensitive medium needs the exact case; write "
+             "\"\\Programi\\Pregled.exe\""},
+        {cat + "8: error: [I] CMDParam: ",
+         "\"\\Dokumenti\\nema.txt\" (looked for " + root + "/Dokumenti/nema.txt) does not exist"},
+        {cat + "9: warning: [I] PicPath: ", "\"\\Slike\\SLIKA.BMP\" is found only as " + root +
+                                                "/Slike/slika.bmp, in another letter "
+                                                "case: Windows finds it, but a disc read on Linux "
+                                                "or from a case-sensitive medium needs "
+                                                "the exact case; write \"\\Slike\\slika.bmp\""},
+        {app_ + "/DravixCD.inf:2: error: [SKIN] .Pic: ",
+         "picture \"\\izgled\\nema.jpg\" (looked for " + app_ + "/izgled/nema.jpg) does not exist"},
+    };
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    for (const auto& c : cases)
+        EXPECT_TRUE(lines.contains(c.start + c.message))
+            << (c.start + c.message).toStdString() << "\n"
+            << r.out.toStdString();
+    // No path of the mixed form "folder\..\value", no word twice in a row.
+    static const QRegularExpression twice(QStringLiteral("\\b(\\w+) \\1\\b"));
+    for (const QString& l : lines) {
+        EXPECT_FALSE(l.contains("\\..")) << l.toStdString();
+        EXPECT_FALSE(twice.match(l).hasMatch()) << l.toStdString();
+    }
+    // In file order, whatever order the checks ran in.
+    std::vector<std::pair<QString, int>> places;
+    for (const QString& l : lines.mid(0, lines.size() - 1))
+        places.emplace_back(l.section(':', 0, 0), l.section(':', 1, 1).toInt());
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << r.out.toStdString();
+    EXPECT_TRUE(lines.last().startsWith("3 errors, 3 warnings: ")) << lines.last().toStdString();
+}
+
+// What the person at the menu would see, measured with the labels' own fonts and sizes.
+TEST_F(CheckTool, WhatWouldBeCutOffOrDistortedIsWarnedAtItsValue) {
+    const struct {
+        const char* name;
+        QByteArray item;  // lines 4.. of the catalogue
+        QSize picture;    // made as \p.jpg when not empty
+        QString warning;  // expected at line 6, the value's, empty for none
+    } cases[] = {
+        {"short title", "Naslov=Igre\n", {}, ""},
+        {"long title",
+         "Naslov=Zvijezde i planeti na\x9A"
+         "eg Sun\xE8"
+         "evog sustava\n",
+         {},
+         "[I] Naslov: the title is"},
+        {"long rating",
+         "Ocjena=odli\xE8"
+         "an\n",
+         {},
+         "[I] Ocjena: the rating is"},
+        {"tall description",
+         "Opis=a<BR>b<BR>c<BR>d<BR>e<BR>f\n",
+         {},
+         "[I] Opis: the description takes 6 lines, but its box shows"},
+        {"four lines fit", "Opis=a<BR>b<BR>c<BR>d\n", {}, ""},
+        {"box shape", "PicPath=\\p.jpg\n", {265, 193}, ""},
+        {"same shape, larger", "PicPath=\\p.jpg\n", {530, 386}, ""},
+        {"9 % off", "PicPath=\\p.jpg\n", {265, 210}, ""},
+        {"wide", "PicPath=\\p.jpg\n", {600, 150}, "changing its shape by 191 %"},
+        {"tiny", "PicPath=\\p.jpg\n", {80, 58}, "much smaller than the 265 × 193 picture box"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Menu/CDIndex.inf", "[Grupa]\nG=\n[G]\nI=\n[I]\n" + c.item);
+        QFile::remove(root_.path() + "/p.jpg");
+        if (!c.picture.isEmpty()) {
+            QImage img(c.picture, QImage::Format_RGB32);
+            img.fill(Qt::darkGreen);
+            ASSERT_TRUE(img.save(root_.path() + "/p.jpg"));
+        }
+        const CheckRun r = check({app_});
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        if (c.warning.isEmpty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(app_ + "/CDIndex.inf:6: warning: [I] "))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(c.warning)) << lines[0].toStdString();
+    }
+}
+
+TEST_F(CheckTool, BadSelectListsTheNamesThereAndDrawsNothing) {
+    write("Menu/CDIndex.inf", "[Grupa]\nIgre=\nDokumenti=\n[Igre]\nSlagalica=\nMemorija=\n");
+    const QString shot = root_.path() + "/shot.png";
+    const struct {
+        QString select;
+        QString said;
+    } cases[] = {
+        {"Igre/Sah",
+         "--select: no node \"Sah\" under \"Igre\"; there are: \"Slagalica\", \"Memorija\""},
+        {"igre",
+         "--select: no node \"igre\" at the top of the tree; there are: \"Igre\", \"Dokumenti\""},
+        {"Dokumenti/Upute", "--select: no node \"Upute\" under \"Dokumenti\", which holds nothing"},
+    };
+    for (const auto& c : cases) {
+        const CheckRun r = check({"--select", c.select, "--screenshot", shot, app_});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("dravixcd-check: " + c.said)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(shot));
+    }
+}
+
+TEST_F(CheckTool, TheDiscRootNamesTheApplicationFolder) {
+    write("Menu/CDIndex.inf", "[Grupa]\n");
+    for (const QStringList& args :
+         {QStringList{root_.path()}, QStringList{"--preview", root_.path()}}) {
+        const CheckRun r = check(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(root_.path() + " holds no CDIndex.inf, but " + app_ + " does"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("dravixcd-check " +
+                                   QString(args.size() == 2 ? "--preview " : "") + app_))
+            << r.err.toStdString();
+    }
 }
 
 TEST_F(CheckTool, EveryProblemIsOneLineWithFileAndLine) {
@@ -90,8 +239,23 @@ TEST_F(CheckTool, JsonHasTreeControlsDetailsAndStartup) {
     EXPECT_EQ(item["record"].toObject()["Opis"].toString(), "a\r\nb");
     EXPECT_TRUE(item["record"].toObject()["picture"].isNull());
 
+    EXPECT_EQ(j["appFolder"].toString(), app_);  // the system's own form
     const QJsonObject tree = j["controls"].toObject()["TreeView1"].toObject();
     EXPECT_EQ(tree["width"].toInt(), 32);
+    // Roles, so that a tool need not know the layout's names.
+    const QJsonObject controls = j["controls"].toObject();
+    for (const auto& [name, role] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"TreeView1", "tree"},
+                                                                    {"cmdPokreni", "button"},
+                                                                    {"cmdClose", "button"},
+                                                                    {"cmdAbout", "button"},
+                                                                    {"cmdMinimize", "button"},
+                                                                    {"cmdTitleBar", "title bar"},
+                                                                    {"imgSkin", "picture"},
+                                                                    {"imgPicture", "picture"},
+                                                                    {"lblNaslov", "label"},
+                                                                    {"lblOpis", "label"}})
+        EXPECT_EQ(controls[name].toObject()["role"].toString(), role) << name;
     EXPECT_EQ(tree["left"].toInt(), 7);
     const QJsonObject close = j["controls"].toObject()["cmdClose"].toObject();
     EXPECT_TRUE(close["autoSize"].toBool());

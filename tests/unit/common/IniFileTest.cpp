@@ -145,8 +145,47 @@ TEST(IniFile, DecodesWindows1250AndHonoursByteOrderMarks) {
     EXPECT_EQ(ini(utf16).readString("S", "Naslov"), expected);
 
     const IniFile noBom = ini("[S]\nNaslov=" + expected.toUtf8() + "\n");
-    EXPECT_TRUE(noBom.decoded().looksLikeUtf8);
-    EXPECT_NE(noBom.readString("S", "Naslov"), expected);  // read as Windows-1250, as Windows would
+    EXPECT_TRUE(noBom.decoded().looksLikeUtf8);  // the author tool still warns
+    EXPECT_EQ(noBom.decoded().encoding, TextEncoding::Utf8NoBom);
+    EXPECT_EQ(noBom.readString("S", "Naslov"), expected);
+}
+
+// Real Croatian text, saved both ways: UTF-8 without a mark is read as UTF-8, and the same text
+// in Windows-1250 is never taken for UTF-8, whatever mix of letters it holds.
+TEST(IniFile, Utf8WithoutMarkIsReadAsUtf8AndWindows1250NeverIs) {
+    const char* sentences[] = {
+        "Čačak",
+        "Đakovo i Šibenik",
+        "Žuta kuća na brdu",
+        "ĆEVAPČIĆI, ŠTRUKLI, ŽGANCI",
+        "Uputa za instalaciju: pokrenite program i odaberite mapu.",
+        "Ocjena: odličan (5) — č ć đ š ž Č Ć Đ Š Ž",
+        "Igre<BR>Slagalica s riječima, križaljka i šah",
+    };
+    for (const char* sentence : sentences) {
+        const QString text = QString::fromUtf8(sentence);
+        SCOPED_TRACE(sentence);
+        const QByteArray cp1250 = test::toWindows1250(text);
+        const IniFile asCp1250 = ini("[S]\r\nNaslov=" + cp1250 + "\r\n");
+        EXPECT_EQ(asCp1250.decoded().encoding, TextEncoding::Windows1250);
+        EXPECT_FALSE(asCp1250.decoded().looksLikeUtf8);
+        EXPECT_EQ(asCp1250.readString("S", "Naslov"), text);
+
+        // Plain ASCII is the same either way, and stays Windows-1250.
+        const bool ascii = text.toUtf8() == cp1250;
+        const IniFile asUtf8 = ini("[S]\r\nNaslov=" + text.toUtf8() + "\r\n");
+        EXPECT_EQ(asUtf8.decoded().encoding,
+                  ascii ? TextEncoding::Windows1250 : TextEncoding::Utf8NoBom);
+        EXPECT_EQ(asUtf8.readString("S", "Naslov"), text);
+    }
+    // Byte sequences a loose check would take for UTF-8, which the UTF-8 decoder would turn into
+    // replacement characters: an overlong form, a surrogate, a code point above U+10FFFF.
+    for (const QByteArray& loose : {QByteArray("x\xC0\xAFy"), QByteArray("x\xED\xA0\x80y"),
+                                    QByteArray("x\xF4\x90\x80\x80y")}) {
+        const IniFile f = ini("[S]\nNaslov=" + loose + "\n");
+        EXPECT_EQ(f.decoded().encoding, TextEncoding::Windows1250) << loose.toHex().constData();
+        EXPECT_EQ(f.readString("S", "Naslov").size(), loose.size());
+    }
 }
 
 TEST(IniFile, NulEndsTheLineAndBinaryGarbageIsSurvived) {

@@ -93,9 +93,11 @@ TEST(SkinCheck, ReportsEveryProblemWithItsLine) {
         EXPECT_TRUE(d->message.startsWith(QString::fromUtf8(e.text))) << d->message.toStdString();
         ++checked;
     }
-    // The picture message names the file as the menu would open it.
-    EXPECT_TRUE(
-        find(items, 7, Severity::Error)->message.contains(folder.appPath() + "\\missing.bmp"));
+    // The picture message names the file as written, then where the menu would open it.
+    EXPECT_TRUE(find(items, 7, Severity::Error)
+                    ->message.contains("\"\\missing.bmp\" (looked for " + folder.nativePath() +
+                                       "/missing.bmp)"))
+        << find(items, 7, Severity::Error)->message.toStdString();
     // [cmdCLOSE] 0,5 depends on the user's locale; everything else is listed above.
     const size_t localeDependent = find(items, 16, Severity::Error) ? 1 : 0;
     EXPECT_EQ(items.size(), checked + localeDependent);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "SkinFixture.h"
+#include "platform/NativePath.h"
 #include "skin/SkinFile.h"
 #include "skin/SkinPass.h"
 #include "ui/PictureControl.h"
@@ -323,8 +324,10 @@ TEST_F(SkinPass, APictureThatCannotBeLoadedEndsThePass) {
             ADD_FAILURE() << "the pass must throw";
         } catch (const DravixException& e) {
             EXPECT_EQ(e.error().line, 2);
-            EXPECT_TRUE(e.error().message.startsWith("[cmdCLOSE] .Pic: picture \"" +
-                                                     folder.appPath() + c.value + "\""))
+            // The value as written, then where it was looked for.
+            EXPECT_TRUE(e.error().message.startsWith(
+                "[cmdCLOSE] .Pic: picture \"" + QString::fromLatin1(c.value) + "\" (looked for " +
+                platform::toNative(folder.appPath() + c.value) + ")"))
                 << e.error().message.toStdString();
             // A file that is there but unreadable may be judged truncated or malformed.
             if (c.kind != ErrorKind::Truncated) {
