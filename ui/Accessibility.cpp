@@ -87,7 +87,8 @@ class WindowAccessible : public QAccessibleWidget {
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (qobject_cast<TfrmMain*>(object) || qobject_cast<TfrmSplash*>(object))
         return new WindowAccessible(static_cast<QWidget*>(object));
-    if (auto* picture = qobject_cast<PictureControl*>(object)) return new PictureAccessible(picture);
+    if (auto* picture = qobject_cast<PictureControl*>(object))
+        return new PictureAccessible(picture);
     if (auto* label = qobject_cast<TextLabel*>(object)) return new LabelAccessible(label);
     return nullptr;
 }

@@ -28,7 +28,8 @@ Picture builtinPicture(const QString& resourcePath) {
 
 QString doubleSizePath(const QString& resourcePath) {
     const qsizetype dot = resourcePath.lastIndexOf(QLatin1Char('.'));
-    if (dot <= resourcePath.lastIndexOf(QLatin1Char('/'))) return resourcePath + QStringLiteral("@2x");
+    if (dot <= resourcePath.lastIndexOf(QLatin1Char('/')))
+        return resourcePath + QStringLiteral("@2x");
     return resourcePath.left(dot) + QStringLiteral("@2x") + resourcePath.mid(dot);
 }
 
@@ -218,7 +219,8 @@ ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
     // The keyboard order the table gives, whatever order the controls were made in.
     std::vector<std::pair<int, QWidget*>> stops;
     for (qsizetype i = 0; i < set.order_.size(); ++i)
-        if (table[size_t(i)].tabStop > 0) stops.emplace_back(table[size_t(i)].tabStop, set.order_[i]);
+        if (table[size_t(i)].tabStop > 0)
+            stops.emplace_back(table[size_t(i)].tabStop, set.order_[i]);
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // Qt chains only controls that take the keyboard now; some take it only later (a

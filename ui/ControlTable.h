@@ -60,8 +60,8 @@ struct ControlSpec {
     // Place in the keyboard order, from 1; 0: not chained by the table; -1: never a stop (a
     // button of a window whose own keys do what it does).
     int tabStop = 0;
-    bool elide = false;   // a one-line label cut with "…", the whole text in a tip
-    bool scrolls = false; // a wrapped label that scrolls what does not fit
+    bool elide = false;    // a one-line label cut with "…", the whole text in a tip
+    bool scrolls = false;  // a wrapped label that scrolls what does not fit
 };
 
 // The controls of one window by name, in creation order.

@@ -63,8 +63,7 @@ void PictureControl::setPressed(bool on) {
 
 void PictureControl::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    const bool activates =
-        key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool activates = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!button_ || !activates || (event->modifiers() & ~Qt::KeypadModifier)) {
         QWidget::keyPressEvent(event);
         return;

@@ -115,8 +115,9 @@ bool TextLabel::overflows() const {
 int TextLabel::textHeight(int width) const {
     if (text_.isEmpty()) return 0;
     const int flags = drawFlags() & ~int(Qt::AlignVertical_Mask);
-    return fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), 1 << 24), flags,
-                                      shownText()).height();
+    return fontMetrics()
+        .boundingRect(QRect(0, 0, std::max(width, 1), 1 << 24), flags, shownText())
+        .height();
 }
 
 int TextLabel::lineStep() const {
@@ -198,13 +199,27 @@ void TextLabel::keyPressEvent(QKeyEvent* event) {
     }
     const int page = std::max(height() - lineStep(), lineStep());
     switch (event->key()) {
-        case Qt::Key_Up: scrollTo(offset_ - lineStep()); break;
-        case Qt::Key_Down: scrollTo(offset_ + lineStep()); break;
-        case Qt::Key_PageUp: scrollTo(offset_ - page); break;
-        case Qt::Key_PageDown: scrollTo(offset_ + page); break;
-        case Qt::Key_Home: scrollTo(0); break;
-        case Qt::Key_End: scrollTo(maxScrollOffset()); break;
-        default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_Up:
+            scrollTo(offset_ - lineStep());
+            break;
+        case Qt::Key_Down:
+            scrollTo(offset_ + lineStep());
+            break;
+        case Qt::Key_PageUp:
+            scrollTo(offset_ - page);
+            break;
+        case Qt::Key_PageDown:
+            scrollTo(offset_ + page);
+            break;
+        case Qt::Key_Home:
+            scrollTo(0);
+            break;
+        case Qt::Key_End:
+            scrollTo(maxScrollOffset());
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
 }
@@ -237,10 +252,9 @@ void TextLabel::paintEvent(QPaintEvent*) {
             } else if (isElided()) {
                 // Cut at the end; a right-aligned text (the rating) then starts at the left, so
                 // that its beginning stays in sight.
-                const QString cut = fontMetrics().elidedText(shownText(), Qt::ElideRight,
-                                                             width(), Qt::TextShowMnemonic);
-                const int flags =
-                    (drawFlags() & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
+                const QString cut = fontMetrics().elidedText(shownText(), Qt::ElideRight, width(),
+                                                             Qt::TextShowMnemonic);
+                const int flags = (drawFlags() & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
                 painter.drawText(rect(), flags, cut);
             } else {
                 painter.drawText(rect(), drawFlags(), shownText());

@@ -73,8 +73,8 @@ void TfrmAbout::showEvent(QShowEvent* event) {
 // or Enter on the About button) has been taken by then; only its release comes here.
 void TfrmAbout::keyPressEvent(QKeyEvent* event) {
     const int k = event->key();
-    const bool closes = k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter ||
-                        k == Qt::Key_Space;
+    const bool closes =
+        k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
     if (!closes || (event->modifiers() & ~Qt::KeypadModifier)) {
         QDialog::keyPressEvent(event);
         return;

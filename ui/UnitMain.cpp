@@ -217,10 +217,7 @@ const ControlSpec kLayout[] = {
      .kind = K::MediaPlayer,
      .parent = "TabSheet2",
      .geometry = {136, 248, 253, 20}},
-    {.name = "TabSheet3",
-     .kind = K::Page,
-     .parent = "pgctrlPages",
-     .caption = UiText::SearchPage},
+    {.name = "TabSheet3", .kind = K::Page, .parent = "pgctrlPages", .caption = UiText::SearchPage},
     {.name = "TreeView1",
      .kind = K::Tree,
      .geometry = {7, 72, 209, 260},
@@ -235,8 +232,8 @@ const ControlSpec kLayout[] = {
 // ImageList1: the node images (0 normal, 1 selected, 2 spare).
 std::vector<QPixmap> nodeImages(bool doubleSize) {
     std::vector<QPixmap> images;
-    for (const char* name : {":/images/node-normal.png", ":/images/node-selected.png",
-                             ":/images/node-spare.png"}) {
+    for (const char* name :
+         {":/images/node-normal.png", ":/images/node-selected.png", ":/images/node-spare.png"}) {
         const QString path = QString::fromLatin1(name);
         QPixmap image(doubleSize ? doubleSizePath(path) : path);
         if (doubleSize) image.setDevicePixelRatio(2);
@@ -404,8 +401,8 @@ void TfrmMain::connectHandlers() {
     connect(TreeView1, &ContentTree::enterOnItem, this,
             guard("cmdPokreniClick", [this] { cmdPokreniClick(); }));
     // Closing from the keyboard, also where no window manager gives Alt+F4 its meaning.
-    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_F4),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Q)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)}) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this,
                 guard("cmdCloseClick", [this] { cmdCloseClick(); }));

@@ -1,15 +1,15 @@
 #include "ui/UnitSplash.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
-#include <functional>
 #include <QPainter>
 #include <QShowEvent>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 
 #include "ui/ErrorGuard.h"
 #include "ui/PictureControl.h"
@@ -98,13 +98,12 @@ class SplashKeys : public QObject {
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-            return false;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         if (!splash_->isVisible()) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const int k = key->key();
-        const bool dismisses = k == Qt::Key_Return || k == Qt::Key_Enter ||
-                               k == Qt::Key_Space || k == Qt::Key_Escape;
+        const bool dismisses =
+            k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Escape;
         if (event->type() == QEvent::KeyPress && dismisses && !key->isAutoRepeat()) dismiss_();
         return true;
     }
@@ -140,9 +139,8 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     connect(Image1, &PictureControl::clicked, this,
             [this] { guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); }); });
 
-    keys_ = new SplashKeys(this, [this] {
-        guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); });
-    });
+    keys_ = new SplashKeys(
+        this, [this] { guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); }); });
 
     // Not one of the layout's controls: it exists only while the tree is filled.
     bar_ = new FillBar(this);

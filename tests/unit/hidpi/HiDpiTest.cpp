@@ -4,14 +4,15 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "unit/ui/UiFixture.h"
 #include "ui/ControlTable.h"
+#include "unit/ui/UiFixture.h"
 
 namespace dravix::test {
 namespace {
 
 QImage decoded(const QString& resource) {
-    return builtinPicture(resource).render(builtinPicture(resource).size() * 2, true)
+    return builtinPicture(resource)
+        .render(builtinPicture(resource).size() * 2, true)
         .convertToFormat(QImage::Format_RGB32);
 }
 

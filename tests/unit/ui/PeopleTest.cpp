@@ -31,7 +31,9 @@ const QByteArray kCatalogue =
     "CMDParam=\\doc.txt\n"
     "[Long]\n"
     "Naslov=A title far too long for the title label of the details page, cut at its end\n"
-    "Opis=" + QByteArray("Word after word of a description that goes on. ").repeated(20) + "\n"
+    "Opis=" +
+    QByteArray("Word after word of a description that goes on. ").repeated(20) +
+    "\n"
     "Ocjena=Izvrsno, preporuka urednika, za sve uzraste\n";
 
 QWidget* focused() {
@@ -75,7 +77,8 @@ TEST_F(People, EnterOnAnItemLaunchesAsTheLaunchZoneDoesAndOnAGroupOpensOrClosesI
         const char* name;
         Qt::KeyboardModifiers mods;
         Qt::Key key;
-    } cases[] = {{"Return", {}, Qt::Key_Return}, {"keypad Enter", Qt::KeypadModifier, Qt::Key_Enter}};
+    } cases[] = {{"Return", {}, Qt::Key_Return},
+                 {"keypad Enter", Qt::KeypadModifier, Qt::Key_Enter}};
     // What the launch hot zone does for the item.
     select("Group/Item");
     QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
@@ -112,13 +115,15 @@ TEST(Keyboard, TabGoesRoundTheTreeAndThePaintedButtons) {
         QByteArray skin;
         std::vector<const char*> stops;
     } cases[] = {
-        {"built-in look", "",
-         {"cmdPokreni", "cmdAbout", "cmdMinimize", "cmdClose", "TreeView1"}},
-        {"About hidden", "[cmdABOUT]\n.Visible=0\n",
+        {"built-in look", "", {"cmdPokreni", "cmdAbout", "cmdMinimize", "cmdClose", "TreeView1"}},
+        {"About hidden",
+         "[cmdABOUT]\n.Visible=0\n",
          {"cmdPokreni", "cmdMinimize", "cmdClose", "TreeView1"}},
-        {"About shrunk to nothing", "[cmdABOUT]\n.AutoSize=1\n",
+        {"About shrunk to nothing",
+         "[cmdABOUT]\n.AutoSize=1\n",
          {"cmdPokreni", "cmdMinimize", "cmdClose", "TreeView1"}},
-        {"launch and minimize hidden", "[cmdPOKRENI]\n.Visible=0\n[cmdMINIMIZE]\n.Visible=0\n",
+        {"launch and minimize hidden",
+         "[cmdPOKRENI]\n.Visible=0\n[cmdMINIMIZE]\n.Visible=0\n",
          {"cmdAbout", "cmdClose", "TreeView1"}},
     };
     for (const auto& c : cases) {
@@ -228,7 +233,8 @@ TEST(Keyboard, AltF4AndCtrlQCloseTheMenu) {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers mods;
-    } cases[] = {{"Alt+F4", Qt::Key_F4, Qt::AltModifier}, {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier}};
+    } cases[] = {{"Alt+F4", Qt::Key_F4, Qt::AltModifier},
+                 {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DiscFolder folder;
@@ -397,8 +403,8 @@ TEST_F(People, ALongDescriptionScrollsWithTheWheelAndTheKeys) {
 
     // The wheel, one notch down and back up.
     const QPointF at(opis->width() / 2.0, opis->height() / 2.0);
-    QWheelEvent down(at, opis->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {},
-                     Qt::NoScrollPhase, false);
+    QWheelEvent down(at, opis->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                     false);
     QApplication::sendEvent(opis, &down);
     const int afterNotch = opis->scrollOffset();
     EXPECT_GT(afterNotch, 0);
