@@ -1,5 +1,5 @@
-// The windows on a screen with two device pixels to a pixel (this binary runs with
-// QT_SCALE_FACTOR=2): the built-in pictures come from their double-size drawings, the disc's own
+// The windows on a screen with two device pixels to a pixel (this binary sets QT_SCALE_FACTOR=2
+// for itself): the built-in pictures come from their double-size drawings, the disc's own
 // pictures are drawn as given, and a window larger than the scaled screen stays reachable.
 #include <QApplication>
 #include <QScreen>
@@ -9,6 +9,13 @@
 
 namespace dravix::test {
 namespace {
+
+// Set before the application object exists (static initialisation runs before main). Not
+// through the test's environment: Wine keeps QT_ variables from Windows programs.
+const bool kTwoDevicePixelsToAPixel = [] {
+    qputenv("QT_SCALE_FACTOR", "2");
+    return true;
+}();
 
 QImage decoded(const QString& resource) {
     return builtinPicture(resource)
@@ -36,8 +43,8 @@ double meanDifference(const QImage& a, const QImage& b) {
 }
 
 TEST(HiDpi, TheScreenHasTwoDevicePixelsToAPixel) {
-    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0)
-        << "run with QT_SCALE_FACTOR=2";
+    ASSERT_TRUE(kTwoDevicePixelsToAPixel);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
 }
 
 // Where a window's grab shows a control, in device pixels, against the double-size drawing and
