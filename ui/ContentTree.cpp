@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -41,7 +42,8 @@ class NodeDelegate : public QStyledItemDelegate {
         guarded(QStringLiteral("TreeView1Paint"), [&] {
             const bool selected = option.state & QStyle::State_Selected;
             const QRect& r = option.rect;
-            if (const QPixmap* img = tree_->image(imageIndexOf(index, selected)))
+            const qreal ratio = painter->device()->devicePixelRatioF();
+            if (const QPixmap* img = tree_->image(imageIndexOf(index, selected), ratio))
                 painter->drawPixmap(r.left(), r.top() + (r.height() - ContentTree::kImageSize) / 2,
                                     *img);
             const QString text = index.data(Qt::DisplayRole).toString();
@@ -135,9 +137,33 @@ ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
     });
 }
 
-void ContentTree::setImageList(std::vector<QPixmap> images) {
+void ContentTree::setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize) {
     images_ = std::move(images);
+    images2x_ = std::move(doubleSize);
     viewport()->update();
+}
+
+const QPixmap* ContentTree::image(int index, qreal devicePixelRatio) const {
+    const QPixmap* normal = image(index);
+    if (!normal || devicePixelRatio <= 1 || size_t(index) >= images2x_.size() ||
+        images2x_[size_t(index)].isNull())
+        return normal;
+    return &images2x_[size_t(index)];
+}
+
+void ContentTree::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QTreeWidgetItem* node = currentItem();
+    if (!enter || !node || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat()) return;  // one launch for one press, however long it is held
+    if (node->childCount() > 0)
+        node->setExpanded(!node->isExpanded());
+    else
+        emit enterOnItem();
 }
 
 const QPixmap* ContentTree::image(int index) const {

@@ -19,8 +19,12 @@ class ContentTree : public QTreeWidget {
 
     explicit ContentTree(QWidget* parent = nullptr);
 
-    void setImageList(std::vector<QPixmap> images);
+    // The node images, and the same drawn at twice the size for screens with two device pixels
+    // to a pixel (empty: the first list serves every screen).
+    void setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize = {});
     const QPixmap* image(int index) const;  // null outside the list or for an empty image
+    // The one to draw on a device with this pixel ratio.
+    const QPixmap* image(int index, qreal devicePixelRatio) const;
 
     // Where a node's text box lies in viewport coordinates, and whether the tree's width cuts
     // it off.
@@ -34,6 +38,9 @@ class ContentTree : public QTreeWidget {
     // A left double-click anywhere in the tree, on a node or on empty space, after the tree's
     // own handling (which opens or closes a group).
     void doubleClickedAnywhere();
+    // Enter (or the keypad's) on a node that holds no others: it is to be launched. On a group
+    // the key opens or closes it instead.
+    void enterOnItem();
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(
@@ -47,6 +54,7 @@ class ContentTree : public QTreeWidget {
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // Whether a point lies on a node's image or text box, where the window system's tree takes
@@ -55,6 +63,7 @@ class ContentTree : public QTreeWidget {
     bool handlesButton(const QMouseEvent* event) const;
 
     std::vector<QPixmap> images_;
+    std::vector<QPixmap> images2x_;
 };
 
 }  // namespace dravix

@@ -5,9 +5,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "common/Paths.h"
+#include "ui/Accessibility.h"
 #include "ui/ContentTree.h"
 #include "ui/Controls.h"
 #include "ui/PictureControl.h"
@@ -23,14 +26,26 @@ Picture builtinPicture(const QString& resourcePath) {
     return loaded.ok() ? loaded.value() : Picture();
 }
 
+QString doubleSizePath(const QString& resourcePath) {
+    const qsizetype dot = resourcePath.lastIndexOf(QLatin1Char('.'));
+    if (dot <= resourcePath.lastIndexOf(QLatin1Char('/')))
+        return resourcePath + QStringLiteral("@2x");
+    return resourcePath.left(dot) + QStringLiteral("@2x") + resourcePath.mid(dot);
+}
+
+QPoint centredPlace(const QRect& area, const QSize& size) {
+    // Too wide: the right end, with the close button and the painted buttons, stays on the
+    // screen and the title bar runs off its left edge; too high: the top stays.
+    const int left = size.width() <= area.width() ? (area.width() - size.width()) / 2
+                                                  : area.width() - size.width();
+    const int top = std::max(0, (area.height() - size.height()) / 2);
+    return QPoint(area.left() + left, area.top() + top);
+}
+
 void centreOnPrimaryScreen(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
-    const int left = std::max(0, (area.width() - size.width()) / 2);
-    const int top = std::max(0, (area.height() - size.height()) / 2);
-    window->move(area.left() + left, area.top() + top);
+    window->move(centredPlace(screen->geometry(), window->frameGeometry().size()));
 }
 
 QFont fontFor(const FontSpec& spec, const QFont& base) {
@@ -113,8 +128,13 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
             auto* c = new PictureControl(parent);
             c->setGeometry(spec.geometry);
             c->setStretch(spec.stretch);
-            if (spec.picture) c->setPicture(builtinPicture(QString::fromLatin1(spec.picture)));
+            if (spec.picture) {
+                const QString path = QString::fromLatin1(spec.picture);
+                c->setPicture(builtinPicture(path));
+                c->setDoubleSizePicture(builtinPicture(doubleSizePath(path)));
+            }
             c->setAutoSize(spec.autoSize);
+            c->setButton(spec.button, spec.tabStop >= 0);
             return c;
         }
         case ControlKind::Label: {
@@ -123,6 +143,8 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
             c->setText(text);
             c->setAlignment(spec.alignment);
             c->setWordWrap(spec.wordWrap);
+            c->setElide(spec.elide);
+            c->setScrolls(spec.scrolls);
             if (spec.textColor) c->setTextColor(*spec.textColor);
             c->setBackgroundColor(spec.color);
             return c;
@@ -178,6 +200,7 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
 }  // namespace
 
 ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
+    installAccessibility();
     ControlSet set;
     for (const ControlSpec& spec : table) {
         QWidget* parent = spec.parent ? set.find(QString::fromLatin1(spec.parent)) : window;
@@ -189,9 +212,27 @@ ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
         if (spec.font.family || spec.font.pixelSize > 0) c->setFont(fontFor(spec.font, c->font()));
         if (spec.handCursor) c->setCursor(Qt::PointingHandCursor);
         if (!spec.visible) c->setVisible(false);
+        if (spec.accessibleName) c->setAccessibleName(uiText(*spec.accessibleName));
         set.byName_.insert(name, c);
         set.order_.append(c);
     }
+    // The keyboard order the table gives, whatever order the controls were made in.
+    std::vector<std::pair<int, QWidget*>> stops;
+    for (qsizetype i = 0; i < set.order_.size(); ++i)
+        if (table[size_t(i)].tabStop > 0)
+            stops.emplace_back(table[size_t(i)].tabStop, set.order_[i]);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt chains only controls that take the keyboard now; some take it only later (a
+    // description while it overflows), so each takes it for the chaining.
+    std::vector<Qt::FocusPolicy> policies;
+    for (const auto& stop : stops) {
+        policies.push_back(stop.second->focusPolicy());
+        if (!(stop.second->focusPolicy() & Qt::TabFocus)) stop.second->setFocusPolicy(Qt::TabFocus);
+    }
+    for (size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
+    for (size_t i = 0; i < stops.size(); ++i) stops[i].second->setFocusPolicy(policies[i]);
     // Windowed controls above pictures and labels, among themselves in creation order.
     for (qsizetype i = 0; i < set.order_.size(); ++i)
         if (isWindowed(table[size_t(i)].kind)) set.order_[i]->raise();

@@ -52,6 +52,16 @@ struct ControlSpec {
     std::optional<QColor> color;  // panel and memo colour; a label with one is not transparent
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;
+    // What a screen reader calls the control; a label's own text comes first.
+    std::optional<UiText> accessibleName;
+    // A picture that acts as a push button: Tab reaches it, Space and Enter press it, the
+    // pointer over it and a press on it show.
+    bool button = false;
+    // Place in the keyboard order, from 1; 0: not chained by the table; -1: never a stop (a
+    // button of a window whose own keys do what it does).
+    int tabStop = 0;
+    bool elide = false;    // a one-line label cut with "…", the whole text in a tip
+    bool scrolls = false;  // a wrapped label that scrolls what does not fit
 };
 
 // The controls of one window by name, in creation order.
@@ -98,8 +108,16 @@ ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table);
 // through the same path as the disc's). Empty when it is missing or cannot be read.
 Picture builtinPicture(const QString& resourcePath);
 
-// Places a top-level window in the middle of the primary screen, never above or left of it.
+// Places a top-level window in the middle of the primary screen. On a screen too small for it
+// (a large scale on a small screen) its top edge and right end stay on the screen, where the
+// title bar and the close button lie.
 void centreOnPrimaryScreen(QWidget* window);
+// Where that is, for a window of this size on a screen of this geometry.
+QPoint centredPlace(const QRect& screen, const QSize& window);
+
+// The resource path of a built-in picture drawn at twice the size, for screens with two device
+// pixels to a pixel: "x.jpg" -> "x@2x.jpg".
+QString doubleSizePath(const QString& resourcePath);
 
 // A QFont for a font specification (family and pixel size).
 QFont fontFor(const FontSpec& spec, const QFont& base);

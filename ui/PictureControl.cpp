@@ -1,5 +1,6 @@
 #include "ui/PictureControl.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -16,10 +17,95 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
 
 void PictureControl::setPicture(const Picture& picture) {
     picture_ = picture;
+    picture2x_ = Picture();
     drawError_.reset();
     invalidateCache();
     if (autoSize_) applyAutoSize();
     update();
+}
+
+void PictureControl::setDoubleSizePicture(const Picture& picture) {
+    picture2x_ = picture;
+    invalidateCache();
+    update();
+}
+
+void PictureControl::setButton(bool on, bool tabStop) {
+    button_ = on;
+    tabStop_ = tabStop;
+    if (!on) {
+        hovered_ = false;
+        pressed_ = false;
+    }
+    updateFocusPolicy();
+    update();
+}
+
+// A hot zone a skin shrank to nothing cannot be clicked, and Tab passes it by as well.
+void PictureControl::updateFocusPolicy() {
+    setFocusPolicy(button_ && tabStop_ && !size().isEmpty() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void PictureControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateFocusPolicy();
+}
+
+void PictureControl::click() {
+    emit clicked();
+}
+
+void PictureControl::setPressed(bool on) {
+    if (pressed_ == on) return;
+    pressed_ = on;
+    if (button_) update();
+}
+
+void PictureControl::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool activates = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!button_ || !activates || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat()) click();
+}
+
+// The mark shows for focus that came by the keyboard. A window coming back to the front gives
+// the keyboard back where it was, and the mark with it; a window shown for the first time gives
+// it to its first stop, which a mouse user did not ask for.
+void PictureControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            keyboardFocus_ = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+            break;
+        default:
+            keyboardFocus_ = false;
+    }
+    update();
+}
+
+void PictureControl::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PictureControl::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovered_ = true;
+    if (button_) update();
+}
+
+void PictureControl::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovered_ = false;
+    if (button_) update();
 }
 
 void PictureControl::setAutoSize(bool on) {
@@ -62,18 +148,34 @@ void PictureControl::invalidateCache() {
     cache_ = QImage();
 }
 
+// Only where the picture fills the whole control, as every built-in one does: clipped or drawn
+// at its own size in a larger control, the picture keeps its pixels as they are.
+bool PictureControl::usesDoubleSize() const {
+    return devicePixelRatioF() > 1 && !picture2x_.isEmpty() && visiblePart() == rect() &&
+           (stretch_ || size() == picture_.size());
+}
+
 const QImage& PictureControl::renderedImage() {
     if (picture_.isEmpty()) {
         invalidateCache();
         return cache_;
     }
     const QRect shown = visiblePart();
-    if (cacheValid_ && cacheSize_ == size() && cacheStretch_ == stretch_ && cacheClip_ == shown)
+    const qreal ratio = usesDoubleSize() ? devicePixelRatioF() : 1;
+    if (cacheValid_ && cacheSize_ == size() && cacheStretch_ == stretch_ && cacheClip_ == shown &&
+        cacheRatio_ == ratio)
         return cache_;
     // The renderer writes the error only when something went wrong, never with an empty message.
     Error error;
-    cache_ = shown == rect() ? picture_.render(size(), stretch_, &error)
-                             : picture_.render(size(), stretch_, shown, &error);
+    if (ratio > 1) {
+        const QSize device(qRound(width() * ratio), qRound(height() * ratio));
+        cache_ = picture2x_.render(device, true, &error);
+        cache_.setDevicePixelRatio(ratio);
+    } else {
+        cache_ = shown == rect() ? picture_.render(size(), stretch_, &error)
+                                 : picture_.render(size(), stretch_, shown, &error);
+    }
+    cacheRatio_ = ratio;
     if (!error.message.isEmpty())
         drawError_ = error;
     else
@@ -101,9 +203,20 @@ QPoint PictureControl::renderedOrigin() const {
 void PictureControl::paintEvent(QPaintEvent*) {
     guarded(objectName() + QStringLiteral("Paint"), [this] {
         const QImage& image = renderedImage();
-        if (image.isNull()) return;
         QPainter painter(this);
-        painter.drawImage(renderedOrigin(), image);  // the widget clips what lies beyond it
+        if (!image.isNull())
+            painter.drawImage(renderedOrigin(), image);  // the widget clips what lies beyond it
+        if (!button_) return;
+        if (pressed_)
+            painter.fillRect(rect(), kPressShade);
+        else if (hovered_)
+            painter.fillRect(rect(), kHoverLight);
+        if (showsFocusMark() && width() > 4 && height() > 4) {
+            painter.setPen(QPen(kFocusDark, 1));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+            painter.setPen(QPen(kFocusGold, 1));
+            painter.drawRect(rect().adjusted(1, 1, -2, -2));
+        }
     });
 }
 
@@ -111,6 +224,7 @@ void PictureControl::paintEvent(QPaintEvent*) {
 // as a double-click event and so starts no click.
 void PictureControl::mousePressEvent(QMouseEvent* event) {
     pressInside_ = event->button() == Qt::LeftButton;
+    if (pressInside_) setPressed(true);
     emit mousePressed(event->button(), event->position().toPoint());
 }
 
@@ -121,7 +235,10 @@ void PictureControl::mouseReleaseEvent(QMouseEvent* event) {
     const bool left = event->button() == Qt::LeftButton;
     const bool inside = rect().contains(pos);
     const bool click = left && pressInside_ && inside;
-    if (left) pressInside_ = false;
+    if (left) {
+        pressInside_ = false;
+        setPressed(false);
+    }
     if (left || inside) emit mouseReleased(event->button(), pos);
     if (click) emit clicked();
 }

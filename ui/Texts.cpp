@@ -26,6 +26,32 @@ const char* sourceOf(UiText text) {
             return QT_TRANSLATE_NOOP("DravixCD", "Media Player");
         case UiText::SearchPage:
             return QT_TRANSLATE_NOOP("DravixCD", "Pretraživanje");
+        case UiText::LaunchButton:
+            return QT_TRANSLATE_NOOP("DravixCD", "Pokreni");
+        case UiText::AboutButton:
+            return QT_TRANSLATE_NOOP("DravixCD", "O programu");
+        case UiText::MinimizeButton:
+            return QT_TRANSLATE_NOOP("DravixCD", "Smanji");
+        case UiText::CloseButton:
+            return QT_TRANSLATE_NOOP("DravixCD", "Zatvori");
+        case UiText::CloseAboutButton:
+            return QT_TRANSLATE_NOOP("DravixCD", "Zatvori");
+        case UiText::ContinueButton:
+            return QT_TRANSLATE_NOOP("DravixCD", "Nastavi");
+        case UiText::TitleBar:
+            return QT_TRANSLATE_NOOP("DravixCD", "Naslovna traka");
+        case UiText::ContentsTree:
+            return QT_TRANSLATE_NOOP("DravixCD", "Sadržaj");
+        case UiText::TitleField:
+            return QT_TRANSLATE_NOOP("DravixCD", "Naslov");
+        case UiText::RatingField:
+            return QT_TRANSLATE_NOOP("DravixCD", "Ocjena");
+        case UiText::DescriptionField:
+            return QT_TRANSLATE_NOOP("DravixCD", "Opis");
+        case UiText::PictureField:
+            return QT_TRANSLATE_NOOP("DravixCD", "Slika");
+        case UiText::BackgroundPicture:
+            return QT_TRANSLATE_NOOP("DravixCD", "Pozadina");
     }
     return "";
 }

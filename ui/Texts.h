@@ -16,6 +16,20 @@ enum class UiText {
     ContentsPage,     // TabSheet1
     MediaPlayerPage,  // TabSheet2
     SearchPage,       // TabSheet3
+    // What a screen reader says for the controls that have no words of their own.
+    LaunchButton,       // cmdPokreni
+    AboutButton,        // cmdAbout
+    MinimizeButton,     // cmdMinimize
+    CloseButton,        // cmdClose
+    CloseAboutButton,   // imgClose of frmAbout
+    ContinueButton,     // Image1 of frmSplash
+    TitleBar,           // cmdTitleBar
+    ContentsTree,       // TreeView1
+    TitleField,         // lblNaslov
+    RatingField,        // lblOcjena
+    DescriptionField,   // lblOpis
+    PictureField,       // imgPicture
+    BackgroundPicture,  // imgSkin
 };
 
 // The text in the language of the installed translators (Croatian without one).

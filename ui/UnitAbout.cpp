@@ -1,5 +1,6 @@
 #include "ui/UnitAbout.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 
 #include "ui/ErrorGuard.h"
@@ -23,7 +24,15 @@ const ControlSpec kLayout[] = {
      .autoSize = true,
      .picture = ":/images/about.jpg"},
     // Hot zone over the painted close button of the credits picture.
-    {.name = "imgClose", .kind = K::Picture, .geometry = {508, 345, 97, 32}, .handCursor = true},
+    {.name = "imgClose",
+     .kind = K::Picture,
+     .geometry = {508, 345, 97, 32},
+     .handCursor = true,
+     .accessibleName = UiText::CloseAboutButton,
+     .button = true,
+     // Escape, Enter and Space close the window wherever the keyboard is: no stop needed, and
+     // none that a dialog would mark as soon as it is shown.
+     .tabStop = -1},
 };
 #pragma GCC diagnostic pop
 
@@ -58,6 +67,21 @@ void TfrmAbout::showEvent(QShowEvent* event) {
     raise();
     activateWindow();
     emit shownModally();
+}
+
+// Escape, Enter and Space close it as its painted button does. The key that opened it (Space
+// or Enter on the About button) has been taken by then; only its release comes here.
+void TfrmAbout::keyPressEvent(QKeyEvent* event) {
+    const int k = event->key();
+    const bool closes =
+        k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+    if (!closes || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        guarded(QStringLiteral("imgCloseClick"), [this] { imgCloseClick(); });
 }
 
 void TfrmAbout::imgCloseClick() {

@@ -33,6 +33,7 @@ class TfrmAbout : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void imgCloseClick();

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
@@ -56,27 +57,35 @@ const ControlSpec kLayout[] = {
      .kind = K::Picture,
      .geometry = {0, 0, 609, 385},
      .stretch = true,
-     .picture = ":/images/background.jpg"},
+     .picture = ":/images/background.jpg",
+     .accessibleName = UiText::BackgroundPicture},
     // Hot zone over the painted launch button.
     {.name = "cmdPokreni",
      .kind = K::Picture,
      .geometry = {504, 350, 97, 33},
      .handCursor = true,
-     .stretch = true},
+     .stretch = true,
+     .accessibleName = UiText::LaunchButton,
+     .button = true,
+     .tabStop = 3},
     {.name = "lblDEBUG", .kind = K::Label, .geometry = {68, 360, 3, 13}, .visible = false},
     {.name = "cmdClose",
      .kind = K::Picture,
      .geometry = {590, 4, 18, 18},
      .handCursor = true,
      .autoSize = true,
-     .picture = ":/images/close.jpg"},
+     .picture = ":/images/close.jpg",
+     .accessibleName = UiText::CloseButton,
+     .button = true,
+     .tabStop = 6},
     {.name = "cmdTitleBar",
      .kind = K::Picture,
      .geometry = {8, 4, 557, 18},
      .handCursor = true,
      .stretch = true,
      .autoSize = true,
-     .picture = ":/images/titlebar.jpg"},
+     .picture = ":/images/titlebar.jpg",
+     .accessibleName = UiText::TitleBar},
     {.name = "Label2",
      .kind = K::Label,
      .geometry = {144, 336, 73, 17},
@@ -90,9 +99,18 @@ const ControlSpec kLayout[] = {
      .geometry = {569, 4, 18, 18},
      .handCursor = true,
      .autoSize = true,
-     .picture = ":/images/minimize.jpg"},
+     .picture = ":/images/minimize.jpg",
+     .accessibleName = UiText::MinimizeButton,
+     .button = true,
+     .tabStop = 5},
     // Hot zone over the painted About button.
-    {.name = "cmdAbout", .kind = K::Picture, .geometry = {4, 350, 69, 33}, .handCursor = true},
+    {.name = "cmdAbout",
+     .kind = K::Picture,
+     .geometry = {4, 350, 69, 33},
+     .handCursor = true,
+     .accessibleName = UiText::AboutButton,
+     .button = true,
+     .tabStop = 4},
     {.name = "cmdRezerva", .kind = K::Picture, .geometry = {192, 344, 113, 34}},
     {.name = "pnlPage",
      .kind = K::Panel,
@@ -112,14 +130,17 @@ const ControlSpec kLayout[] = {
      .kind = K::Picture,
      .parent = "TabSheet1",
      .geometry = {QPoint(96, 24), TfrmMain::kPictureBoxSize},
-     .stretch = true},
+     .stretch = true,
+     .accessibleName = UiText::PictureField},
     {.name = "lblNaslov",
      .kind = K::Label,
      .parent = "TabSheet1",
      .geometry = {8, 0, 353, 25},
      .text = "---",
      .font = kHeading,
-     .textColor = kWhite},
+     .textColor = kWhite,
+     .accessibleName = UiText::TitleField,
+     .elide = true},
     {.name = "lblOcjena",
      .kind = K::Label,
      .parent = "TabSheet1",
@@ -127,7 +148,9 @@ const ControlSpec kLayout[] = {
      .text = "---",
      .font = kHeading,
      .textColor = kWhite,
-     .alignment = Qt::AlignRight | Qt::AlignTop},
+     .alignment = Qt::AlignRight | Qt::AlignTop,
+     .accessibleName = UiText::RatingField,
+     .elide = true},
     {.name = "lblCMDPath",
      .kind = K::Label,
      .parent = "TabSheet1",
@@ -150,7 +173,10 @@ const ControlSpec kLayout[] = {
      .geometry = {8, 224, 353, 65},
      .font = kDescription,
      .textColor = kWhite,
-     .wordWrap = true},
+     .wordWrap = true,
+     .accessibleName = UiText::DescriptionField,
+     .tabStop = 2,
+     .scrolls = true},
     {.name = "lblTitleOcjena",
      .kind = K::Label,
      .parent = "TabSheet1",
@@ -200,15 +226,23 @@ const ControlSpec kLayout[] = {
      .geometry = {7, 72, 209, 260},
      .font = kTree,
      .textColor = kWhite,
-     .color = kBlack},
+     .color = kBlack,
+     .accessibleName = UiText::ContentsTree,
+     .tabStop = 1},
 };
 #pragma GCC diagnostic pop
 
 // ImageList1: the node images (0 normal, 1 selected, 2 spare).
-std::vector<QPixmap> nodeImages() {
-    return {QPixmap(QStringLiteral(":/images/node-normal.png")),
-            QPixmap(QStringLiteral(":/images/node-selected.png")),
-            QPixmap(QStringLiteral(":/images/node-spare.png"))};
+std::vector<QPixmap> nodeImages(bool doubleSize) {
+    std::vector<QPixmap> images;
+    for (const char* name :
+         {":/images/node-normal.png", ":/images/node-selected.png", ":/images/node-spare.png"}) {
+        const QString path = QString::fromLatin1(name);
+        QPixmap image(doubleSize ? doubleSizePath(path) : path);
+        if (doubleSize) image.setDevicePixelRatio(2);
+        images.push_back(image);
+    }
+    return images;
 }
 
 // Runs an action once, when a shown window is first exposed on the screen (the window system
@@ -329,7 +363,7 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, QWidget* parent
     mplyClick = widget("mplyClick");
     TabSheet3 = widget("TabSheet3");
     TreeView1 = controls_.get<ContentTree>(QStringLiteral("TreeView1"));
-    TreeView1->setImageList(nodeImages());
+    TreeView1->setImageList(nodeImages(false), nodeImages(true));
     // First in the keyboard order: it has the focus when the window is first activated.
     TreeView1->setFocus(Qt::ActiveWindowFocusReason);
 
@@ -367,6 +401,15 @@ void TfrmMain::connectHandlers() {
             guard("cmdPokreniClick", [this] { cmdPokreniClick(); }));
     connect(TreeView1, &ContentTree::doubleClickedAnywhere, this,
             guard("TreeView1DblClick", [this] { TreeView1DblClick(); }));
+    connect(TreeView1, &ContentTree::enterOnItem, this,
+            guard("cmdPokreniClick", [this] { cmdPokreniClick(); }));
+    // Closing from the keyboard, also where no window manager gives Alt+F4 its meaning.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                guard("cmdCloseClick", [this] { cmdCloseClick(); }));
+    }
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             guard("TreeView1Change", [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
                 if (current) TreeView1Change(current);
@@ -492,7 +535,11 @@ void TfrmMain::cmdCloseClick() {
 }
 
 void TfrmMain::cmdAboutClick() {
-    if (frmAbout) frmAbout->exec();
+    if (!frmAbout) return;
+    frmAbout->exec();
+    // Without a window manager nobody hands the keyboard back once About is gone, and the
+    // keyboard user would be left with nothing that listens.
+    activateWindow();
 }
 
 void TfrmMain::cmdPokreniClick() {

@@ -1,12 +1,15 @@
 #include "ui/UnitSplash.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 
 #include "ui/ErrorGuard.h"
 #include "ui/PictureControl.h"
@@ -29,7 +32,13 @@ const ControlSpec kLayout[] = {
      .autoSize = true,
      .picture = ":/images/splash.jpg"},
     // Hot zone over the painted button of the splash picture.
-    {.name = "Image1", .kind = K::Picture, .geometry = {480, 346, 129, 33}, .handCursor = true},
+    {.name = "Image1",
+     .kind = K::Picture,
+     .geometry = {480, 346, 129, 33},
+     .handCursor = true,
+     .accessibleName = UiText::ContinueButton,
+     .button = true,
+     .tabStop = -1},  // its keys work wherever the keyboard is
 };
 #pragma GCC diagnostic pop
 
@@ -69,6 +78,42 @@ class FillBar : public QWidget {
     int filled_ = 0;
 };
 
+// While the splash is up every key is its own, wherever the keyboard is (the main window has
+// it: the splash never takes it): Enter, Space and Escape put the splash away as its painted
+// button does, and nothing typed meanwhile reaches the tree it covers. Shortcuts (Alt+F4,
+// Ctrl+Q) are matched before a key is delivered, so they still close the menu.
+class SplashKeys : public QObject {
+  public:
+    SplashKeys(TfrmSplash* splash, std::function<void()> dismiss)
+        : QObject(splash), splash_(splash), dismiss_(std::move(dismiss)) {}
+
+    void setActive(bool on) {
+        if (on == active_) return;
+        active_ = on;
+        if (on)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        if (!splash_->isVisible()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        const bool dismisses =
+            k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Escape;
+        if (event->type() == QEvent::KeyPress && dismisses && !key->isAutoRepeat()) dismiss_();
+        return true;
+    }
+
+  private:
+    TfrmSplash* splash_;
+    std::function<void()> dismiss_;
+    bool active_ = false;
+};
+
 }  // namespace
 
 std::span<const ControlSpec> TfrmSplash::layout() {
@@ -93,6 +138,9 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     Image1 = controls_.get<PictureControl>(QStringLiteral("Image1"));
     connect(Image1, &PictureControl::clicked, this,
             [this] { guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); }); });
+
+    keys_ = new SplashKeys(
+        this, [this] { guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); }); });
 
     // Not one of the layout's controls: it exists only while the tree is filled.
     bar_ = new FillBar(this);
@@ -147,7 +195,13 @@ void TfrmSplash::endProgress() {
 void TfrmSplash::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    static_cast<SplashKeys*>(keys_)->setActive(true);
     guarded(QStringLiteral("frmSplash.FormShow"), [this] { FormShow(); });
+}
+
+void TfrmSplash::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) static_cast<SplashKeys*>(keys_)->setActive(false);
 }
 
 void TfrmSplash::Image1Click() {

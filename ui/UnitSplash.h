@@ -47,6 +47,7 @@ class TfrmSplash : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void Image1Click();
@@ -54,6 +55,7 @@ class TfrmSplash : public QWidget {
 
     ControlSet controls_;
     QWidget* bar_ = nullptr;
+    QObject* keys_ = nullptr;  // takes every key while the splash is up
     int progressDone_ = 0;
     int progressListed_ = 0;
 };

@@ -62,16 +62,27 @@ QFont font(const QString& family, int pixelSize, bool bold = false, bool italic 
     return f;
 }
 
+// 1, or 2 while the built-in pictures are drawn again for screens with two device pixels to a
+// pixel. Every picture is drawn in its own pixels; the canvas maps them to its device pixels.
+int g_scale = 1;
+
 QImage canvas(int w, int h, const QColor& fill) {
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img(w * g_scale, h * g_scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(g_scale);
     img.fill(fill);
     return img;
 }
 
 QImage transparentCanvas(int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(w * g_scale, h * g_scale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(g_scale);
     img.fill(Qt::transparent);
     return img;
+}
+
+// A canvas's area in the picture's own pixels.
+QRect area(const QImage& img) {
+    return QRect(QPoint(0, 0), img.deviceIndependentSize().toSize());
 }
 
 struct Painter : QPainter {
@@ -254,7 +265,7 @@ BackgroundStyle builtinStyle() {
 QImage titleBar(const QColor& fill, const QColor& ink, const QString& name) {
     QImage img = canvas(557, 18, fill);
     Painter p(&img);
-    frame(p, img.rect(), ink);
+    frame(p, area(img), ink);
     p.setFont(font(kSans, 13, true, true));
     p.setPen(ink);
     p.drawText(QRect(8, 0, 300, 18), Qt::AlignVCenter | Qt::AlignLeft, name);
@@ -396,13 +407,13 @@ QImage splash() {
     sky.setColorAt(0, QColor(24, 34, 70));
     sky.setColorAt(0.65, QColor(10, 14, 32));
     sky.setColorAt(1, QColor(4, 5, 12));
-    p.fillRect(img.rect(), sky);
+    p.fillRect(area(img), sky);
 
     // A soft glow behind the disc.
     QRadialGradient glow(QPointF(178, 178), 190);
     glow.setColorAt(0, QColor(120, 150, 255, 110));
     glow.setColorAt(1, QColor(120, 150, 255, 0));
-    p.fillRect(img.rect(), glow);
+    p.fillRect(area(img), glow);
     // Thin arcs, like the grooves of light a spinning disc throws.
     p.setBrush(Qt::NoBrush);
     for (int i = 0; i < 6; ++i) {
@@ -446,7 +457,7 @@ QImage about() {
     QLinearGradient warm(0, 0, 610, 389);
     warm.setColorAt(0, QColor(52, 40, 30));
     warm.setColorAt(1, QColor(18, 14, 12));
-    p.fillRect(img.rect(), warm);
+    p.fillRect(area(img), warm);
     disc(p, QPointF(112, 150), 82, 70);
 
     p.setFont(font(kSans, 44, true, true));
@@ -494,6 +505,19 @@ void drawBuiltin(const QString& dir) {
     saveBytes(icoFile(appIcon()), at("dravixcd.ico"));
     saveJpeg(splash(), at("splash.jpg"), true);
     saveJpeg(about(), at("about.jpg"), true);
+
+    // The same pictures at twice the size, for screens with two device pixels to a pixel.
+    g_scale = 2;
+    saveJpeg(background(builtinStyle()), at("background@2x.jpg"));
+    saveJpeg(titleBar(kYellow, kDark, QStringLiteral("DRAVIX CD")), at("titlebar@2x.jpg"));
+    saveJpeg(closeKey(QColor(128, 128, 128)), at("close@2x.jpg"));
+    saveJpeg(minimizeKey(QColor(128, 128, 128)), at("minimize@2x.jpg"));
+    saveImage(nodeImage(QColor(150, 150, 150)), at("node-normal@2x.png"), "png");
+    saveImage(nodeImage(QColor(255, 170, 0)), at("node-selected@2x.png"), "png");
+    saveImage(nodeImage(QColor(128, 128, 0)), at("node-spare@2x.png"), "png");
+    saveJpeg(splash(), at("splash@2x.jpg"), true);
+    saveJpeg(about(), at("about@2x.jpg"), true);
+    g_scale = 1;
 }
 
 // ---- Sample disc ----

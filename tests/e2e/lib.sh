@@ -19,7 +19,8 @@ e2e_fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display (1024x768x24) and, when asked ("openbox"), a window manager.
+# Starts Xvfb on a free display (1024x768x24, or $E2E_SCREEN) and, when asked ("openbox"), a
+# window manager.
 # Xvfb picks the display itself and names it once it accepts connections, so tests running at
 # the same time never share a server. -noreset: without a window manager the check below is the
 # only client, and when it disconnects the server resets, refusing the program started next
@@ -27,7 +28,7 @@ e2e_fail() {
 e2e_start_x() {
   local wm=${1:-none} n="" numfile
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   for _ in $(seq 1 100); do
     if [ "$(wc -l <"$numfile")" -ge 1 ]; then  # the whole line is there

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The splash on a real X server, once without a window manager and once with openbox: it comes
-# up above the main window and stays there, the keyboard reaches the tree beneath it, its hot
+# up above the main window and stays there, keys typed meanwhile do not reach the tree beneath it, its hot
 # zone dismisses it and shows the main window; the About window opens over the main window and
 # closes from its own hot zone; the main window's close button ends the program with status 0.
 #
@@ -112,7 +112,7 @@ for _ in $(seq 1 20); do
 done
 [ "$(xdotool getwindowfocus)" = "$main" ] || e2e_fail "[$MODE] the main window does not have the keyboard"
 
-# End goes to the last top-level node of the tree while the splash is up.
+# Keys typed while the splash is up are the splash's: End does not move in the tree beneath it.
 ROOTS=$(tr -d '\r' <"$DISC/CDIndex.inf" |
   awk '/^\[/{in_root = ($0 == "[Grupa]"); next} in_root && /=/ && !/^;/ && !/^\.PicPath=/{n++} END{print n+0}')
 [ "$ROOTS" -ge 2 ] || e2e_fail "the sample catalogue has fewer than two top-level nodes"
@@ -124,12 +124,14 @@ wait_shows "a key dismissed the splash" keyed "${SPLASH[@]}"
 e2e_click $((SX + 480 + 64)) $((SY + 346 + 16))
 STRIP="$((MX + 300)),$((MY + 370))=246 204 38"
 TREE="$((MX + 100)),$((MY + 250))=0 0 0"
-# Node images at the left of the tree's rows (16 pixels apart): the first grey, the last one,
-# where End went, in the selected colour.
-FIRST_NODE="$((MX + 15)),$((MY + 80))=150 150 150"
-LAST_NODE="$((MX + 15)),$((MY + 80 + 16 * (ROOTS - 1)))=255 170 0"
+# Node images at the left of the tree's rows (16 pixels apart): the last one still grey, End
+# having gone to the splash; once it is gone End reaches the tree and selects it.
+LAST_NODE="$((MX + 15)),$((MY + 80 + 16 * (ROOTS - 1)))"
 wait_shows "the main window does not show after the splash hot zone" main \
-  "$STRIP" "$TREE" "$FIRST_NODE" "$LAST_NODE"
+  "$STRIP" "$TREE" "$LAST_NODE=150 150 150"
+xdotool key End
+wait_shows "End does not reach the tree once the splash is gone" main-end \
+  "$STRIP" "$TREE" "$LAST_NODE=255 170 0"
 [ -z "$(xdotool search --onlyvisible --name '^Dravix CD$' 2>/dev/null || true)" ] ||
   e2e_fail "[$MODE] the splash is still mapped"
 [ "$(xdotool getwindowfocus)" = "$main" ] || e2e_fail "[$MODE] the main window lost the keyboard"

@@ -4,7 +4,8 @@
 # hot zone, the tree chosen with the keyboard and the item's details and picture, the launch of
 # the disc's program (a recorder standing in for the viewer) with the document as one quoted
 # argument in the program's folder, a document opened through its file type, dragging by the
-# title bar, About, closing with status 0; and nothing written on the disc.
+# title bar, About, the same launch and About by the keyboard alone, closing (by the close
+# button, and by Ctrl+Q without a window manager) with status 0; and nothing written on the disc.
 #   e2e_menu.sh BUILD_WINDOWS_DIR
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -90,7 +91,30 @@ session() {
 
   e2e_drag_title_bar "$main"
   e2e_about_twice "$main"
-  e2e_close_ends_cleanly "$pid"
+
+  # The keyboard alone: Enter on "Popis igara" launches it as the hot zone did; Tab twice to
+  # the About button, Space opens About, Escape closes it.
+  chmod u+w "$out"; rm -f "$out/launch.log"
+  xdotool key --delay 150 Home Left Down Down Down Down Return
+  wait_launch_log "$out/launch.log" "the viewer, by Enter"
+  check_launch "$out/launch.log" "$disc/Dokumenti/Moji dokumenti/Popis igara.txt" \
+    "$disc/Programi/Pregled"
+  xdotool key --delay 150 Tab Tab space
+  e2e_wait_window "About" >/dev/null
+  xdotool key Escape
+  wait_window_gone "About"
+
+  if [ "$wm" = none ]; then
+    # Nothing but the menu itself gives Ctrl+Q its meaning here.
+    xdotool key ctrl+q
+    local rc=0
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && e2e_fail "Ctrl+Q did not close the menu"
+    wait "$pid" || rc=$?
+    [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc after Ctrl+Q"
+  else
+    e2e_close_ends_cleanly "$pid"
+  fi
 
   local after
   after=$(snapshot "$disc")

@@ -219,7 +219,7 @@ class SeenCheck {
         if (need <= label.width()) return;
         warn(section, key,
              QStringLiteral("the %1 is %2 pixels wide, but its label shows %3: the end is cut "
-                            "off; shorten it")
+                            "off with \"…\" and shows only as a tip; shorten it")
                  .arg(what)
                  .arg(need)
                  .arg(label.width()));
@@ -232,7 +232,7 @@ class SeenCheck {
         const int line = std::max(1, QFontMetrics(label.font()).lineSpacing());
         warn(section, QStringLiteral("Opis"),
              QStringLiteral("the description takes %1 lines, but its box shows %2 (%3 pixels "
-                            "high): the rest is cut off; shorten it")
+                            "high): the rest shows only when scrolled; shorten it")
                  .arg((need + line - 1) / line)
                  .arg(label.height() / line)
                  .arg(label.height()));

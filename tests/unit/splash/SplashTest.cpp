@@ -344,34 +344,61 @@ TEST(ShowStep, TheBarGrowsOnTheScreenDuringTheFillAndIsGoneAfterIt) {
     for (int x = 0; x < W; x += 7) EXPECT_EQ(after.pixel(x, bottom), art(splash, {x, bottom}));
 }
 
-// The splash is up, but the main window beneath it is active and its tree has the keyboard.
-TEST(ShowStep, KeysReachTheTreeWhileTheSplashIsUp) {
+// The splash is up and the main window beneath it is active, its tree with the keyboard; but
+// while the splash is up every key is the splash's: a key that would move in the tree does
+// nothing, and Enter, Space and Escape put the splash away as its hot zone does.
+TEST(ShowStep, KeysGoToTheSplashWhileItIsUp) {
+    for (Qt::Key dismiss : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(dismiss).toString().toStdString());
+        DiscFolder folder;
+        folder.writeCatalogue("[Grupa]\nA=\nB=\nC=\n");
+        Startup up(folder);
+        TfrmMain& main = *up.main;
+        TfrmSplash& splash = *up.splash;
+        ASSERT_TRUE(splash.isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        EXPECT_EQ(QApplication::focusWidget(), main.TreeView1);
+        QWindow* keyboard = QGuiApplication::focusWindow();
+        ASSERT_EQ(keyboard, main.windowHandle());
+        const auto current = [&] {
+            QTreeWidgetItem* item = main.TreeView1->currentItem();
+            return item ? item->text(0) : QString();
+        };
+        const QString before = current();
+        for (Qt::Key k : {Qt::Key_End, Qt::Key_Down, Qt::Key_Right, Qt::Key_Tab, Qt::Key_A}) {
+            QTest::keyClick(keyboard, k);
+            EXPECT_EQ(current(), before);
+            EXPECT_EQ(QApplication::focusWidget(), main.TreeView1);
+            EXPECT_TRUE(splash.isVisible());
+        }
+        QTest::keyClick(keyboard, dismiss);
+        EXPECT_FALSE(splash.isVisible());
+        EXPECT_EQ(current(), before);
+        // Gone, the splash leaves the keyboard where it was, and keys reach the tree.
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
+        EXPECT_EQ(current(), QStringLiteral("C"));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
+        EXPECT_EQ(current(), QStringLiteral("A"));
+    }
+}
+
+// Its hot zone puts it away too, and the close shortcuts close the menu while it is up.
+TEST(ShowStep, TheHotZoneDismissesTheSplashAndCtrlQClosesTheMenuUnderIt) {
     DiscFolder folder;
-    folder.writeCatalogue("[Grupa]\nA=\nB=\nC=\n");
+    folder.writeCatalogue("[Grupa]\nA=\nB=\n");
+    {
+        Startup up(folder);
+        ASSERT_TRUE(up.splash->isVisible());
+        clickAt(up.splash.get(), layoutGeometry<TfrmSplash>("Image1").center());
+        EXPECT_FALSE(up.splash->isVisible());
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
+        EXPECT_EQ(up.main->TreeView1->currentItem()->text(0), QStringLiteral("B"));
+    }
     Startup up(folder);
-    TfrmMain& main = *up.main;
-    TfrmSplash& splash = *up.splash;
-    ASSERT_TRUE(splash.isVisible());
-    EXPECT_EQ(QApplication::activeWindow(), &main);
-    EXPECT_EQ(QApplication::focusWidget(), main.TreeView1);
-    QWindow* keyboard = QGuiApplication::focusWindow();
-    ASSERT_EQ(keyboard, main.windowHandle());
-    const auto current = [&] {
-        QTreeWidgetItem* item = main.TreeView1->currentItem();
-        return item ? item->text(0) : QString();
-    };
-    QTest::keyClick(keyboard, Qt::Key_End);
-    EXPECT_EQ(current(), QStringLiteral("C"));
-    EXPECT_EQ(main.lblNaslov->text(), QString());  // the details step ran on it (no title)
-    QTest::keyClick(keyboard, Qt::Key_Up);
-    EXPECT_EQ(current(), QStringLiteral("B"));
-    EXPECT_TRUE(splash.isVisible());
-    // Dismissing the splash leaves the keyboard where it was.
-    clickAt(&splash, layoutGeometry<TfrmSplash>("Image1").center());
-    EXPECT_FALSE(splash.isVisible());
-    EXPECT_EQ(QApplication::activeWindow(), &main);
-    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
-    EXPECT_EQ(current(), QStringLiteral("A"));
+    QSignalSpy closed(up.main.get(), &TfrmMain::closed);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(closed.count(), 1);
 }
 
 // ---- About window ----------------------------------------------------------------------------

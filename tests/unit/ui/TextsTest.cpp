@@ -26,10 +26,27 @@ TEST(InterfaceTexts, ComeInCroatianWithoutATranslation) {
         UiText text;
         const char* croatian;
     } cases[] = {
-        {UiText::ProductName, "DravixCD"},      {UiText::SplashCaption, "Dravix CD"},
-        {UiText::AboutCaption, "About"},        {UiText::InstallCaption, "Instaliraj"},
-        {UiText::RatingCaption, "Ocjena :"},    {UiText::ContentsPage, "Sadržaj CD-a"},
-        {UiText::MediaPlayerPage, "Media Player"}, {UiText::SearchPage, "Pretraživanje"},
+        {UiText::ProductName, "DravixCD"},
+        {UiText::SplashCaption, "Dravix CD"},
+        {UiText::AboutCaption, "About"},
+        {UiText::InstallCaption, "Instaliraj"},
+        {UiText::RatingCaption, "Ocjena :"},
+        {UiText::ContentsPage, "Sadržaj CD-a"},
+        {UiText::MediaPlayerPage, "Media Player"},
+        {UiText::SearchPage, "Pretraživanje"},
+        {UiText::LaunchButton, "Pokreni"},
+        {UiText::AboutButton, "O programu"},
+        {UiText::MinimizeButton, "Smanji"},
+        {UiText::CloseButton, "Zatvori"},
+        {UiText::CloseAboutButton, "Zatvori"},
+        {UiText::ContinueButton, "Nastavi"},
+        {UiText::TitleBar, "Naslovna traka"},
+        {UiText::ContentsTree, "Sadržaj"},
+        {UiText::TitleField, "Naslov"},
+        {UiText::RatingField, "Ocjena"},
+        {UiText::DescriptionField, "Opis"},
+        {UiText::PictureField, "Slika"},
+        {UiText::BackgroundPicture, "Pozadina"},
     };
     for (const auto& c : cases) EXPECT_EQ(uiText(c.text), QString::fromUtf8(c.croatian));
 }
@@ -55,6 +72,11 @@ TEST(InterfaceTexts, ATranslationReachesEveryWindowWithoutTouchingIt) {
     // Placeholders and the names used as captions are not words: they stay as they are.
     EXPECT_EQ(w.Button1->text(), QStringLiteral("Button1"));
     EXPECT_EQ(w.pnlPage->caption(), QStringLiteral("pnlPage"));
+    // What a screen reader says for the controls, too.
+    EXPECT_EQ(w.cmdPokreni->accessibleName(), QStringLiteral("POKRENI"));
+    EXPECT_EQ(w.TreeView1->accessibleName(), QStringLiteral("SADRŽAJ"));
+    EXPECT_EQ(splash.Image1->accessibleName(), QStringLiteral("NASTAVI"));
+    EXPECT_EQ(about.imgClose->accessibleName(), QStringLiteral("ZATVORI"));
 }
 
 }  // namespace
