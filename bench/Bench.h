@@ -11,6 +11,10 @@ struct Paths {
     QString corpora;   // the public corpora; empty when absent
     QString source;    // the project's source folder
     QString binaries;  // where the child programs are
+    // The picture disc served by slowfs (bench/run --slow-medium); empty otherwise.
+    QString slowDisc;     // its mount point
+    QString slowStats;    // slowfs's counters
+    QString slowControl;  // slowfs's command FIFO
 };
 const Paths& paths();
 void setPaths(const Paths& p);

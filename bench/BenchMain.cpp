@@ -2,7 +2,11 @@
 // keeps the median of each, and writes one table: figure, ours, the reference, the ratio,
 // the target, met.
 //
-//   bench_dravix --inputs=DIR [--corpora=DIR] [--source=DIR] [--table=FILE] [benchmark flags]
+//   bench_dravix --inputs=DIR [--corpora=DIR] [--source=DIR] [--table=FILE]
+//                [--slow-disc=MOUNT --slow-stats=FILE --slow-control=FIFO] [benchmark flags]
+//
+// The --slow-* flags name the picture disc served by slowfs, which bench/run --slow-medium
+// mounts; without them the slow-medium rows say how to measure them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -11,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -183,6 +188,46 @@ class Table {
              "<= +" + fixed(growthMb, 0) + " MB", last - at50 <= growthMb ? "yes" : "no"});
     }
 
+    // The picture disc through slowfs: the wait for the main window, against the same start
+    // from the local disk; and what the drive served by then, against what the first window
+    // needs (the Menu folder: catalogue, skin and its pictures; one item's picture).
+    void slowMedium(const std::string& medium, double targetSeconds, int64_t neededFiles,
+                    int64_t neededBytes) {
+        const std::string figure =
+            "start-up to the main window's first paint, 500-picture disc, slow medium (" + medium +
+            ")";
+        const std::string figure2 = "read before the main window's first paint, 500-picture disc";
+        const Result* r = find("slow/picture-disc");
+        const Result* local = find("slow/picture-disc-local");
+        if (!r) {
+            const std::string why = "bench/run --slow-medium (a few minutes)";
+            notMeasured(figure, why);
+            return notMeasured(figure2, why);
+        }
+        if (const std::string why = missing(r, "slow/picture-disc", local,
+                                            "slow/picture-disc-local");
+            !why.empty()) {
+            notMeasured(figure, why);
+            return notMeasured(figure2, why);
+        }
+        const double wall = r->median() / 1e3;
+        add({figure, fixed(wall, wall < 10 ? 2 : 1) + " s",
+             "the same from the local disk: " + ms(local->median()),
+             ratioText(r->median() / local->median()), "<= " + fixed(targetSeconds, 1) + " s",
+             wall <= targetSeconds ? "yes" : "no"});
+        const auto counter = [&](const char* name) {
+            auto it = r->counters.find(name);
+            return it == r->counters.end() ? -1.0 : it->second;
+        };
+        const double files = counter("medium_files"), bytes = counter("medium_bytes");
+        const auto mb = [](double b) { return fixed(b / (1024.0 * 1024.0), 2) + " MB"; };
+        add({figure2, fixed(files, 0) + " files, " + mb(bytes),
+             "Menu folder + one picture: " + std::to_string(neededFiles) + " files, " +
+                 mb(double(neededBytes)),
+             ratioText(bytes / double(neededBytes)), "<= the reference",
+             files <= double(neededFiles) && bytes <= double(neededBytes) ? "yes" : "no"});
+    }
+
     void throughput(const std::string& name, double megabytes) {
         if (const Result* r = find(name); r && r->ok())
             extras_[name] = " (" + fixed(megabytes / (r->median() / 1e3), 0) + " MB/s)";
@@ -280,6 +325,18 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     t.report("start-up until the main window has drawn its tree too", "startup/menu-drawn",
              "startup/bare", "bare Qt window with one JPEG");
     t.memory(60, 2);
+    // What the first window may read: the Menu folder and the largest single item picture.
+    const QString disc = paths().inputs + "/pictures";
+    int64_t neededFiles = 1, neededBytes = 0, largestPicture = 0;
+    for (QDirIterator it(disc + "/Menu", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        ++neededFiles;
+        neededBytes += it.fileInfo().size();
+    }
+    for (const QFileInfo& f : QDir(disc + "/Slike").entryInfoList(QDir::Files))
+        largestPicture = std::max<int64_t>(largestPicture, f.size());
+    // bench/run --slow-medium mounts it with these settings.
+    t.slowMedium("80 ms an open and a seek, 6 MB/s", 1.5, neededFiles, neededBytes + largestPicture);
     return t.markdown();
 }
 
@@ -320,11 +377,15 @@ int main(int argc, char** argv) {
     p.inputs = QString::fromStdString(bench::takeFlag(args, "inputs"));
     p.corpora = QString::fromStdString(bench::takeFlag(args, "corpora"));
     p.source = QString::fromStdString(bench::takeFlag(args, "source"));
+    p.slowDisc = QString::fromStdString(bench::takeFlag(args, "slow-disc"));
+    p.slowStats = QString::fromStdString(bench::takeFlag(args, "slow-stats"));
+    p.slowControl = QString::fromStdString(bench::takeFlag(args, "slow-control"));
     const std::string tableFile = bench::takeFlag(args, "table");
     if (p.inputs.isEmpty()) {
         std::fprintf(stderr,
                      "usage: bench_dravix --inputs=DIR [--corpora=DIR] [--source=DIR] "
-                     "[--table=FILE] [benchmark flags]\n");
+                     "[--table=FILE] [--slow-disc=MOUNT --slow-stats=FILE --slow-control=FIFO] "
+                     "[benchmark flags]\n");
         return 2;
     }
     if (p.source.isEmpty()) p.source = QStringLiteral(DRAVIX_SOURCE_DIR);

@@ -1,9 +1,12 @@
 // What needs a process of its own: start-up (from starting the process to the splash painted
-// and the tree filled, against a bare Qt window showing one JPEG) and peak memory.
+// and the tree filled, against a bare Qt window showing one JPEG), peak memory, and start-up of
+// the picture disc through a slow medium.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "Bench.h"
 #include "Child.h"
@@ -68,6 +71,55 @@ void memory(benchmark::State& state) {
     state.counters["rss_last_MB"] = mb(r.value("rss_last_kb"));
 }
 
+// One of slowfs's counters; -1 when the file or the name is missing.
+int64_t slowfsCounter(const char* name) {
+    QFile f(paths().slowStats);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(name) + ' ';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().toLongLong();
+    return -1;
+}
+
+// Sends slowfs one command and waits until it has been carried out.
+bool slowfsCommand(const QByteArray& line) {
+    const int64_t before = slowfsCounter("commands");
+    QFile fifo(paths().slowControl);
+    if (!fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    fifo.write(line + '\n');
+    fifo.close();
+    for (int i = 0; i < 1000; ++i) {
+        if (slowfsCounter("commands") != before) return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// A person's wait: the clock from starting the menu on the picture disc to the main window's
+// tree drawn, either through slowfs (what it served by then kept as counters, its counters
+// zeroed before each run, each open starting cold) or from the local disk for comparison.
+void pictureDiscStart(benchmark::State& state, bool slow) {
+    const QString disc = slow ? paths().slowDisc : paths().inputs + "/pictures";
+    QStringList arguments{disc + "/Menu/dravixcd", QStringLiteral("drawn")};
+    if (slow) arguments << paths().slowStats;
+    child::Run r;
+    for (auto _ : state) {
+        if (slow && !slowfsCommand("reset")) return state.SkipWithError("slowfs does not answer");
+        r = child::run(binary("bench_start_menu"), arguments);
+        const int64_t done = r.value("done");
+        if (!r.ok || done < 0) {
+            const std::string why = r.ok ? "no report from the child" : r.error.toStdString();
+            return state.SkipWithError(why.c_str());
+        }
+        state.SetIterationTime(double(done - r.startNs) / 1e9);
+    }
+    if (!slow) return;
+    state.counters["filled_ms"] = double(r.value("filled_ns") - r.startNs) / 1e6;
+    for (const char* name : {"filled_opens", "filled_files", "filled_bytes", "medium_opens",
+                             "medium_files", "medium_bytes", "medium_seeks"})
+        state.counters[name] = double(r.value(name));
+}
+
 }  // namespace
 
 void registerProcess() {
@@ -89,6 +141,19 @@ void registerProcess() {
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(1);
+    // A minute or more through the slow medium, so one run; only when bench/run mounted it.
+    if (!paths().slowDisc.isEmpty()) {
+        benchmark::RegisterBenchmark("slow/picture-disc", pictureDiscStart, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(1);
+        benchmark::RegisterBenchmark("slow/picture-disc-local", pictureDiscStart, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3);
+    }
 }
 
 }  // namespace bench

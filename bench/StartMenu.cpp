@@ -2,13 +2,17 @@
 // for a menu that lives at the path given; reports once the show step has painted the splash
 // and filled the tree. With "drawn", it goes on into the event loop and reports again once the
 // main window has drawn the tree's text as well (the first moment text is measured).
+// With a slowfs stats file, it reports at each moment what the disc's drive had served by then
+// (files opened, bytes read), and the first moment's clock as filled_ns.
 //
-//   bench_start_menu DISC/Menu/dravixcd [drawn]
+//   bench_start_menu DISC/Menu/dravixcd [drawn [SLOWFS_STATS]]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "Child.h"
 #include "ui/ContentTree.h"
@@ -25,14 +29,27 @@ struct PaintSeen : QObject {
     bool painted = false;
 };
 
+// What slowfs has counted so far, as prefix_opens, prefix_files, prefix_bytes, prefix_seeks.
+void reportMedium(const char* statsPath, const std::string& prefix) {
+    if (!statsPath) return;
+    std::ifstream in(statsPath);
+    std::string name;
+    long long value;
+    while (in >> name >> value) {
+        if (name == "opens" || name == "files" || name == "bytes" || name == "seeks")
+            bench::child::report((prefix + name).c_str(), value);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool untilDrawn = argc == 3 && std::strcmp(argv[2], "drawn") == 0;
+    const bool untilDrawn = (argc == 3 || argc == 4) && std::strcmp(argv[2], "drawn") == 0;
     if (argc != 2 && !untilDrawn) {
-        std::fprintf(stderr, "usage: bench_start_menu DISC/Menu/EXECUTABLE [drawn]\n");
+        std::fprintf(stderr, "usage: bench_start_menu DISC/Menu/EXECUTABLE [drawn [STATS]]\n");
         return 2;
     }
+    const char* mediumStats = argc == 4 ? argv[3] : nullptr;
     const QString exePath = QString::fromLocal8Bit(argv[1]);
     // As app/main.cpp starts the menu.
     dravix::silenceQtMessages();
@@ -41,6 +58,10 @@ int main(int argc, char** argv) {
     const dravix::MenuWindows windows = dravix::openMenu(exePath);
     const auto& mainWindow = windows.main;
     bench::child::reportDone();
+    if (mediumStats) {
+        bench::child::report("filled_ns", bench::child::monotonicNs());
+        reportMedium(mediumStats, "filled_");
+    }
 
     const auto& startup = mainWindow->startupInfo();
     if (!startup.showStepDone || mainWindow->TreeView1->topLevelItemCount() == 0) {
@@ -59,6 +80,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         bench::child::reportDone();
+        reportMedium(mediumStats, "medium_");
     }
     std::fflush(stdout);
     std::_Exit(0);  // tearing down is not part of the figure

@@ -1,0 +1,367 @@
+// slowfs as the benchmarks rely on it: the source's bytes unchanged, nothing writable, the
+// waits it promises at least as long as promised, a stalled file holding up nothing else, and
+// counters that add up. Each test mounts a fresh source of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = char(rng());
+    return s;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Whole-file read with plain read(2), the way the menu's loaders read.
+std::string readFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "<cannot open: " + std::string(std::strerror(errno)) + ">";
+    std::string out;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    ::close(fd);
+    return out;
+}
+
+bool fuseUsable() {
+    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool mounted(const fs::path& point) {
+    std::ifstream mounts("/proc/mounts");
+    std::string device, where;
+    std::string rest;
+    while (mounts >> device >> where && std::getline(mounts, rest))
+        if (where == point.string()) return true;
+    return false;
+}
+
+class Slowfs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fuseUsable()) GTEST_SKIP() << "/dev/fuse cannot be opened here; slowfs needs FUSE";
+        char pattern[] = "/tmp/slowfs-test.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        source_ = dir_ / "source";
+        mount_ = dir_ / "mnt";
+        fs::create_directories(source_);
+        fs::create_directories(mount_);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            // SIGTERM: slowfs unmounts itself on the way out.
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            EXPECT_FALSE(mounted(mount_)) << "still mounted after slowfs ended";
+        }
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(dir_, ignored);
+        }
+    }
+
+    void start(std::vector<std::string> options) {
+        std::vector<std::string> args{SLOWFS_BINARY, "--control", control().string(), "--stats",
+                                      stats().string()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(source_.string());
+        args.push_back(mount_.string());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errors = (dir_ / "stderr").string();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const auto start = Clock::now();
+        while (!mounted(mount_) && secondsSince(start) < 10) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                FAIL() << "slowfs ended before mounting: " << readFile(errors);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(mounted(mount_)) << "slowfs did not mount: " << readFile(errors);
+    }
+
+    fs::path control() const { return dir_ / "control"; }
+    fs::path stats() const { return dir_ / "stats"; }
+
+    std::map<std::string, long long> counters() const {
+        std::map<std::string, long long> out;
+        std::istringstream in(readFile(stats()));
+        std::string name;
+        long long value;
+        while (in >> name >> value) out[name] = value;
+        return out;
+    }
+
+    // Sends a command and waits until slowfs has carried it out.
+    void command(const std::string& line) {
+        const long long before = counters()["commands"];
+        const int fd = ::open(control().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+        ::close(fd);
+        const auto start = Clock::now();
+        while (counters()["commands"] == before && secondsSince(start) < 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(counters()["commands"], before) << "slowfs did not take '" << line << "'";
+    }
+
+    fs::path dir_, source_, mount_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(Slowfs, ServesTheSourceUnchanged) {
+    const std::map<std::string, std::string> files{
+        {"empty", ""},
+        {"Menu/CDIndex.inf", "[Disk]\r\nNaziv=Proba\r\n"},
+        {"Slike/p000001.jpg", randomBytes(3'000'000, 1)},
+        {"Slike/razmak i \xc5\xa1kolska slika.bmp", randomBytes(70'001, 2)},
+    };
+    for (const auto& [rel, bytes] : files) writeFile(source_ / rel, bytes);
+    start({});
+
+    for (const auto& [rel, bytes] : files) {
+        SCOPED_TRACE(rel);
+        const std::string got = readFile(mount_ / rel);
+        EXPECT_EQ(got.size(), bytes.size());
+        EXPECT_TRUE(got == bytes);
+        EXPECT_EQ(fs::file_size(mount_ / rel), bytes.size());
+    }
+    // Reads that jump about land on the same bytes as well.
+    const std::string& big = files.at("Slike/p000001.jpg");
+    const int fd = ::open((mount_ / "Slike/p000001.jpg").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (off_t offset : {2'500'000, 17, 1'048'575, 2'999'990, 0}) {
+        char buf[5000];
+        const ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+        const size_t expected = std::min(sizeof buf, big.size() - size_t(offset));
+        ASSERT_EQ(n, ssize_t(expected)) << "at " << offset;
+        EXPECT_EQ(std::string(buf, size_t(n)), big.substr(size_t(offset), expected))
+            << "at " << offset;
+    }
+    ::close(fd);
+
+    std::set<std::string> listed, expected;
+    for (const auto& e : fs::recursive_directory_iterator(mount_))
+        listed.insert(fs::relative(e.path(), mount_).string());
+    for (const auto& e : fs::recursive_directory_iterator(source_))
+        expected.insert(fs::relative(e.path(), source_).string());
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(Slowfs, RefusesEveryChange) {
+    writeFile(source_ / "a.txt", "original");
+    fs::create_directories(source_ / "folder");
+    start({});
+    const std::string a = (mount_ / "a.txt").string();
+    const std::string fresh = (mount_ / "fresh.txt").string();
+    const std::string folder = (mount_ / "folder").string();
+    const std::string newFolder = (mount_ / "new").string();
+    const std::string renamed = (mount_ / "b.txt").string();
+    struct Case {
+        const char* what;
+        std::function<int()> attempt;  // -1 and errno on failure, as the system calls
+    };
+    const Case cases[] = {
+        {"open for writing", [&] { return ::open(a.c_str(), O_WRONLY); }},
+        {"open for reading and writing", [&] { return ::open(a.c_str(), O_RDWR); }},
+        {"open to append", [&] { return ::open(a.c_str(), O_WRONLY | O_APPEND); }},
+        {"create", [&] { return ::open(fresh.c_str(), O_WRONLY | O_CREAT, 0644); }},
+        {"truncate", [&] { return ::truncate(a.c_str(), 0); }},
+        {"remove", [&] { return ::unlink(a.c_str()); }},
+        {"rename", [&] { return ::rename(a.c_str(), renamed.c_str()); }},
+        {"make a folder", [&] { return ::mkdir(newFolder.c_str(), 0755); }},
+        {"remove a folder", [&] { return ::rmdir(folder.c_str()); }},
+        {"change mode", [&] { return ::chmod(a.c_str(), 0777); }},
+        {"symlink", [&] { return ::symlink("a.txt", fresh.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errno = 0;
+        const int result = c.attempt();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(errno, EROFS) << std::strerror(errno);
+    }
+    EXPECT_EQ(readFile(source_ / "a.txt"), "original");
+    EXPECT_EQ(fs::status(source_ / "a.txt").permissions(),
+              fs::status(mount_ / "a.txt").permissions());
+    EXPECT_FALSE(fs::exists(source_ / "fresh.txt"));
+    EXPECT_FALSE(fs::exists(source_ / "new"));
+    EXPECT_TRUE(fs::exists(source_ / "folder"));
+}
+
+// At least the configured waits; how much longer a busy machine makes them is no fault.
+TEST_F(Slowfs, OpensAndSeeksWait) {
+    constexpr double kDelay = 0.15;
+    for (int i = 0; i < 3; ++i) writeFile(source_ / ("f" + std::to_string(i)), "small");
+    writeFile(source_ / "big", randomBytes(8 << 20, 3));
+    start({"--open-delay-ms", "150", "--seek-delay-ms", "150"});
+
+    auto t = Clock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(readFile(mount_ / ("f" + std::to_string(i))), "small");
+    // Each file: one open and its first read, which is a seek.
+    EXPECT_GE(secondsSince(t), 3 * (kDelay + kDelay));
+    EXPECT_EQ(counters()["seeks"], 3);
+
+    // Far enough apart that read-ahead of one never covers the next.
+    command("reset");
+    const int fd = ::open((mount_ / "big").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    t = Clock::now();
+    for (off_t offset : {6 << 20, 2 << 20, 4 << 20}) {
+        char buf[4096];
+        ASSERT_EQ(::pread(fd, buf, sizeof buf, offset), ssize_t(sizeof buf));
+    }
+    const double elapsed = secondsSince(t);
+    ::close(fd);
+    const long long seeks = counters()["seeks"];
+    EXPECT_GE(seeks, 3);
+    EXPECT_GE(elapsed, double(seeks) * kDelay);
+}
+
+TEST_F(Slowfs, ReadsShareOneTransferRate) {
+    constexpr double kRate = 2'000'000;  // bytes a second
+    const std::string a = randomBytes(600'000, 4), b = randomBytes(600'000, 5);
+    writeFile(source_ / "a", a);
+    writeFile(source_ / "b", b);
+    start({"--bytes-per-second", "2M"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // read at the same time, one thread each
+    };
+    const Case cases[] = {{"one file", {"a"}}, {"two files at once", {"a", "b"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        command("reset");
+        std::vector<std::thread> readers;
+        std::vector<size_t> sizes(c.files.size());
+        const auto t = Clock::now();
+        for (size_t i = 0; i < c.files.size(); ++i)
+            readers.emplace_back([&, i] { sizes[i] = readFile(mount_ / c.files[i]).size(); });
+        for (std::thread& r : readers) r.join();
+        const double elapsed = secondsSince(t);
+        double bytes = 0;
+        for (size_t s : sizes) bytes += double(s);
+        EXPECT_EQ(bytes, 600'000.0 * double(c.files.size()));
+        EXPECT_EQ(counters()["bytes"], (long long)bytes);
+        EXPECT_GE(elapsed, bytes / kRate);
+    }
+}
+
+TEST_F(Slowfs, StallHoldsOnlyThatFile) {
+    constexpr double kStall = 1.5;
+    writeFile(source_ / "Slike/held.jpg", "held");
+    writeFile(source_ / "Slike/free.jpg", "free");
+    start({});
+    // A stall catches a file whether it is yet to be opened or already open and yet to be read.
+    for (const bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst ? "already open" : "yet to be opened");
+        int fd = -1;
+        if (openFirst) {
+            fd = ::open((mount_ / "Slike/held.jpg").c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+        }
+        const auto t = Clock::now();  // the stall's deadline lies at least kStall after this
+        command("stall Slike/held.jpg " + std::to_string(kStall));
+        std::atomic<bool> heldDone{false};
+        double heldElapsed = 0;
+        std::string heldBytes;
+        std::thread held([&] {
+            if (fd >= 0) {
+                char buf[16];
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                heldBytes.assign(buf, size_t(std::max<ssize_t>(n, 0)));
+            } else {
+                heldBytes = readFile(mount_ / "Slike/held.jpg");
+            }
+            heldElapsed = secondsSince(t);
+            heldDone = true;
+        });
+        const std::string freeBytes = readFile(mount_ / "Slike/free.jpg");
+        const bool freeFirst = !heldDone;
+        held.join();
+        if (fd >= 0) ::close(fd);
+
+        EXPECT_EQ(freeBytes, "free");
+        EXPECT_TRUE(freeFirst) << "the other file waited for the stalled one";
+        EXPECT_EQ(heldBytes, "held");
+        EXPECT_GE(heldElapsed, kStall);
+    }
+}
+
+TEST_F(Slowfs, CountsOpensFilesAndBytes) {
+    const std::string a = randomBytes(300'000, 6), b = randomBytes(12'345, 7);
+    writeFile(source_ / "a", a);
+    writeFile(source_ / "sub/b", b);
+    start({});
+    const auto expectCounters = [&](long long opens, long long files, long long bytes) {
+        const auto c = counters();
+        EXPECT_EQ(c.at("opens"), opens);
+        EXPECT_EQ(c.at("files"), files);
+        EXPECT_EQ(c.at("bytes"), bytes);
+    };
+    expectCounters(0, 0, 0);
+    // Looking at a file is no open; reading one again reads it again.
+    EXPECT_TRUE(fs::exists(mount_ / "a"));
+    EXPECT_EQ(readFile(mount_ / "a"), a);
+    EXPECT_EQ(readFile(mount_ / "sub/b"), b);
+    EXPECT_EQ(readFile(mount_ / "a"), a);
+    expectCounters(3, 2, 2 * 300'000 + 12'345);
+
+    command("reset");
+    expectCounters(0, 0, 0);
+    EXPECT_EQ(readFile(mount_ / "sub/b"), b);
+    expectCounters(1, 1, 12'345);
+}
+
+}  // namespace
