@@ -10,5 +10,7 @@ int main(int, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     const dravix::MenuWindows windows = dravix::openMenu(QCoreApplication::applicationFilePath());
-    return app.exec();  // the windows go before the application object
+    // Closing the window ends the program there and then, even while the medium holds up a
+    // read of a picture.
+    dravix::leaveMenu(app.exec());
 }

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+
+#include "platform/Process.h"
 
 #include "ui/Fonts.h"
 #include "ui/Texts.h"
@@ -10,6 +13,22 @@ namespace dravix {
 
 void silenceQtMessages() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+void connectSplash(TfrmMain& main, TfrmSplash& splash) {
+    QObject::connect(&main, &TfrmMain::splashRequested, &splash, [&splash] {
+        splash.show();
+        splash.paintNow();
+    });
+    QObject::connect(&main, &TfrmMain::startupProgress, &splash, &TfrmSplash::showProgress);
+    QObject::connect(&main, &TfrmMain::startupProgressEnded, &splash, &TfrmSplash::endProgress);
+    QObject::connect(&main, &TfrmMain::firstExposed, &splash, [&splash] {
+        if (splash.isVisible()) splash.raise();
+    });
+}
+
+void connectAbout(TfrmMain& main, TfrmAbout& about) {
+    QObject::connect(&main, &TfrmMain::aboutRequested, &about, [&about] { about.exec(); });
 }
 
 MenuWindows openMenu(const QString& exePath) {
@@ -22,12 +41,23 @@ MenuWindows openMenu(const QString& exePath) {
     w.main = std::make_unique<TfrmMain>(exePath);
     w.splash = std::make_unique<TfrmSplash>();
     w.about = std::make_unique<TfrmAbout>(w.main.get());  // a dialog of the main window
+    connectSplash(*w.main, *w.splash);
+    connectAbout(*w.main, *w.about);
     // Closing the main window ends the program, whatever else is still up.
     QObject::connect(w.main.get(), &TfrmMain::closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     w.main->show();
     w.main->activateWindow();
     return w;
+}
+
+}  // namespace dravix
+
+namespace dravix {
+
+void leaveMenu(int status) {
+    std::fflush(nullptr);
+    platform::endProcessNow(status);
 }
 
 }  // namespace dravix

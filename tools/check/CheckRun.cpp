@@ -32,7 +32,7 @@ QJsonValue pictureJson(const Picture& picture) {
                        {"height", picture.size().height()}};
 }
 
-static QJsonObject nodeJson(const QTreeWidgetItem* item) {
+static QJsonObject nodeJson(const TfrmMain& window, const QTreeWidgetItem* item) {
     QJsonObject o;
     o["text"] = item->text(0);
     o["image"] = item->data(0, CatalogueNode::kImageIndexRole).toInt();
@@ -40,19 +40,23 @@ static QJsonObject nodeJson(const QTreeWidgetItem* item) {
     if (const TMyRec* r = recordOf(item)) {
         o["record"] = QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
                                   {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
-                                  {"CMDParam", r->CMDParam}, {"picture", pictureJson(r->pPicture)}};
+                                  {"CMDParam", r->CMDParam},
+                                  {"picture", pictureJson(window.pictureOf(*r))}};
     } else {
         o["record"] = QJsonValue::Null;
     }
     QJsonArray children;
-    for (int i = 0; i < item->childCount(); ++i) children.append(nodeJson(item->child(i)));
+    for (int i = 0; i < item->childCount(); ++i)
+        children.append(nodeJson(window, item->child(i)));
     o["children"] = children;
     return o;
 }
 
-QJsonArray treeJson(const QTreeWidget& tree) {
+QJsonArray treeJson(const TfrmMain& window) {
     QJsonArray a;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) a.append(nodeJson(tree.topLevelItem(i)));
+    const QTreeWidget& tree = *window.TreeView1;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        a.append(nodeJson(window, tree.topLevelItem(i)));
     return a;
 }
 
@@ -93,21 +97,24 @@ QString widgetText(QWidget* w) {
 
 // The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
 // before); the author hears of it now.
-void checkPictureData(QTreeWidgetItem* item, const IniFile& catalogue, DiagnosticSink& sink) {
-    if (const TMyRec* r = recordOf(item); r && !r->pPicture.isEmpty()) {
+void checkPictureData(const TfrmMain& window, QTreeWidgetItem* item, const IniFile& catalogue,
+                      DiagnosticSink& sink) {
+    const TMyRec* r = recordOf(item);
+    if (const Picture picture = r ? window.pictureOf(*r) : Picture(); !picture.isEmpty()) {
         Error error;
         const bool banner = r->Naslov.isEmpty() && r->Opis.isEmpty() && r->CMDPath.isEmpty() &&
                             r->CMDParam.isEmpty() && item->childCount() > 0;
-        r->pPicture.render(TfrmMain::kPictureBoxSize, true, &error);
+        picture.render(TfrmMain::kPictureBoxSize, true, &error);
         if (!error.message.isEmpty()) {
             const int line =
                 banner ? 0 : catalogue.readValue(item->text(0), QStringLiteral("PicPath")).line;
             sink.error(catalogue.fileName(), line,
                        QStringLiteral("picture \"%1\" of \"%2\": damaged image data: %3")
-                           .arg(r->pPicture.sourceFile(), item->text(0), error.message));
+                           .arg(picture.sourceFile(), item->text(0), error.message));
         }
     }
-    for (int i = 0; i < item->childCount(); ++i) checkPictureData(item->child(i), catalogue, sink);
+    for (int i = 0; i < item->childCount(); ++i)
+        checkPictureData(window, item->child(i), catalogue, sink);
 }
 
 }  // namespace
@@ -124,11 +131,11 @@ Report run(const Options& options) {
     // The same window the menu builds, on the same folder, with a sink to hear what it passes
     // over in silence.
     const QString exePath = QDir(options.appFolder).filePath(QStringLiteral("dravixcd"));
-    TfrmMain window(exePath, &sink);
+    TfrmMain window(exePath, &sink, PictureReading::DuringFill);
     window.runShowStep();
     if (const IniFile* catalogue = window.catalogue()) {
         for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i)
-            checkPictureData(window.TreeView1->topLevelItem(i), *catalogue, sink);
+            checkPictureData(window, window.TreeView1->topLevelItem(i), *catalogue, sink);
     }
     // The pass stops at the first broken skin value; the author wants to hear of all of them.
     // What the pass already told is not told twice (the sink drops repeats).
@@ -177,7 +184,7 @@ Report run(const Options& options) {
 
     report.json["appFolder"] = window.appPath();
     report.json["catalogue"] = platform::toNative(catalogueFilePath(window.appPath()));
-    report.json["tree"] = treeJson(*window.TreeView1);
+    report.json["tree"] = treeJson(window);
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;
     report.json["startup"] =

@@ -11,6 +11,7 @@ class QTreeWidget;
 
 namespace dravix {
 class Picture;
+class TfrmMain;
 }
 
 namespace dravix::check {
@@ -34,6 +35,6 @@ Report run(const Options& options);
 
 // Pieces of the JSON form, shared with the tests.
 QJsonValue pictureJson(const Picture& picture);
-QJsonArray treeJson(const QTreeWidget& tree);
+QJsonArray treeJson(const TfrmMain& window);
 
 }  // namespace dravix::check
