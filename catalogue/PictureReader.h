@@ -14,6 +14,8 @@ namespace dravix {
 // Pictures held for the tree (decoded pixels, compressed JPEG bytes) stop at this much memory.
 // A picture beyond it is not kept: it is read again each time it is selected.
 constexpr qint64 kMaxPictureBytes = 768ll << 20;
+// Threads reading pictures at most: the one in the catalogue's order and those for selections.
+constexpr int kPictureReadingThreads = 3;
 
 // What became of one picture file the catalogue names.
 struct PictureState {
@@ -45,7 +47,7 @@ class PictureReader {
 
     struct Options {
         qint64 budgetBytes = kMaxPictureBytes;
-        int maxThreads = 3;  // the one in catalogue order and those for selections
+        int maxThreads = kPictureReadingThreads;
         Load load;           // empty: loadPicture
     };
 

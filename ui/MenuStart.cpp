@@ -4,12 +4,18 @@
 #include <QIcon>
 #include <cstdio>
 
+#include "catalogue/PictureReader.h"
+#include "platform/FileFetch.h"
 #include "platform/Process.h"
 
 #include "ui/Fonts.h"
 #include "ui/Texts.h"
 
 namespace dravix {
+
+void startMediumHelpers() {
+    platform::startFileFetchers(kPictureReadingThreads);
+}
 
 void silenceQtMessages() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

@@ -23,6 +23,11 @@ struct MenuWindows {
 void connectSplash(TfrmMain& main, TfrmSplash& splash);
 void connectAbout(TfrmMain& main, TfrmAbout& about);
 
+// First thing in main(), before the application object: the helpers that read pictures from
+// the medium for the picture reader, one for each of its threads (on Linux processes of their
+// own, so that closing the menu never waits for a read the medium holds up).
+void startMediumHelpers();
+
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called
 // before the application object exists.
