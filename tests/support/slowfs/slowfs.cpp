@@ -212,7 +212,7 @@ int fsReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fil
     while (dirent* e = ::readdir(dir)) {
         struct stat st {};
         st.st_ino = e->d_ino;
-        st.st_mode = mode_t(e->d_type) << 12;
+        st.st_mode = DTTOIF(e->d_type);
         if (fill(buf, e->d_name, &st, 0, fuse_fill_dir_flags(0))) break;
     }
     ::closedir(dir);
