@@ -228,6 +228,12 @@ class Table {
              files <= double(neededFiles) && bytes <= double(neededBytes) ? "yes" : "no"});
     }
 
+    // A figure measured once on earlier code, kept beside today's.
+    void before(const std::string& figure, const std::string& ours, const std::string& reference,
+                const std::string& ratio) {
+        add({figure, ours, reference, ratio, "before", "-"});
+    }
+
     void throughput(const std::string& name, double megabytes) {
         if (const Result* r = find(name); r && r->ok())
             extras_[name] = " (" + fixed(megabytes / (r->median() / 1e3), 0) + " MB/s)";
@@ -322,8 +328,8 @@ std::string buildTable(const std::map<std::string, Result>& results) {
              "reading the file");
     t.ratio("start-up to splash painted and tree filled, sample disc", "startup/menu",
             "startup/bare", "bare Qt window with one JPEG", 1.5);
-    t.report("start-up until the main window has drawn its tree too", "startup/menu-drawn",
-             "startup/bare", "bare Qt window with one JPEG");
+    t.ratio("start-up until the main window has drawn its tree too", "startup/menu-drawn",
+            "startup/bare", "bare Qt window with one JPEG", 1.5);
     t.memory(60, 2);
     // What the first window may read: the Menu folder and the largest single item picture.
     const QString disc = paths().inputs + "/pictures";
@@ -337,6 +343,14 @@ std::string buildTable(const std::map<std::string, Result>& results) {
         largestPicture = std::max<int64_t>(largestPicture, f.size());
     // bench/run --slow-medium mounts it with these settings.
     t.slowMedium("80 ms an open and a seek, 6 MB/s", 1.5, neededFiles, neededBytes + largestPicture);
+    // Measured once on the code that read every picture before its window showed (bench/run
+    // --slow-medium, 2026-12-15 13:03 UTC), and kept to compare with.
+    t.before("start-up to the main window's first paint, 500-picture disc, slow medium, before "
+             "pictures were read in the background",
+             "107.0 s", "the same from the local disk: 567 ms", "189");
+    t.before("read before the main window's first paint, 500-picture disc, before pictures were "
+             "read in the background",
+             "501 files, 135.36 MB", "Menu folder + one picture: 2 files, 0.40 MB", "340");
     return t.markdown();
 }
 
