@@ -4,7 +4,7 @@
 #include "ui/MenuStart.h"
 
 int main(int, char** argv) {
-    dravix::startMediumHelpers();  // while the process is still small and has one thread
+    dravix::prepareMediumHelpers();
     dravix::silenceQtMessages();
     // The command line is not read, not even by Qt (which would act on "-reverse",
     // "-style" and the like): it sees the program's name alone.

@@ -204,8 +204,8 @@ class Table {
             notMeasured(figure, why);
             return notMeasured(figure2, why);
         }
-        if (const std::string why = missing(r, "slow/picture-disc", local,
-                                            "slow/picture-disc-local");
+        if (const std::string why =
+                missing(r, "slow/picture-disc", local, "slow/picture-disc-local");
             !why.empty()) {
             notMeasured(figure, why);
             return notMeasured(figure2, why);
@@ -334,7 +334,8 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     // What the first window may read: the Menu folder and the largest single item picture.
     const QString disc = paths().inputs + "/pictures";
     int64_t neededFiles = 1, neededBytes = 0, largestPicture = 0;
-    for (QDirIterator it(disc + "/Menu", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(disc + "/Menu", QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         it.next();
         ++neededFiles;
         neededBytes += it.fileInfo().size();
@@ -342,15 +343,18 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     for (const QFileInfo& f : QDir(disc + "/Slike").entryInfoList(QDir::Files))
         largestPicture = std::max<int64_t>(largestPicture, f.size());
     // bench/run --slow-medium mounts it with these settings.
-    t.slowMedium("80 ms an open and a seek, 6 MB/s", 1.5, neededFiles, neededBytes + largestPicture);
+    t.slowMedium("80 ms an open and a seek, 6 MB/s", 1.5, neededFiles,
+                 neededBytes + largestPicture);
     // Measured once on the code that read every picture before its window showed (bench/run
     // --slow-medium, 2026-12-15 13:03 UTC), and kept to compare with.
-    t.before("start-up to the main window's first paint, 500-picture disc, slow medium, before "
-             "pictures were read in the background",
-             "107.0 s", "the same from the local disk: 567 ms", "189");
-    t.before("read before the main window's first paint, 500-picture disc, before pictures were "
-             "read in the background",
-             "501 files, 135.36 MB", "Menu folder + one picture: 2 files, 0.40 MB", "340");
+    t.before(
+        "start-up to the main window's first paint, 500-picture disc, slow medium, before "
+        "pictures were read in the background",
+        "107.0 s", "the same from the local disk: 567 ms", "189");
+    t.before(
+        "read before the main window's first paint, 500-picture disc, before pictures were "
+        "read in the background",
+        "501 files, 135.36 MB", "Menu folder + one picture: 2 files, 0.40 MB", "340");
     return t.markdown();
 }
 

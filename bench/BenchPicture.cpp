@@ -12,9 +12,9 @@
 
 #include <jpeglib.h>
 
-#include "Bench.h"
 #include <chrono>
 #include <thread>
+#include "Bench.h"
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/PictureReader.h"

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_memory DISC/Menu/EXECUTABLE\n");
         return 2;
     }
+    dravix::prepareMediumHelpers();  // as app/main.cpp
     const QString exePath = QString::fromLocal8Bit(argv[1]);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

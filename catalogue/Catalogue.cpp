@@ -27,8 +27,8 @@ class Walk {
     void fillItems(CatalogueEntry& group, const QString& parentSection);
     CatalogueEntry& addNode(CatalogueEntry* parent, const QString& text);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
-    void namePicture(TMyRec& rec, const QString& path, const QString& section,
-                     const QString& key, int line);
+    void namePicture(TMyRec& rec, const QString& path, const QString& section, const QString& key,
+                     int line);
     void checkLaunchPath(const QString& section, const QString& key, const QString& written);
     void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
     IniFile::Value readValue(const QString& section, const QString& key);
@@ -130,8 +130,8 @@ bool Walk::roomForNode(const QString& section, const IniFile::KeyName& key) {
 // A picture is only named here; its bytes come later, off the user-interface thread. Whether
 // it can be read changes nothing in the tree: a node whose picture cannot be read keeps its
 // record and shows no picture, so one bad picture does not hide the rest of the disc.
-void Walk::namePicture(TMyRec& rec, const QString& path, const QString& section,
-                       const QString& key, int line) {
+void Walk::namePicture(TMyRec& rec, const QString& path, const QString& section, const QString& key,
+                       int line) {
     auto found = pictureSlots.constFind(path);
     const bool first = found == pictureSlots.cend();
     if (first) {

@@ -17,13 +17,13 @@ class PictureReader;
 // It names its picture and never holds one: pictures come from the medium later, through a
 // PictureReader, by their slot.
 struct TMyRec {
-    QString Naslov;    // title, as read
-    QString Opis;      // description, "<BR>" already turned into CR LF
-    QString Ocjena;    // rating, free text
-    QString CMDPath;   // as written, resolved only when selected
-    QString CMDParam;  // as written, resolved only when selected
-    QString PicPath;   // the picture file, resolved (catalogue form); empty when none is named
-    int picture = -1;  // its slot in Catalogue::pictures; -1 when none is named
+    QString Naslov;       // title, as read
+    QString Opis;         // description, "<BR>" already turned into CR LF
+    QString Ocjena;       // rating, free text
+    QString CMDPath;      // as written, resolved only when selected
+    QString CMDParam;     // as written, resolved only when selected
+    QString PicPath;      // the picture file, resolved (catalogue form); empty when none is named
+    int picture = -1;     // its slot in Catalogue::pictures; -1 when none is named
     int pictureLine = 0;  // the catalogue line that names it
 };
 

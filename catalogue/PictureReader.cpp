@@ -56,11 +56,11 @@ struct PictureReader::Shared {
     std::condition_variable wake;  // work for the threads, or the end
     std::vector<Slot> files;
     QHash<QString, int> byPath;
-    size_t cursor = 0;            // catalogue order: no slot before it is still waiting unread
-    std::vector<int> preferred;   // the selection's picture first, then its neighbours
-    int wanted = -1;              // the selection's picture
-    int spareSlot = -1;           // a picture beyond the budget, read again for the selection
-    Picture spare;                // ... and what that gave
+    size_t cursor = 0;           // catalogue order: no slot before it is still waiting unread
+    std::vector<int> preferred;  // the selection's picture first, then its neighbours
+    int wanted = -1;             // the selection's picture
+    int spareSlot = -1;          // a picture beyond the budget, read again for the selection
+    Picture spare;               // ... and what that gave
     qint64 held = 0;
     int settled = 0;
     std::vector<int> arrived;

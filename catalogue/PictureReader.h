@@ -48,7 +48,7 @@ class PictureReader {
     struct Options {
         qint64 budgetBytes = kMaxPictureBytes;
         int maxThreads = kPictureReadingThreads;
-        Load load;           // empty: loadPicture
+        Load load;  // empty: loadPicture
     };
 
     PictureReader();

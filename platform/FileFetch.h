@@ -14,20 +14,24 @@ struct FetchedFile {
     QByteArray bytes;
 };
 
-// Finds and reads a file, at most maxBytes of it. Where helper processes run (Linux, once
-// startFileFetchers has started them), one of them reads the medium and hands the bytes over:
-// a read that the medium holds up keeps that helper, never this process, from ending, since a
-// thread waiting inside such a read cannot be ended with its process. Otherwise, and when no
-// helper is free, it is read here.
+// Finds and reads a file, at most maxBytes of it. Once useFileFetchers has allowed them (Linux),
+// a helper process reads the medium and hands the bytes over: a thread waiting inside a read that
+// the medium holds up cannot be ended with its process, and so keeps a closed program from
+// ending; a helper waiting there keeps only itself. A helper is started the first time it is
+// needed, by the thread that needs it; one serves one read at a time. Otherwise, and when no
+// helper can be had, the file is read on the calling thread.
 FetchedFile fetchWholeFile(const QString& cataloguePath, qint64 maxBytes);
 
 // The same, always on the calling thread.
 FetchedFile fetchWholeFileHere(const QString& cataloguePath, qint64 maxBytes);
 
-// Starts `count` helper processes, each serving one read at a time. Linux forks them, so call it
-// first thing in main(), while the process still has one thread and nothing to copy; they end
-// with this process. Elsewhere it does nothing: on Windows, ending the process ends its threads
-// whatever they wait for.
-void startFileFetchers(int count);
+// A helper is this same program started again. First thing in main(): a process started as a
+// helper serves the program that started it and never returns; any other returns at once.
+void serveIfFileFetcher();
+
+// Allows up to `count` helpers, started when first needed (Linux; elsewhere nothing: on
+// Windows, ending the process ends its threads whatever they wait for). The program must call
+// serveIfFileFetcher first thing in its main().
+void useFileFetchers(int count);
 
 }  // namespace dravix::platform

@@ -1,19 +1,32 @@
 #include "platform/FileFetch.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace dravix::platform {
 
 namespace {
+
+// How a helper knows it is one: the menu's process id, and its end of the socket on this
+// descriptor.
+constexpr char kHelperVariable[] = "DRAVIX_MEDIUM_HELPER";
+constexpr int kHelperFd = 3;
 
 bool sendAll(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
@@ -82,6 +95,8 @@ struct Helper {
 };
 
 std::mutex gMutex;
+int gAllowed = 0;
+std::string gProgram;  // this program, as the kernel knows it
 std::vector<Helper> gHelpers;
 
 bool askHelper(int fd, const QString& cataloguePath, qint64 maxBytes, FetchedFile* out) {
@@ -99,38 +114,67 @@ bool askHelper(int fd, const QString& cataloguePath, qint64 maxBytes, FetchedFil
     return true;
 }
 
+// Starts a helper: this program again, told by its environment to serve the socket. Spawned,
+// not forked: only the calling thread waits while the program is started, the menu's memory is
+// not copied, and the helper begins from a clean start. Returns the menu's end, or -1.
+int spawnHelper(const std::string& program) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kHelperVariable, sizeof kHelperVariable - 1) != 0)
+            env.emplace_back(*e);
+    env.push_back(std::string(kHelperVariable) + "=" + std::to_string(::getpid()));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = "dravixcd-read";
+    char* argv[] = {name.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], kHelperFd);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (failed != 0) {
+        ::close(ends[0]);
+        return -1;
+    }
+    // Reaped by nobody while the menu runs; a helper ends with it.
+    return ends[0];
+}
+
 }  // namespace
 
-void startFileFetchers(int count) {
+void serveIfFileFetcher() {
+    const char* menu = std::getenv(kHelperVariable);
+    if (!menu) return;
+    // Started as a helper: ends with the menu (at once, or when a read the medium holds up lets
+    // it go) and when the menu closes the socket.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    struct stat st {};
+    if (std::to_string(::getppid()) != menu || ::fstat(kHelperFd, &st) != 0 ||
+        !S_ISSOCK(st.st_mode))
+        ::_exit(0);
+    serve(kHelperFd);
+}
+
+void useFileFetchers(int count) {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return;
     std::lock_guard<std::mutex> lock(gMutex);
-    const pid_t menu = ::getpid();
-    for (int i = 0; i < count; ++i) {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(ends[0]);
-            ::close(ends[1]);
-            return;
-        }
-        if (pid == 0) {
-            // Killed when the menu ends; one waiting inside a read dies as soon as the medium
-            // lets it go.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != menu) ::_exit(0);
-            ::prctl(PR_SET_NAME, "dravixcd-read");
-            ::close(ends[0]);
-            for (const Helper& h : gHelpers) ::close(h.fd);
-            serve(ends[1]);
-        }
-        ::close(ends[1]);
-        gHelpers.push_back({ends[0], false});
-    }
+    gProgram.assign(path, size_t(n));
+    gAllowed = count;
 }
 
 FetchedFile fetchWholeFile(const QString& cataloguePath, qint64 maxBytes) {
     size_t which = 0;
     int fd = -1;
+    bool spawn = false;
+    std::string program;
     {
         std::lock_guard<std::mutex> lock(gMutex);
         for (size_t i = 0; i < gHelpers.size() && fd < 0; ++i) {
@@ -140,6 +184,19 @@ FetchedFile fetchWholeFile(const QString& cataloguePath, qint64 maxBytes) {
                 which = i;
             }
         }
+        if (fd < 0 && int(gHelpers.size()) < gAllowed) {
+            // Its place is taken now; it is filled in below, with the lock let go.
+            spawn = true;
+            which = gHelpers.size();
+            gHelpers.push_back({-1, true});
+            program = gProgram;
+        }
+    }
+    if (spawn) {
+        fd = spawnHelper(program);
+        std::lock_guard<std::mutex> lock(gMutex);
+        gHelpers[which].fd = fd;
+        if (fd < 0) gHelpers[which].busy = false;
     }
     if (fd < 0) return fetchWholeFileHere(cataloguePath, maxBytes);
     FetchedFile f;

@@ -8,6 +8,8 @@ FetchedFile fetchWholeFile(const QString& cataloguePath, qint64 maxBytes) {
     return fetchWholeFileHere(cataloguePath, maxBytes);
 }
 
-void startFileFetchers(int) {}
+void serveIfFileFetcher() {}
+
+void useFileFetchers(int) {}
 
 }  // namespace dravix::platform

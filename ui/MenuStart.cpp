@@ -13,8 +13,9 @@
 
 namespace dravix {
 
-void startMediumHelpers() {
-    platform::startFileFetchers(kPictureReadingThreads);
+void prepareMediumHelpers() {
+    platform::serveIfFileFetcher();
+    platform::useFileFetchers(kPictureReadingThreads);
 }
 
 void silenceQtMessages() {

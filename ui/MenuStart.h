@@ -23,10 +23,11 @@ struct MenuWindows {
 void connectSplash(TfrmMain& main, TfrmSplash& splash);
 void connectAbout(TfrmMain& main, TfrmAbout& about);
 
-// First thing in main(), before the application object: the helpers that read pictures from
-// the medium for the picture reader, one for each of its threads (on Linux processes of their
-// own, so that closing the menu never waits for a read the medium holds up).
-void startMediumHelpers();
+// First thing in main(), before the application object: a process started as a helper that
+// reads the medium for the picture reader serves and never returns; the menu allows one such
+// helper for each reading thread (on Linux processes of their own, started when first needed,
+// so that closing the menu never waits for a read the medium holds up).
+void prepareMediumHelpers();
 
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called

@@ -527,8 +527,12 @@ void TfrmMain::onPicturesArrived() {
     // Only the selection's own picture is shown, whatever else came: a newer selection wins.
     if (shownPicture_ >= 0 &&
         std::find(arrived.begin(), arrived.end(), shownPicture_) != arrived.end()) {
-        imgPicture->setPicture(pictures_->state(shownPicture_).picture);
-        imgPicture->update();
+        const Picture picture = pictures_->state(shownPicture_).picture;
+        // Already shown when it came just before its selection.
+        if (picture.data() != imgPicture->picture().data()) {
+            imgPicture->setPicture(picture);
+            imgPicture->update();
+        }
     }
     reportStartupProgress();
     if (!progressEnded_ && pictures_->allSettled()) {
@@ -635,7 +639,8 @@ void TfrmMain::TreeView1DblClick() {
 
 // The launch target is the selected entry's own; the hidden labels only show it.
 void TfrmMain::procPokreni() {
-    const LaunchTarget target = launchTargetOf(gbAppPath, selected_ ? selected_->record.get() : nullptr);
+    const LaunchTarget target =
+        launchTargetOf(gbAppPath, selected_ ? selected_->record.get() : nullptr);
     dravix::procPokreni(target.P, target.Q);
 }
 

@@ -38,16 +38,15 @@ static QJsonObject nodeJson(const TfrmMain& window, const QTreeWidgetItem* item)
     o["image"] = item->data(0, CatalogueNode::kImageIndexRole).toInt();
     o["selectedImage"] = item->data(0, CatalogueNode::kSelectedImageIndexRole).toInt();
     if (const TMyRec* r = recordOf(item)) {
-        o["record"] = QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
-                                  {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
-                                  {"CMDParam", r->CMDParam},
-                                  {"picture", pictureJson(window.pictureOf(*r))}};
+        o["record"] =
+            QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
+                        {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
+                        {"CMDParam", r->CMDParam}, {"picture", pictureJson(window.pictureOf(*r))}};
     } else {
         o["record"] = QJsonValue::Null;
     }
     QJsonArray children;
-    for (int i = 0; i < item->childCount(); ++i)
-        children.append(nodeJson(window, item->child(i)));
+    for (int i = 0; i < item->childCount(); ++i) children.append(nodeJson(window, item->child(i)));
     o["children"] = children;
     return o;
 }

@@ -12,7 +12,7 @@ class QTreeWidget;
 namespace dravix {
 class Picture;
 class TfrmMain;
-}
+}  // namespace dravix
 
 namespace dravix::check {
 

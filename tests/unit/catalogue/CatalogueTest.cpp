@@ -54,7 +54,8 @@ class Disc {
     // A dump of every record: its texts and the picture it names.
     QString records() {
         QString out;
-        for (int i = 0; i < tree_.topLevelItemCount(); ++i) dumpRecords(tree_.topLevelItem(i), &out);
+        for (int i = 0; i < tree_.topLevelItemCount(); ++i)
+            dumpRecords(tree_.topLevelItem(i), &out);
         return out;
     }
     // The picture a node's record names, as read.
@@ -75,8 +76,14 @@ class Disc {
 
     static void dumpRecords(QTreeWidgetItem* item, QString* out) {
         if (const TMyRec* r = recordOf(item))
-            *out += QStringList{item->text(0), r->Naslov, r->Opis, r->Ocjena, r->CMDPath,
-                                r->CMDParam, r->PicPath, QString::number(r->picture),
+            *out += QStringList{item->text(0),
+                                r->Naslov,
+                                r->Opis,
+                                r->Ocjena,
+                                r->CMDPath,
+                                r->CMDParam,
+                                r->PicPath,
+                                QString::number(r->picture),
                                 QString::number(r->pictureLine)}
                         .join(QLatin1Char('|')) +
                     QLatin1Char('\n');
@@ -161,9 +168,8 @@ TEST(FillTreeView, BannersAndPicturesUseTheirOwnBaseFolders) {
     EXPECT_EQ(empty->picture, -1);
     // Each file once, in the order the walk first names it.
     ASSERT_NE(d.tree().catalogue(), nullptr);
-    EXPECT_EQ(d.tree().catalogue()->pictures,
-              QStringList({d.appPath() + "\\Slike\\banner.bmp",
-                           d.appPath() + "\\..\\Slike\\item.bmp"}));
+    EXPECT_EQ(d.tree().catalogue()->pictures, QStringList({d.appPath() + "\\Slike\\banner.bmp",
+                                                           d.appPath() + "\\..\\Slike\\item.bmp"}));
 }
 
 TEST(FillTreeView, ABadPictureNoLongerEndsTheFill) {

@@ -182,8 +182,8 @@ TEST(PictureReader, ANewerSelectionWins) {
 
 TEST(PictureReader, BeyondTheBudgetAPictureIsReadAgainOnlyWhileSelected) {
     Medium medium;
-    const qint64 one = loadPictureFromBytes(bmp(QSize(4, 3), Qt::red), QStringLiteral("bmp"))
-                           ->heldBytes();
+    const qint64 one =
+        loadPictureFromBytes(bmp(QSize(4, 3), Qt::red), QStringLiteral("bmp"))->heldBytes();
     PictureReader reader({.budgetBytes = 2 * one, .load = medium.load()});
     for (int i = 0; i < 4; ++i) reader.add(file(i));
     reader.start([] {});
@@ -251,8 +251,8 @@ TEST(PictureReader, FilesThatCannotBeReadLeaveTheirSlotsWithoutAPicture) {
 
 TEST(PictureReader, ReadNowReadsOnTheCallersThreadAndOnce) {
     Medium medium;
-    const qint64 one = loadPictureFromBytes(bmp(QSize(4, 3), Qt::red), QStringLiteral("bmp"))
-                           ->heldBytes();
+    const qint64 one =
+        loadPictureFromBytes(bmp(QSize(4, 3), Qt::red), QStringLiteral("bmp"))->heldBytes();
     PictureReader reader({.budgetBytes = one, .load = medium.load()});
     const int a = reader.add(file(0));
     const int b = reader.add(file(1));
@@ -278,9 +278,8 @@ TEST(PictureReader, GoingAwayNeverWaitsForAStalledRead) {
     std::atomic<bool> gone{false};
     {
         // The loader keeps the medium for as long as a reading thread keeps the reader's state.
-        PictureReader reader({.load = [medium](const QString& path) {
-            return medium->load()(path);
-        }});
+        PictureReader reader(
+            {.load = [medium](const QString& path) { return medium->load()(path); }});
         reader.add(file(0));
         reader.add(file(1));
         reader.start([&] {

@@ -1,8 +1,9 @@
 // Hostile discs: catalogues and pictures made to break the reader. Each case is read in a
 // child process of its own, as the menu reads a disc: the walk, then every picture brought in
 // by the picture reader on its own threads, then every picture drawn as the details view draws
-// it; what the author tool would say of each one that cannot be read is kept. Every case must end normally, stay under the memory cap,
-// still show the well-formed group beside the hostile part, and tell the author about it.
+// it; what the author tool would say of each one that cannot be read is kept. Every case must end
+// normally, stay under the memory cap, still show the well-formed group beside the hostile part,
+// and tell the author about it.
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -90,9 +91,8 @@ void pictureMessages(const QTreeWidgetItem* item, const PictureReader& reader, c
     if (const TMyRec* r = recordOf(item); r && r->picture >= 0) {
         const PictureState st = reader.state(r->picture);
         if (st.error)
-            messages->push_back(Diagnostic{file, r->pictureLine, Severity::Error,
-                                           st.error->describe()}
-                                    .format());
+            messages->push_back(
+                Diagnostic{file, r->pictureLine, Severity::Error, st.error->describe()}.format());
     }
     for (int i = 0; i < item->childCount(); ++i)
         pictureMessages(item->child(i), reader, file, messages);

@@ -1,5 +1,6 @@
-// Files read by the helper processes the menu starts at its beginning: the same answers as a
-// read on the spot, from another process, and a read on the spot when a helper is gone.
+// Files read by the helper processes the menu starts when it first reads a picture: the same
+// answers as a read on the spot, from another process, and a read on the spot when a helper is
+// gone.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -47,8 +48,9 @@ std::vector<pid_t> children() {
     return out;
 }
 
-// The helpers must be started while the process has one thread: a forked child of this test,
-// which has one, does it and reports how the fetches went through its exit status.
+// Helpers are allowed for the whole process, so a forked child of this test allows them and
+// reports how its fetches went through its exit status. A helper is the test program started
+// again (its main serves).
 int inChild(const std::function<bool()>& work) {
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(work() ? 0 : 1);
@@ -64,21 +66,21 @@ TEST(FileFetch, HelpersAnswerAsAReadOnTheSpotWould) {
     QDir().mkpath(dir.path() + "/folder.bmp");
     const QString root = test::catalogueForm(dir.path());
     const QStringList paths = {root + "\\Slike\\Prva.BMP", root + "\\slike\\prva.bmp",
-                               root + "\\empty.jpg", root + "\\none.jpg", root + "\\folder.bmp",
-                               root + "\\Slike\\Prva.BMP"};
+                               root + "\\empty.jpg",       root + "\\none.jpg",
+                               root + "\\folder.bmp",      root + "\\Slike\\Prva.BMP"};
     std::vector<std::string> here;
     for (const QString& p : paths) here.push_back(describe(fetchWholeFileHere(p, 1 << 20)));
     EXPECT_EQ(describe(fetchWholeFileHere(paths[0], 100)).substr(0, 1),
               std::to_string(int(ReadStatus::TooLarge)));
 
     const int status = inChild([&] {
-        startFileFetchers(2);
-        // The helpers are processes of their own, children of this one.
-        if (::waitpid(-1, nullptr, WNOHANG) != 0) return false;
+        useFileFetchers(2);
+        if (!children().empty()) return false;  // started when first needed
         for (size_t i = 0; i < size_t(paths.size()); ++i)
             if (describe(fetchWholeFile(paths[qsizetype(i)], 1 << 20)) != here[i]) return false;
+        // One read at a time: one helper, a process of its own, served them all.
         return fetchWholeFile(paths[0], 100).status == ReadStatus::TooLarge &&
-               children().size() == 2;
+               children().size() == 1;
     });
     EXPECT_EQ(status, 0);
 }
@@ -89,9 +91,10 @@ TEST(FileFetch, AHelperThatIsGoneLeavesTheReadToTheCaller) {
     const QString path = test::catalogueForm(dir.path()) + "\\a.jpg";
     const std::string expected = describe(fetchWholeFileHere(path, 100));
     const int status = inChild([&] {
-        startFileFetchers(1);
+        useFileFetchers(1);
+        if (describe(fetchWholeFile(path, 100)) != expected) return false;
         const std::vector<pid_t> helpers = children();
-        if (helpers.size() != 1 || describe(fetchWholeFile(path, 100)) != expected) return false;
+        if (helpers.size() != 1) return false;
         ::kill(helpers[0], SIGKILL);
         ::waitpid(helpers[0], nullptr, 0);
         return describe(fetchWholeFile(path, 100)) == expected &&
