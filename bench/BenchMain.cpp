@@ -228,6 +228,16 @@ class Table {
              files <= double(neededFiles) && bytes <= double(neededBytes) ? "yes" : "no"});
     }
 
+    // A time against a fixed limit.
+    void limit(const std::string& figure, const std::string& ours, const std::string& refName,
+               double limitMs) {
+        const Result* a = find(ours);
+        if (const std::string why = missing(a, ours, a, ours); !why.empty())
+            return notMeasured(figure, why);
+        add({figure, ms(a->median()), refName + ": " + ms(limitMs), fixed(a->median() / limitMs, 2),
+             "<= " + ms(limitMs), a->median() <= limitMs ? "yes" : "no"});
+    }
+
     // A figure measured once on earlier code, kept beside today's.
     void before(const std::string& figure, const std::string& ours, const std::string& reference,
                 const std::string& ratio) {
@@ -322,6 +332,12 @@ std::string buildTable(const std::map<std::string, Result>& results) {
             "libjpeg 1/8 alone", 1.2);
     t.ratio("selection against the naive way", "select/ours", "select/qt",
             "Qt full decode + smooth scale", 0.5);
+    // Decoding for display stays on the window's thread; one frame at 60 Hz is the most it may
+    // take there for the picture disc's pictures.
+    t.limit(
+        "selection on the picture disc, 1600 x 1200 JPEG shown at 265 x 193, on the window's "
+        "thread",
+        "select/disc", "one frame at 60 Hz", 16.7);
     t.report("metafile draw at 265 x 193, WMF", "metafile/wmf/ours", "metafile/wmf/read",
              "reading the file");
     t.report("metafile draw at 265 x 193, EMF", "metafile/emf/ours", "metafile/emf/read",

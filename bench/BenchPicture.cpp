@@ -139,6 +139,18 @@ void selectOurs(benchmark::State& state) {
     }
 }
 
+// The same for one of the picture disc's 1600 x 1200 JPEGs, as a selection on that disc shows
+// it: decoding stays on the window's thread, and this is what it costs there.
+void selectDisc(benchmark::State& state) {
+    if (pictureFiles().isEmpty()) return state.SkipWithError("the picture disc is missing");
+    const auto loaded =
+        dravix::loadPicture(dravix::platform::catalogueFormOf(pictureFiles().front()));
+    if (!loaded) return state.SkipWithError(loaded.error().message.toStdString().c_str());
+    const dravix::Picture picture = *loaded;
+    QImage canvas(kShown, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) drawInto(canvas, picture.render(kShown, true));
+}
+
 // libjpeg alone at 1/8 (500 x 375 covers 265 x 193), into one reused buffer.
 void selectFloor(benchmark::State& state) {
     const QByteArray& bytes = bigJpeg();
@@ -193,6 +205,7 @@ void registerPicture() {
         ->Iterations(1)
         ->Repetitions(3);
     benchmark::RegisterBenchmark("select/ours", selectOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("select/disc", selectDisc)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("select/floor", selectFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("select/qt", selectQt)->Unit(benchmark::kMillisecond);
 }
