@@ -9,6 +9,7 @@
 #include "Bench.h"
 #include "catalogue/Catalogue.h"
 #include "common/IniFile.h"
+#include "ui/ContentTree.h"
 
 namespace bench {
 
@@ -42,7 +43,7 @@ void parse(benchmark::State& state, int items) {
 void fill(benchmark::State& state, int items) {
     const QByteArray& bytes = catalogue(items);
     if (bytes.isEmpty()) return state.SkipWithError("fill catalogue is missing");
-    QTreeWidget tree;
+    dravix::ContentTree tree;
     tree.resize(209, 260);
     tree.show();
     QApplication::processEvents();

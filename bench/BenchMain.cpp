@@ -204,8 +204,8 @@ class Table {
             notMeasured(figure, why);
             return notMeasured(figure2, why);
         }
-        if (const std::string why = missing(r, "slow/picture-disc", local,
-                                            "slow/picture-disc-local");
+        if (const std::string why =
+                missing(r, "slow/picture-disc", local, "slow/picture-disc-local");
             !why.empty()) {
             notMeasured(figure, why);
             return notMeasured(figure2, why);
@@ -226,6 +226,22 @@ class Table {
                  mb(double(neededBytes)),
              ratioText(bytes / double(neededBytes)), "<= the reference",
              files <= double(neededFiles) && bytes <= double(neededBytes) ? "yes" : "no"});
+    }
+
+    // A time against a fixed limit.
+    void limit(const std::string& figure, const std::string& ours, const std::string& refName,
+               double limitMs) {
+        const Result* a = find(ours);
+        if (const std::string why = missing(a, ours, a, ours); !why.empty())
+            return notMeasured(figure, why);
+        add({figure, ms(a->median()), refName + ": " + ms(limitMs), fixed(a->median() / limitMs, 2),
+             "<= " + ms(limitMs), a->median() <= limitMs ? "yes" : "no"});
+    }
+
+    // A figure measured once on earlier code, kept beside today's.
+    void before(const std::string& figure, const std::string& ours, const std::string& reference,
+                const std::string& ratio) {
+        add({figure, ours, reference, ratio, "before", "-"});
     }
 
     void throughput(const std::string& name, double megabytes) {
@@ -316,19 +332,26 @@ std::string buildTable(const std::map<std::string, Result>& results) {
             "libjpeg 1/8 alone", 1.2);
     t.ratio("selection against the naive way", "select/ours", "select/qt",
             "Qt full decode + smooth scale", 0.5);
+    // Decoding for display stays on the window's thread; one frame at 60 Hz is the most it may
+    // take there for the picture disc's pictures.
+    t.limit(
+        "selection on the picture disc, 1600 x 1200 JPEG shown at 265 x 193, on the window's "
+        "thread",
+        "select/disc", "one frame at 60 Hz", 16.7);
     t.report("metafile draw at 265 x 193, WMF", "metafile/wmf/ours", "metafile/wmf/read",
              "reading the file");
     t.report("metafile draw at 265 x 193, EMF", "metafile/emf/ours", "metafile/emf/read",
              "reading the file");
     t.ratio("start-up to splash painted and tree filled, sample disc", "startup/menu",
             "startup/bare", "bare Qt window with one JPEG", 1.5);
-    t.report("start-up until the main window has drawn its tree too", "startup/menu-drawn",
-             "startup/bare", "bare Qt window with one JPEG");
+    t.ratio("start-up until the main window has drawn its tree too", "startup/menu-drawn",
+            "startup/bare", "bare Qt window with one JPEG", 1.5);
     t.memory(60, 2);
     // What the first window may read: the Menu folder and the largest single item picture.
     const QString disc = paths().inputs + "/pictures";
     int64_t neededFiles = 1, neededBytes = 0, largestPicture = 0;
-    for (QDirIterator it(disc + "/Menu", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(disc + "/Menu", QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
         it.next();
         ++neededFiles;
         neededBytes += it.fileInfo().size();
@@ -336,7 +359,18 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     for (const QFileInfo& f : QDir(disc + "/Slike").entryInfoList(QDir::Files))
         largestPicture = std::max<int64_t>(largestPicture, f.size());
     // bench/run --slow-medium mounts it with these settings.
-    t.slowMedium("80 ms an open and a seek, 6 MB/s", 1.5, neededFiles, neededBytes + largestPicture);
+    t.slowMedium("80 ms an open and a seek, 6 MB/s", 1.5, neededFiles,
+                 neededBytes + largestPicture);
+    // Measured once on the code that read every picture before its window showed (bench/run
+    // --slow-medium, 2026-12-15 13:03 UTC), and kept to compare with.
+    t.before(
+        "start-up to the main window's first paint, 500-picture disc, slow medium, before "
+        "pictures were read in the background",
+        "107.0 s", "the same from the local disk: 567 ms", "189");
+    t.before(
+        "read before the main window's first paint, 500-picture disc, before pictures were "
+        "read in the background",
+        "501 files, 135.36 MB", "Menu folder + one picture: 2 files, 0.40 MB", "340");
     return t.markdown();
 }
 

@@ -7,19 +7,22 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <cstdio>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include <chrono>
+#include <thread>
 #include "Bench.h"
+
 #include "catalogue/Catalogue.h"
+#include "catalogue/PictureReader.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/Picture.h"
 #include "platform/NativePath.h"
+#include "ui/ContentTree.h"
 #include "ui/UnitMain.h"
 
 namespace bench {
@@ -44,25 +47,18 @@ const QStringList& pictureFiles() {
     return files;
 }
 
-int jpegItems(QTreeWidget& tree) {
-    int n = 0;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        const dravix::TMyRec* r = dravix::recordOf(*it);
-        if (r && r->pPicture.format() == dravix::PictureFormat::Jpeg) ++n;
-    }
-    return n;
-}
-
-// The menu's fill of the picture disc: its catalogue read from disc, every picture loaded.
+// The menu's fill of the picture disc, its catalogue read from disc, and then every picture
+// brought in by the picture reader on its own thread, until all are held. Processor time of
+// the whole process, so that the reader's thread counts.
 void fillOurs(benchmark::State& state) {
     if (pictureFiles().size() != 500) return state.SkipWithError("the picture disc is missing");
     const QString appPath =
         dravix::folderPart(dravix::platform::catalogueFormOf(discMenu() + "/dravixcd"));
-    QTreeWidget tree;
-    int loaded = 0;
+    dravix::ContentTree tree;
+    int held = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tree.clear();
+        tree.showCatalogue(nullptr);
         releaseFreeMemory();
         state.ResumeTiming();
         const dravix::IniFile ini(dravix::catalogueFilePath(appPath));
@@ -70,12 +66,18 @@ void fillOurs(benchmark::State& state) {
         context.appPath = appPath;
         context.catalogue = &ini;
         dravix::FillTreeView(&tree, context);
+        dravix::PictureReader reader;
+        for (const QString& file : tree.catalogue()->pictures) reader.add(file);
+        reader.start([] {});
+        while (!reader.allSettled()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.PauseTiming();
-        loaded = jpegItems(tree);
+        held = 0;
+        for (int slot = 0; slot < reader.count(); ++slot)
+            if (reader.state(slot).picture.format() == dravix::PictureFormat::Jpeg) ++held;
         state.ResumeTiming();
     }
-    if (loaded != 500)
-        state.SkipWithError(("only " + std::to_string(loaded) + " of 500 pictures loaded").c_str());
+    if (held != 500)
+        state.SkipWithError(("only " + std::to_string(held) + " of 500 pictures held").c_str());
 }
 
 // The same bytes read and kept, as the fill keeps them, with nothing else done.
@@ -137,6 +139,18 @@ void selectOurs(benchmark::State& state) {
     }
 }
 
+// The same for one of the picture disc's 1600 x 1200 JPEGs, as a selection on that disc shows
+// it: decoding stays on the window's thread, and this is what it costs there.
+void selectDisc(benchmark::State& state) {
+    if (pictureFiles().isEmpty()) return state.SkipWithError("the picture disc is missing");
+    const auto loaded =
+        dravix::loadPicture(dravix::platform::catalogueFormOf(pictureFiles().front()));
+    if (!loaded) return state.SkipWithError(loaded.error().message.toStdString().c_str());
+    const dravix::Picture picture = *loaded;
+    QImage canvas(kShown, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) drawInto(canvas, picture.render(kShown, true));
+}
+
 // libjpeg alone at 1/8 (500 x 375 covers 265 x 193), into one reused buffer.
 void selectFloor(benchmark::State& state) {
     const QByteArray& bytes = bigJpeg();
@@ -179,14 +193,19 @@ void selectQt(benchmark::State& state) {
 }  // namespace
 
 void registerPicture() {
-    benchmark::RegisterBenchmark("picturefill/ours", fillOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("picturefill/read", fillRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("picturefill/ours", fillOurs)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("picturefill/read", fillRead)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
     // Seconds per run: a few runs say enough.
     benchmark::RegisterBenchmark("picturefill/qt", fillQtDecode)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(3);
     benchmark::RegisterBenchmark("select/ours", selectOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("select/disc", selectDisc)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("select/floor", selectFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("select/qt", selectQt)->Unit(benchmark::kMillisecond);
 }

@@ -11,6 +11,7 @@
 #include "Child.h"
 #include "catalogue/Catalogue.h"
 #include "ui/ContentTree.h"
+#include "ui/MenuStart.h"
 #include "ui/Fonts.h"
 #include "ui/PictureControl.h"
 #include "ui/UnitAbout.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_memory DISC/Menu/EXECUTABLE\n");
         return 2;
     }
+    dravix::prepareMediumHelpers();  // as app/main.cpp
     const QString exePath = QString::fromLocal8Bit(argv[1]);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -34,14 +36,22 @@ int main(int argc, char** argv) {
     auto mainWindow = std::make_unique<dravix::TfrmMain>(exePath);
     auto splash = std::make_unique<dravix::TfrmSplash>();
     auto about = std::make_unique<dravix::TfrmAbout>();
+    dravix::connectSplash(*mainWindow, *splash);
+    dravix::connectAbout(*mainWindow, *about);
     mainWindow->show();
     QApplication::processEvents();
     report("rss_fill_kb", statusKb("VmRSS"));
+    // Every picture in from the disc, as after the reader's pass.
+    mainWindow->startReadingPictures();
+    while (!mainWindow->picturesSettled())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QApplication::processEvents();
+    report("rss_read_kb", statusKb("VmRSS"));
 
     std::vector<QTreeWidgetItem*> items;
     for (QTreeWidgetItemIterator it(mainWindow->TreeView1); *it; ++it) {
         const dravix::TMyRec* r = dravix::recordOf(*it);
-        if (r && !r->pPicture.isEmpty()) items.push_back(*it);
+        if (r && !mainWindow->pictureOf(*r).isEmpty()) items.push_back(*it);
     }
     int selected = 0;
     for (size_t i = 0; i < items.size(); ++i) {

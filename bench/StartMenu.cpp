@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     const char* mediumStats = argc == 4 ? argv[3] : nullptr;
     const QString exePath = QString::fromLocal8Bit(argv[1]);
     // As app/main.cpp starts the menu.
+    dravix::prepareMediumHelpers();
     dravix::silenceQtMessages();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

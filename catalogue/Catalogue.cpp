@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <QSet>
-#include <QTreeWidget>
 
+#include "catalogue/PictureReader.h"
 #include "common/Paths.h"
 
 namespace dravix {
@@ -17,20 +17,22 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 class Walk {
   public:
-    explicit Walk(const FillContext& c) : c_(c), ini_(*c.catalogue) {}
+    Walk(const FillContext& c, Catalogue& out) : c_(c), ini_(*c.catalogue), out_(out) {}
 
     // Fills the children of one root or subgroup section.
-    void fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section, int depth);
+    void fillSection(CatalogueEntry* parent, const QString& section, int depth);
 
   private:
-    void fillItems(CatalogueNode* group, const QString& parentSection);
+    void fillItems(CatalogueEntry& group, const QString& parentSection);
+    CatalogueEntry& addNode(CatalogueEntry* parent, const QString& text);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
-    // Loads base + written (written as the catalogue has it, for the author's messages).
-    Picture loadOrReport(const QString& base, const QString& written, const QString& section,
-                         const QString& key);
+    // Names base + written as the record's picture (written as the catalogue has it, for the
+    // author's messages).
+    void namePicture(TMyRec& rec, const QString& base, const QString& written,
+                     const QString& section, const QString& key, int line);
     void checkLaunchPath(const QString& section, const QString& key, const QString& written);
     void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
-    QString readValue(const QString& section, const QString& key);
+    IniFile::Value readValue(const QString& section, const QString& key);
     void tick(int listedMore, int doneMore);
     bool roomForNode(const QString& section, const IniFile::KeyName& key);
     // Marks a section's fill; true when it was filled before, so what it adds is a repeat.
@@ -45,15 +47,15 @@ class Walk {
 
     const FillContext& c_;
     const IniFile& ini_;
+    Catalogue& out_;
     QSet<QString> openSubgroups_;   // folded names of the subgroup sections on the current path
     QSet<QString> filledSections_;  // folded names of every section filled so far
     int repeatDepth_ = 0;           // > 0 inside the fill of a section filled before
     int nodes_ = 0;
     int repeatedNodes_ = 0;
-    bool treeFull_ = false;                     // the walk has ended at the node limit
-    bool repeatsFull_ = false;                  // repeats add no more nodes
-    QHash<QString, Result<Picture>> pictures_;  // by the path as named
-    qint64 pictureBytes_ = 0;
+    bool treeFull_ = false;            // the walk has ended at the node limit
+    bool repeatsFull_ = false;         // repeats add no more nodes
+    QHash<QString, int> pictureSlots;  // by the path as named
     int done_ = 0;
     int listed_ = 0;
     int keyLine_ = 0;  // line of the key being processed, for messages about what it names
@@ -77,13 +79,13 @@ class BusyCursor {
 void Walk::tick(int listedMore, int doneMore) {
     listed_ += listedMore;
     done_ += doneMore;
-    if (c_.progress) c_.progress(done_, listed_);
+    if (c_.progress) c_.progress(done_, listed_, int(out_.pictures.size()));
 }
 
-QString Walk::readValue(const QString& section, const QString& key) {
-    const IniFile::Value v = ini_.readValue(section, key);
+IniFile::Value Walk::readValue(const QString& section, const QString& key) {
+    IniFile::Value v = ini_.readValue(section, key);
     if (v.cut) reportValueCut(section, key, v);
-    return v.text;
+    return v;
 }
 
 void Walk::reportValueCut(const QString& section, const QString& key, const IniFile::Value& v) {
@@ -126,39 +128,36 @@ bool Walk::roomForNode(const QString& section, const IniFile::KeyName& key) {
     return true;
 }
 
-Picture Walk::loadOrReport(const QString& base, const QString& written, const QString& section,
-                           const QString& key) {
+// A picture is only named here; its bytes come later, off the user-interface thread. Whether
+// it can be read changes nothing in the tree: a node whose picture cannot be read keeps its
+// record and shows no picture, so one bad picture does not hide the rest of the disc.
+void Walk::namePicture(TMyRec& rec, const QString& base, const QString& written,
+                       const QString& section, const QString& key, int line) {
     const QString path = joinPath(base, written);
-    auto cached = pictures_.constFind(path);
-    if (cached == pictures_.cend()) {
-        Result<Picture> loaded = loadPicture(path);
-        if (loaded && pictureBytes_ + loaded->heldBytes() > kMaxPictureBytes) {
-            loaded = Error{ErrorKind::TooLarge, path, 0,
-                           QStringLiteral("the pictures loaded for the tree would take more than "
-                                          "%1 MB; this one is left out")
-                               .arg(kMaxPictureBytes >> 20)};
-        }
-        if (loaded) pictureBytes_ += loaded->heldBytes();
-        cached = pictures_.insert(path, std::move(loaded));
+    auto found = pictureSlots.constFind(path);
+    const bool first = found == pictureSlots.cend();
+    if (first) {
+        found = pictureSlots.insert(path, int(out_.pictures.size()));
+        out_.pictures.push_back(path);
     }
-    const Result<Picture>& r = *cached;
-    if (r) {
-        // Documents and pictures alike: found here only by ignoring letter case.
-        if (c_.sink) {
-            const WrittenPathCheck where = checkWrittenPath(written, path);
-            if (!where.problem.isEmpty())
-                warning(ini_.readValue(section, key).line,
-                        QStringLiteral("[%1] %2: %3").arg(section, key, where.problem));
-        }
-        return *r;
+    rec.PicPath = path;
+    rec.picture = *found;
+    rec.pictureLine = line;
+    PictureReader* reader = c_.readPicturesNow;
+    if (!reader) return;
+    // The author hears of a picture that cannot be read at every line that names it; the file
+    // itself is read once.
+    const int slot = reader->add(path);
+    const PictureState read = first ? reader->readNow(slot) : reader->state(slot);
+    if (read.error) {
+        error(line, QStringLiteral("[%1] %2: %3")
+                        .arg(section, key, pictureProblem(written, path, *read.error)));
+        return;
     }
-    // One bad picture must not hide the rest of the disc: the node keeps its record with an
-    // empty picture and the walk goes on.
-    const int line = ini_.readValue(section, key).line;
-    error(
-        line,
-        QStringLiteral("[%1] %2: %3").arg(section, key, pictureProblem(written, path, r.error())));
-    return Picture();
+    // Documents and pictures alike: found here only by ignoring letter case.
+    const WrittenPathCheck where = checkWrittenPath(written, path);
+    if (!where.problem.isEmpty())
+        warning(line, QStringLiteral("[%1] %2: %3").arg(section, key, where.problem));
 }
 
 void Walk::checkLaunchPath(const QString& section, const QString& key, const QString& written) {
@@ -176,13 +175,21 @@ void Walk::checkLaunchPath(const QString& section, const QString& key, const QSt
 
 std::unique_ptr<TMyRec> Walk::bannerRecord(const QString& section) {
     auto rec = std::make_unique<TMyRec>();
-    const QString value = readValue(section, kBannerKey);
-    if (!value.isEmpty()) rec->pPicture = loadOrReport(c_.appPath, value, section, kBannerKey);
+    const IniFile::Value value = readValue(section, kBannerKey);
+    if (!value.text.isEmpty())
+        namePicture(*rec, c_.appPath, value.text, section, kBannerKey, value.line);
     return rec;
 }
 
-void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& section,
-                       int depth) {
+CatalogueEntry& Walk::addNode(CatalogueEntry* parent, const QString& text) {
+    std::vector<CatalogueEntry>& siblings = parent ? parent->children : out_.topLevel;
+    CatalogueEntry& node = siblings.emplace_back();
+    node.text = text;
+    node.nextPicture = int(out_.pictures.size());
+    return node;
+}
+
+void Walk::fillSection(CatalogueEntry* parent, const QString& section, int depth) {
     const std::vector<IniFile::KeyName> keys = ini_.readSectionWithLines(section);
     BusyCursor busy(c_.setBusyCursor);
     tick(int(keys.size()), 0);
@@ -191,7 +198,7 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
         keyLine_ = key.line;
         if (key.name == kBannerKey) {
             if (parent) {
-                static_cast<CatalogueNode*>(parent)->setRecord(bannerRecord(section));
+                parent->record = bannerRecord(section);
             } else {
                 warning(key.line,
                         QStringLiteral("[%1] %2: the root has no node to show a banner; ignored")
@@ -205,17 +212,15 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
             continue;
         }
         const bool subgroup = key.name.startsWith(QLatin1Char('!'));
-        auto* node = new CatalogueNode(subgroup ? key.name.mid(1) : key.name);
-        node->setImageIndex(kImageNormal);
-        node->setSelectedImageIndex(kImageSelected);
-        if (parent) {
-            parent->addChild(node);
-        } else {
-            tree->addTopLevelItem(node);
-        }
-        tick(0, 1);
+        // A node's children go into its own list only, so the reference stays good below.
+        CatalogueEntry& node = addNode(parent, subgroup ? key.name.mid(1) : key.name);
+        node.imageIndex = kImageNormal;
+        node.selectedImageIndex = kImageSelected;
+        // A group counts as done once its own section is: the count never reaches the end
+        // before the walk does.
         if (!subgroup) {
             fillItems(node, section);
+            tick(0, 1);
             continue;
         }
         const QString child = key.name;
@@ -240,15 +245,16 @@ void Walk::fillSection(QTreeWidgetItem* parent, QTreeWidget* tree, const QString
             const int repeat = enterSection(child) ? 1 : 0;
             repeatDepth_ += repeat;
             openSubgroups_.insert(folded);
-            fillSection(node, tree, child, depth + 1);
+            fillSection(&node, child, depth + 1);
             openSubgroups_.remove(folded);
             repeatDepth_ -= repeat;
         }
+        tick(0, 1);
     }
 }
 
-void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
-    const QString section = group->text(0);
+void Walk::fillItems(CatalogueEntry& group, const QString& parentSection) {
+    const QString section = group.text;
     if (!ini_.hasSection(section)) {
         warning(
             keyLine_,
@@ -261,13 +267,10 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
     tick(int(keys.size()), 0);
     const int repeat = enterSection(section) ? 1 : 0;
     repeatDepth_ += repeat;
-    // Items are built detached and handed to the group in one call: far cheaper for the tree
-    // than one insertion each, and the result is the same.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(keys.size()));
+    group.children.reserve(keys.size());
     for (const IniFile::KeyName& key : keys) {
         if (key.name == kBannerKey) {
-            group->setRecord(bannerRecord(section));
+            group.record = bannerRecord(section);
             tick(0, 1);
             continue;
         }
@@ -276,9 +279,8 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
             tick(0, 1);
             continue;
         }
-        auto* item = new CatalogueNode(key.name);
-        item->setImageIndex(kImageNormal);
-        items.push_back(item);
+        CatalogueEntry& item = addNode(&group, key.name);
+        item.imageIndex = kImageNormal;
         auto rec = std::make_unique<TMyRec>();
         const QString& s = key.name;
         if (!ini_.hasSection(s)) {
@@ -288,74 +290,25 @@ void Walk::fillItems(CatalogueNode* group, const QString& parentSection) {
                         "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...")
                         .arg(section, s));
         }
-        rec->Naslov = readValue(s, QStringLiteral("Naslov"));
-        rec->Opis = readValue(s, QStringLiteral("Opis")).replace(kBr, kCrLf);
-        rec->Ocjena = readValue(s, QStringLiteral("Ocjena"));
-        rec->CMDPath = readValue(s, QStringLiteral("CMDPath"));
-        rec->CMDParam = readValue(s, QStringLiteral("CMDParam"));
+        rec->Naslov = readValue(s, QStringLiteral("Naslov")).text;
+        rec->Opis = readValue(s, QStringLiteral("Opis")).text.replace(kBr, kCrLf);
+        rec->Ocjena = readValue(s, QStringLiteral("Ocjena")).text;
+        rec->CMDPath = readValue(s, QStringLiteral("CMDPath")).text;
+        rec->CMDParam = readValue(s, QStringLiteral("CMDParam")).text;
         checkLaunchPath(s, QStringLiteral("CMDPath"), rec->CMDPath);
         checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
-        const QString pic = readValue(s, QStringLiteral("PicPath"));
-        if (!pic.isEmpty())
-            rec->pPicture =
-                loadOrReport(contentRoot(c_.appPath), pic, s, QStringLiteral("PicPath"));
-        item->setRecord(std::move(rec));
-        item->setSelectedImageIndex(kImageSelected);
+        const IniFile::Value pic = readValue(s, QStringLiteral("PicPath"));
+        if (!pic.text.isEmpty())
+            namePicture(*rec, contentRoot(c_.appPath), pic.text, s, QStringLiteral("PicPath"),
+                        pic.line);
+        item.record = std::move(rec);
+        item.selectedImageIndex = kImageSelected;
         tick(0, 1);
     }
     repeatDepth_ -= repeat;
-    group->addChildren(items);
 }
 
 }  // namespace
-
-CatalogueNode::CatalogueNode(const QString& text) : QTreeWidgetItem(kType) {
-    setText(0, text);
-}
-
-void CatalogueNode::setImageIndex(int i) {
-    if (i == image_) return;
-    image_ = i;
-    emitDataChanged();
-}
-
-void CatalogueNode::setSelectedImageIndex(int i) {
-    if (i == selectedImage_) return;
-    selectedImage_ = i;
-    emitDataChanged();
-}
-
-QVariant CatalogueNode::data(int column, int role) const {
-    if (column == 0 && role == kImageIndexRole) return image_;
-    if (column == 0 && role == kSelectedImageIndexRole) return selectedImage_;
-    return QTreeWidgetItem::data(column, role);
-}
-
-void CatalogueNode::setData(int column, int role, const QVariant& value) {
-    if (column == 0 && role == kImageIndexRole) return setImageIndex(value.toInt());
-    if (column == 0 && role == kSelectedImageIndexRole) return setSelectedImageIndex(value.toInt());
-    QTreeWidgetItem::setData(column, role, value);
-}
-
-TMyRec* recordOf(const QTreeWidgetItem* item) {
-    if (!item || item->type() != CatalogueNode::kType) return nullptr;
-    return static_cast<const CatalogueNode*>(item)->record();
-}
-
-QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts) {
-    QTreeWidgetItem* found = nullptr;
-    for (const QString& text : texts) {
-        QTreeWidgetItem* next = nullptr;
-        const int n = found ? found->childCount() : tree.topLevelItemCount();
-        for (int i = 0; i < n && !next; ++i) {
-            QTreeWidgetItem* c = found ? found->child(i) : tree.topLevelItem(i);
-            if (c->text(0) == text) next = c;
-        }
-        if (!next) return nullptr;
-        found = next;
-    }
-    return found;
-}
 
 QString catalogueFilePath(const QString& appPath) {
     return joinPath(appPath, QStringLiteral("\\") + QString::fromLatin1(kCatalogueFileName));
@@ -365,10 +318,11 @@ QString resolveContentPath(const QString& appPath, const QString& written) {
     return joinPath(contentRoot(appPath), written);
 }
 
-void FillTreeView(QTreeWidget* tree, const FillContext& context) {
-    tree->clear();
-    if (!context.catalogue) return;  // never opened: nothing to add, no hourglass
+Catalogue walkCatalogue(const FillContext& context) {
+    Catalogue out;
+    if (!context.catalogue) return out;  // never opened: nothing to add, no hourglass
     const IniFile& ini = *context.catalogue;
+    out.file = ini.fileName();
     if (context.sink) {
         const QString file = ini.fileName();
         if (reportHowRead(ini, QStringLiteral("catalogue"), *context.sink)) {
@@ -383,13 +337,9 @@ void FillTreeView(QTreeWidget* tree, const FillContext& context) {
                                                "write CDIndex.inf beside the menu program"));
         }
     }
-    Walk walk(context);
-    tree->setUpdatesEnabled(false);
-    struct Restore {
-        QTreeWidget* t;
-        ~Restore() { t->setUpdatesEnabled(true); }
-    } restore{tree};
-    walk.fillSection(nullptr, tree, kRootSection, 0);
+    Walk walk(context, out);
+    walk.fillSection(nullptr, kRootSection, 0);
+    return out;
 }
 
 }  // namespace dravix

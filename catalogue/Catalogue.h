@@ -1,60 +1,55 @@
 #pragma once
 
 #include <QString>
-#include <QTreeWidgetItem>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/Error.h"
 #include "common/IniFile.h"
-#include "common/Picture.h"
-
-class QTreeWidget;
 
 namespace dravix {
 
+class PictureReader;
+
 // The entry record of one tree node: an item's data, or a group's banner (texts empty).
+// It names its picture and never holds one: pictures come from the medium later, through a
+// PictureReader, by their slot.
 struct TMyRec {
-    QString Naslov;    // title, as read
-    QString Opis;      // description, "<BR>" already turned into CR LF
-    QString Ocjena;    // rating, free text
-    QString CMDPath;   // as written, resolved only when selected
-    QString CMDParam;  // as written, resolved only when selected
-    Picture pPicture;  // empty when the catalogue names none
+    QString Naslov;       // title, as read
+    QString Opis;         // description, "<BR>" already turned into CR LF
+    QString Ocjena;       // rating, free text
+    QString CMDPath;      // as written, resolved only when selected
+    QString CMDParam;     // as written, resolved only when selected
+    QString PicPath;      // the picture file, resolved (catalogue form); empty when none is named
+    int picture = -1;     // its slot in Catalogue::pictures; -1 when none is named
+    int pictureLine = 0;  // the catalogue line that names it
 };
 
 // Node images of the content tree.
 enum NodeImage { kImageNormal = 0, kImageSelected = 1, kImageSpare = 2 };
 
-// A tree node that owns its record. Image indexes are read through item data roles so that
-// the tree's delegate can draw the normal or the selected image; they are kept as plain
-// numbers, since a large catalogue makes many nodes and a stored role costs far more.
-class CatalogueNode : public QTreeWidgetItem {
-  public:
-    static constexpr int kImageIndexRole = Qt::UserRole + 1;
-    static constexpr int kSelectedImageIndexRole = Qt::UserRole + 2;
-    static constexpr int kType = QTreeWidgetItem::UserType + 1;
-
-    explicit CatalogueNode(const QString& text);
-
-    TMyRec* record() const { return record_.get(); }
-    void setRecord(std::unique_ptr<TMyRec> r) { record_ = std::move(r); }
-    int imageIndex() const { return image_; }
-    int selectedImageIndex() const { return selectedImage_; }
-    void setImageIndex(int i);
-    void setSelectedImageIndex(int i);
-
-    QVariant data(int column, int role) const override;
-    void setData(int column, int role, const QVariant& value) override;
-
-  private:
-    std::unique_ptr<TMyRec> record_;
-    int image_ = kImageNormal;
-    int selectedImage_ = kImageNormal;
+// One node of the content tree as the walk built it: plain data, no widget, no picture bytes.
+struct CatalogueEntry {
+    QString text;
+    int imageIndex = kImageNormal;
+    int selectedImageIndex = kImageNormal;
+    std::unique_ptr<TMyRec> record;  // null: a group without a banner
+    std::vector<CatalogueEntry> children;
+    // The first picture slot the walk had not yet named when it reached this node: the
+    // pictures from that slot on are those of the nodes that follow it in the walk.
+    int nextPicture = 0;
 };
 
-// The record a tree item carries, or null (a group without a banner, or a foreign item).
-TMyRec* recordOf(const QTreeWidgetItem* item);
+// The whole catalogue as the walk found it. Built once, then only read.
+struct Catalogue {
+    QString file;  // the catalogue file, as the author tool names it
+    std::vector<CatalogueEntry> topLevel;
+    // Every picture file named, once however many nodes name it, in the order the walk first
+    // names them.
+    QStringList pictures;
+};
 
 // What the walk needs from its surroundings.
 struct FillContext {
@@ -63,8 +58,12 @@ struct FillContext {
     DiagnosticSink* sink = nullptr;      // null in the menu: silent
     // The main window's cursor: true = hourglass, false = default.
     std::function<void(bool)> setBusyCursor;
-    // Items done out of items listed so far, for the splash's progress bar.
-    std::function<void(int done, int listed)> progress;
+    // Items done out of items listed so far, and the picture files named so far.
+    std::function<void(int done, int listed, int pictures)> progress;
+    // The author tool: every picture is read into this as the walk names it, and one that
+    // cannot be read is reported at each line that names it. The menu reads none during the
+    // walk.
+    PictureReader* readPicturesNow = nullptr;
 };
 
 // Subgroups nest at most this deep; a deeper chain, or a loop, gets no further children.
@@ -75,20 +74,14 @@ constexpr int kMaxSubgroupDepth = 64;
 constexpr int kMaxRepeatedNodes = 50'000;
 // The tree holds at most this many nodes; the walk ends there.
 constexpr int kMaxTreeNodes = 250'000;
-// Pictures the tree keeps loaded (decoded pixels, compressed JPEG bytes) stop at this much
-// memory; a picture beyond it is left out. A file named more than once is loaded once.
-constexpr qint64 kMaxPictureBytes = 768ll << 20;
 
 // The catalogue's file name, and its path: gbAppPath + "\CDIndex.inf".
 inline constexpr char kCatalogueFileName[] = "CDIndex.inf";
 QString catalogueFilePath(const QString& appPath);
 
-// Removes every node, then fills the tree from the root section "Grupa".
-void FillTreeView(QTreeWidget* tree, const FillContext& context);
-
-// The node reached by following node texts from the top level, first match at each level;
-// null when there is none.
-QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts);
+// Walks the catalogue from the root section "Grupa" (FillTreeCDSadrzaj and
+// FillTreeCDSadrzaj_Items): the tree's nodes and records, and the pictures they name.
+Catalogue walkCatalogue(const FillContext& context);
 
 // Resolves a path written relative to the content root, as the launch target does.
 QString resolveContentPath(const QString& appPath, const QString& written);

@@ -1,8 +1,17 @@
 #include "catalogue/Launch.h"
 
+#include "catalogue/Catalogue.h"
 #include "common/Paths.h"
 
 namespace dravix {
+
+LaunchTarget launchTargetOf(const QString& appPath, const TMyRec* record) {
+    LaunchTarget target;
+    if (!record) return target;
+    if (!record->CMDPath.isEmpty()) target.P = resolveContentPath(appPath, record->CMDPath);
+    if (!record->CMDParam.isEmpty()) target.Q = resolveContentPath(appPath, record->CMDParam);
+    return target;
+}
 
 std::optional<platform::ShellRequest> buildLaunchRequest(const QString& P, const QString& Q) {
     if (P.isEmpty() && Q.isEmpty()) return std::nullopt;

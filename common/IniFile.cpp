@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -110,9 +111,21 @@ struct Section {
     qsizetype nameStart, nameLen;
     int line;
     size_t firstKey = 0, keyCount = 0;  // its keys lie together in Data::keys
-    // Built on first lookup, and only for sections large enough that a scan would be slow.
-    mutable std::unique_ptr<NameIndex> index;
 };
+
+// Every file read gets a number of its own, so that a lookup remembered for one file is never
+// taken for another that happens to be made at the same address.
+std::atomic<uint64_t> nextFileId{1};
+
+// The section a thread asked for last, in which file, by which string: the catalogue walk asks
+// for one section several times running, by the same string. Per thread, so that lookups from
+// two threads never write the same memory.
+struct LastLookup {
+    uint64_t file = 0;
+    QString name;
+    const void* section = nullptr;
+};
+thread_local LastLookup lastLookup;
 
 constexpr size_t kScanLimit = 16;
 
@@ -151,6 +164,7 @@ inline qsizetype findControl(const char* p, qsizetype i, qsizetype n) {
 }  // namespace
 
 struct IniFile::Data {
+    const uint64_t id = nextFileId.fetch_add(1, std::memory_order_relaxed);
     QString path;  // catalogue form; empty for fromBytes
     QString displayName;
     std::once_flag once;
@@ -167,6 +181,12 @@ struct IniFile::Data {
     NameIndex sectionIndex;  // first section of each name
     std::vector<SkippedLine> skipped;
     qint64 skippedCount = 0;
+    // The key index of each section, built on its first lookup, and only for sections large
+    // enough that a scan would be slow. Lookups may come from any thread: an index is built
+    // once, under the lock, and published whole.
+    std::unique_ptr<std::atomic<const NameIndex*>[]> keyIndexes;
+    mutable std::mutex keyIndexMutex;
+    mutable std::vector<std::unique_ptr<NameIndex>> builtKeyIndexes;
     void skip(int line, SkippedLine::Why why, int firstLine = 0) {
         if (skipped.size() < kMaxSkippedLines) skipped.push_back({line, why, firstLine});
         ++skippedCount;
@@ -187,19 +207,18 @@ struct IniFile::Data {
         const Key& k = keys[s.firstKey + i];
         return view(k.nameStart, k.nameLen);
     }
-    // The catalogue walk asks for one section several times running, by the same string.
-    mutable QString lastName;
-    mutable const Section* lastSection = nullptr;
-
     const Section* find(const QString& name) const {
+        LastLookup& last = lastLookup;
         // The same string data, held by both: its contents cannot have changed in between.
-        if (name.data_ptr().isSharedWith(lastName.data_ptr()) &&
-            name.constData() == lastName.constData() && name.size() == lastName.size())
-            return lastSection;
+        if (last.file == id && name.data_ptr().isSharedWith(last.name.data_ptr()) &&
+            name.constData() == last.name.constData() && name.size() == last.name.size())
+            return static_cast<const Section*>(last.section);
         const qsizetype i = sectionIndex.find(name, [this](uint32_t v) { return sectionName(v); });
-        lastName = name;
-        lastSection = i < 0 ? nullptr : &sections[size_t(i)];
-        return lastSection;
+        const Section* found = i < 0 ? nullptr : &sections[size_t(i)];
+        last.file = id;
+        last.name = name;
+        last.section = found;
+        return found;
     }
     const Key* findKey(const Section& s, QStringView key) const;
 };
@@ -220,6 +239,7 @@ void IniFile::Data::load() {
         parse(bytes.constData(), bytes.size());
     else
         parse(decoded.text.constData(), decoded.text.size());
+    keyIndexes.reset(new std::atomic<const NameIndex*>[sections.size()]());
 }
 
 template <typename Ch>
@@ -273,7 +293,7 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
                     current = kNone;
                     skip(line, SkippedLine::Why::RepeatedSection, sections[found].line);
                 } else {
-                    sections.push_back(Section{ns, ne - ns, line, keys.size(), 0, nullptr});
+                    sections.push_back(Section{ns, ne - ns, line, keys.size(), 0});
                     current = sections.size() - 1;
                 }
                 continue;
@@ -312,13 +332,23 @@ const Key* IniFile::Data::findKey(const Section& s, QStringView key) const {
         return nullptr;
     }
     const auto nameOf = [this, &s](uint32_t v) { return keyName(s, v); };
-    if (!s.index) {
-        s.index = std::make_unique<NameIndex>();
-        s.index->reserve(s.keyCount);
-        // In file order, so that of equal keys the first one wins.
-        for (size_t i = 0; i < s.keyCount; ++i) s.index->insert(keyName(s, i), uint32_t(i), nameOf);
+    std::atomic<const NameIndex*>& slot = keyIndexes[size_t(&s - sections.data())];
+    const NameIndex* index = slot.load(std::memory_order_acquire);
+    if (!index) {
+        std::lock_guard<std::mutex> lock(keyIndexMutex);
+        index = slot.load(std::memory_order_relaxed);
+        if (!index) {
+            auto built = std::make_unique<NameIndex>();
+            built->reserve(s.keyCount);
+            // In file order, so that of equal keys the first one wins.
+            for (size_t i = 0; i < s.keyCount; ++i)
+                built->insert(keyName(s, i), uint32_t(i), nameOf);
+            index = built.get();
+            builtKeyIndexes.push_back(std::move(built));
+            slot.store(index, std::memory_order_release);
+        }
     }
-    const qsizetype i = s.index->find(key, nameOf);
+    const qsizetype i = index->find(key, nameOf);
     return i < 0 ? nullptr : &keys[s.firstKey + size_t(i)];
 }
 

@@ -14,6 +14,7 @@ namespace dravix {
 
 // An initialization file read with the semantics of the Windows profile functions, parsed once
 // into an index: every read after the first is a lookup, never another pass over the file.
+// Every read may come from any thread, at the same time as others.
 //
 // Choices where the profile functions' documentation is silent (the behaviour of Windows 10):
 // - section and key names match without regard to letter case;

@@ -11,6 +11,7 @@
 #include "common/jpeg/Jpeg.h"
 #include "common/metafile/Dib.h"
 #include "common/metafile/Metafile.h"
+#include "platform/FileFetch.h"
 #include "platform/NativePath.h"
 
 namespace dravix {
@@ -494,12 +495,13 @@ Result<Picture> loadPicture(const QString& cataloguePath) {
     if (pictureFormatForExtension(extension) == PictureFormat::None)
         return loadPictureFromBytes(QByteArray(), extension, cataloguePath);
 
-    const platform::NativeLookup found = platform::lookupNative(cataloguePath);
+    // Found and read by a helper of its own where there is one: the medium may hold it up.
+    platform::FetchedFile fetched = platform::fetchWholeFile(cataloguePath, Picture::kMaxFileBytes);
+    const platform::NativeLookup& found = fetched.found;
     if (!found.exists)
         return errorFor(ErrorKind::NotFound, cataloguePath,
                         QStringLiteral("picture file not found (looked for %1)").arg(found.path));
-    QByteArray bytes;
-    switch (platform::readWholeFile(found.path, Picture::kMaxFileBytes, &bytes)) {
+    switch (fetched.status) {
         case platform::ReadStatus::Ok:
             break;
         case platform::ReadStatus::NotFound:
@@ -518,6 +520,7 @@ Result<Picture> loadPicture(const QString& cataloguePath) {
             return errorFor(ErrorKind::IoError, cataloguePath,
                             QStringLiteral("picture file %1 cannot be read").arg(found.path));
     }
+    const QByteArray bytes = std::move(fetched.bytes);
     return loadPictureFromBytes(bytes, extension, cataloguePath);
 }
 

@@ -26,6 +26,7 @@
 #include "common/Picture.h"
 #include "common/metafile/Metafile.h"
 #include "skin/SkinValues.h"
+#include "ui/ContentTree.h"
 #include "ui/UnitMain.h"
 
 namespace dravix::fuzz {
@@ -130,19 +131,21 @@ inline void readCatalogue(const QByteArray& bytes) {
     c.catalogue = &ini;
     c.sink = &sink;
     c.setBusyCursor = [&busy](bool on) { busy += on ? 1 : -1; };
-    c.progress = [&lastListed](int done, int listed) {
+    c.progress = [&lastListed](int done, int listed, int) {
         require(done >= 0 && done <= listed, "progress never passes what is listed");
         require(listed >= lastListed, "the listed count only grows");
         lastListed = listed;
     };
-    QTreeWidget tree;
+    ContentTree tree;
     FillTreeView(&tree, c);
     require(busy == 0, "every hourglass is taken back");
     int maxDepth = 0;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         countNodes(tree.topLevelItem(i), 0, &maxDepth);
         for (const QTreeWidgetItem* item = tree.topLevelItem(i); item;) {
-            if (const TMyRec* r = recordOf(item)) (void)r->pPicture.size();
+            if (const TMyRec* r = recordOf(item))
+                require(r->picture < int(tree.catalogue()->pictures.size()),
+                        "a record names a picture the catalogue lists");
             item = item->childCount() > 0 ? item->child(0) : nullptr;
         }
     }

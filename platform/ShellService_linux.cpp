@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+#include <thread>
+
 #include "platform/NativePath.h"
 #include "platform/ShellService.h"
 
@@ -81,12 +84,21 @@ QString argumentFor(const QString& text) {
 
 class LinuxShellService final : public ShellService {
   public:
+    // On a thread of its own: finding the file, looking into it and starting it all read the
+    // medium, which may take seconds, and the window never waits for the medium.
     void open(const ShellRequest& request) override {
-        const std::optional<ProcessLaunch> launch = planLaunch(request);
-        // Detached: the menu never waits, and the double fork inside leaves no zombie. A failed
-        // start is not reported, as nothing else about the launch is.
-        if (launch)
-            QProcess::startDetached(launch->program, launch->arguments, launch->workingDirectory);
+        try {
+            std::thread([request] {
+                const std::optional<ProcessLaunch> launch = planLaunch(request);
+                // Detached: the menu never waits, and the double fork inside leaves no zombie.
+                // A failed start is not reported, as nothing else about the launch is.
+                if (launch)
+                    QProcess::startDetached(launch->program, launch->arguments,
+                                            launch->workingDirectory);
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: nothing is started, and nothing is said.
+        }
     }
 };
 

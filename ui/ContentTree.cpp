@@ -27,6 +27,19 @@ class TreeStyle : public QProxyStyle {
     }
 };
 
+// The nodes of one entry's children, made before any of them is in a tree: a node added to a
+// node outside the tree costs the tree nothing.
+QList<QTreeWidgetItem*> nodesOf(const std::vector<CatalogueEntry>& entries) {
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(qsizetype(entries.size()));
+    for (const CatalogueEntry& e : entries) {
+        auto* node = new CatalogueNode(e);
+        if (!e.children.empty()) node->addChildren(nodesOf(e.children));
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
 int imageIndexOf(const QModelIndex& index, bool selected) {
     const QVariant v = index.data(selected ? CatalogueNode::kSelectedImageIndexRole
                                            : CatalogueNode::kImageIndexRole);
@@ -135,6 +148,85 @@ ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
         if (current && !current->isSelected())
             selectionModel()->select(indexFromItem(current), QItemSelectionModel::ClearAndSelect);
     });
+}
+
+CatalogueNode::CatalogueNode(const CatalogueEntry& entry)
+    : QTreeWidgetItem(kType),
+      entry_(&entry),
+      image_(entry.imageIndex),
+      selectedImage_(entry.selectedImageIndex) {
+    setText(0, entry.text);
+}
+
+CatalogueNode::CatalogueNode(const QString& text) : QTreeWidgetItem(kType) {
+    setText(0, text);
+}
+
+const TMyRec* CatalogueNode::record() const {
+    return entry_ ? entry_->record.get() : nullptr;
+}
+
+void CatalogueNode::setImageIndex(int i) {
+    if (i == image_) return;
+    image_ = i;
+    emitDataChanged();
+}
+
+void CatalogueNode::setSelectedImageIndex(int i) {
+    if (i == selectedImage_) return;
+    selectedImage_ = i;
+    emitDataChanged();
+}
+
+QVariant CatalogueNode::data(int column, int role) const {
+    if (column == 0 && role == kImageIndexRole) return image_;
+    if (column == 0 && role == kSelectedImageIndexRole) return selectedImage_;
+    return QTreeWidgetItem::data(column, role);
+}
+
+void CatalogueNode::setData(int column, int role, const QVariant& value) {
+    if (column == 0 && role == kImageIndexRole) return setImageIndex(value.toInt());
+    if (column == 0 && role == kSelectedImageIndexRole) return setSelectedImageIndex(value.toInt());
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+const CatalogueEntry* entryOf(const QTreeWidgetItem* item) {
+    if (!item || item->type() != CatalogueNode::kType) return nullptr;
+    return static_cast<const CatalogueNode*>(item)->entry();
+}
+
+const TMyRec* recordOf(const QTreeWidgetItem* item) {
+    const CatalogueEntry* e = entryOf(item);
+    return e ? e->record.get() : nullptr;
+}
+
+QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts) {
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& text : texts) {
+        QTreeWidgetItem* next = nullptr;
+        const int n = found ? found->childCount() : tree.topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* c = found ? found->child(i) : tree.topLevelItem(i);
+            if (c->text(0) == text) next = c;
+        }
+        if (!next) return nullptr;
+        found = next;
+    }
+    return found;
+}
+
+void FillTreeView(ContentTree* tree, const FillContext& context) {
+    tree->showCatalogue(nullptr);
+    if (!context.catalogue) return;  // never opened: nothing to add, no hourglass
+    tree->showCatalogue(std::make_shared<const Catalogue>(walkCatalogue(context)));
+}
+
+void ContentTree::showCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+    setUpdatesEnabled(false);
+    clear();  // the nodes go before the catalogue they show
+    catalogue_ = std::move(catalogue);
+    if (catalogue_) addTopLevelItems(nodesOf(catalogue_->topLevel));
+    setUpdatesEnabled(true);
 }
 
 void ContentTree::setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize) {

@@ -2,9 +2,49 @@
 
 #include <QPixmap>
 #include <QTreeWidget>
+#include <memory>
 #include <vector>
 
 namespace dravix {
+
+struct Catalogue;
+struct CatalogueEntry;
+struct FillContext;
+struct TMyRec;
+
+// A node of the content tree: it shows one entry of the catalogue, whose image indexes it
+// serves through item data roles so that the tree's delegate can draw the normal or the selected
+// image. They are kept as plain numbers, since a large catalogue makes many nodes and a stored
+// role costs far more.
+class CatalogueNode : public QTreeWidgetItem {
+  public:
+    static constexpr int kImageIndexRole = Qt::UserRole + 1;
+    static constexpr int kSelectedImageIndexRole = Qt::UserRole + 2;
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    explicit CatalogueNode(const CatalogueEntry& entry);
+    explicit CatalogueNode(const QString& text);  // a node of no entry: it has no record
+
+    const CatalogueEntry* entry() const { return entry_; }
+    const TMyRec* record() const;
+    int imageIndex() const { return image_; }
+    int selectedImageIndex() const { return selectedImage_; }
+    void setImageIndex(int i);
+    void setSelectedImageIndex(int i);
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+
+  private:
+    const CatalogueEntry* entry_ = nullptr;
+    int image_ = 0;
+    int selectedImage_ = 0;
+};
+
+// The entry a tree item shows, or null (a node of no entry, or a foreign item).
+const CatalogueEntry* entryOf(const QTreeWidgetItem* item);
+// The record a tree item carries, or null (a group without a banner, or no entry).
+const TMyRec* recordOf(const QTreeWidgetItem* item);
 
 // The content tree as the layout wants it: node images from an image list (the normal one, or
 // the selected one for the selected node), connecting lines between siblings and children but
@@ -22,6 +62,11 @@ class ContentTree : public QTreeWidget {
     // The node images, and the same drawn at twice the size for screens with two device pixels
     // to a pixel (empty: the first list serves every screen).
     void setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize = {});
+
+    // Removes every node, then shows the catalogue (null: nothing). The tree keeps the
+    // catalogue, which its nodes show.
+    void showCatalogue(std::shared_ptr<const Catalogue> catalogue);
+    const Catalogue* catalogue() const { return catalogue_.get(); }
     const QPixmap* image(int index) const;  // null outside the list or for an empty image
     // The one to draw on a device with this pixel ratio.
     const QPixmap* image(int index, qreal devicePixelRatio) const;
@@ -64,6 +109,15 @@ class ContentTree : public QTreeWidget {
 
     std::vector<QPixmap> images_;
     std::vector<QPixmap> images2x_;
+    std::shared_ptr<const Catalogue> catalogue_;
 };
+
+// Removes all nodes of the tree, then walks the catalogue from its root section "Grupa" and
+// shows what the walk found.
+void FillTreeView(ContentTree* tree, const FillContext& context);
+
+// The node reached by following node texts from the top level, first match at each level;
+// null when there is none.
+QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts);
 
 }  // namespace dravix

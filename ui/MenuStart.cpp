@@ -3,14 +3,40 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <cstdio>
+
+#include "catalogue/PictureReader.h"
+#include "platform/FileFetch.h"
+#include "platform/Process.h"
 
 #include "ui/Fonts.h"
 #include "ui/Texts.h"
 
 namespace dravix {
 
+void prepareMediumHelpers() {
+    platform::serveIfFileFetcher();
+    platform::useFileFetchers(kPictureReadingThreads);
+}
+
 void silenceQtMessages() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+void connectSplash(TfrmMain& main, TfrmSplash& splash) {
+    QObject::connect(&main, &TfrmMain::splashRequested, &splash, [&splash] {
+        splash.show();
+        splash.paintNow();
+    });
+    QObject::connect(&main, &TfrmMain::startupProgress, &splash, &TfrmSplash::showProgress);
+    QObject::connect(&main, &TfrmMain::startupProgressEnded, &splash, &TfrmSplash::endProgress);
+    QObject::connect(&main, &TfrmMain::firstExposed, &splash, [&splash] {
+        if (splash.isVisible()) splash.raise();
+    });
+}
+
+void connectAbout(TfrmMain& main, TfrmAbout& about) {
+    QObject::connect(&main, &TfrmMain::aboutRequested, &about, [&about] { about.exec(); });
 }
 
 MenuWindows openMenu(const QString& exePath) {
@@ -23,6 +49,8 @@ MenuWindows openMenu(const QString& exePath) {
     w.main = std::make_unique<TfrmMain>(exePath);
     w.splash = std::make_unique<TfrmSplash>();
     w.about = std::make_unique<TfrmAbout>(w.main.get());  // a dialog of the main window
+    connectSplash(*w.main, *w.splash);
+    connectAbout(*w.main, *w.about);
     // Closing the main window ends the program, whatever else is still up.
     QObject::connect(w.main.get(), &TfrmMain::closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -40,7 +68,18 @@ int runMenu(char** argv, const QString& appFolder) {
                                 ? QCoreApplication::applicationFilePath()
                                 : QDir(appFolder).filePath(QStringLiteral("dravixcd"));
     const MenuWindows windows = openMenu(exePath);
-    return app.exec();  // the windows go before the application object
+    // Closing the window ends the program there and then, even while the medium holds up a
+    // read of a picture.
+    leaveMenu(app.exec());
+}
+
+}  // namespace dravix
+
+namespace dravix {
+
+void leaveMenu(int status) {
+    std::fflush(nullptr);
+    platform::endProcessNow(status);
 }
 
 }  // namespace dravix

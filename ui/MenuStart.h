@@ -17,6 +17,18 @@ struct MenuWindows {
     std::unique_ptr<TfrmAbout> about;
 };
 
+// The windows reach each other only through these: the main window asks, by its signals, for
+// the splash (shown and painted before the fill, then the bar of the work the person waits for,
+// raised above it once it is on the screen) and for the modal About window.
+void connectSplash(TfrmMain& main, TfrmSplash& splash);
+void connectAbout(TfrmMain& main, TfrmAbout& about);
+
+// First thing in main(), before the application object: a process started as a helper that
+// reads the medium for the picture reader serves and never returns; the menu allows one such
+// helper for each reading thread (on Linux processes of their own, started when first needed,
+// so that closing the menu never waits for a read the medium holds up).
+void prepareMediumHelpers();
+
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called
 // before the application object exists.
@@ -24,8 +36,8 @@ void silenceQtMessages();
 
 // Everything the program does between making its application object and running the message
 // loop: the task bar's title and icon, the font substitutes, the three windows for a menu whose
-// executable lives at exePath, closing the main window ending the program, and the main window
-// shown (the show step: the splash painted, then the tree filled).
+// executable lives at exePath and connected, closing the main window ending the program, and the
+// main window shown (the show step: the splash painted, then the tree filled).
 MenuWindows openMenu(const QString& exePath);
 
 // The whole program after silenceQtMessages(): the application object (which sees the
@@ -33,5 +45,11 @@ MenuWindows openMenu(const QString& exePath);
 // menu runs from its executable's own folder; the author tool's preview passes the application
 // folder of a disc instead, so the menu need not be copied there.
 int runMenu(char** argv, const QString& appFolder = QString());
+
+// Ends the program at once with this status, once its message loop is over. Nothing is torn
+// down: the menu keeps nothing that needs saving, and a thread of the picture reader may be
+// stuck in a read of the medium for as long as the medium likes; waiting for it would keep a
+// closed menu alive.
+[[noreturn]] void leaveMenu(int status);
 
 }  // namespace dravix

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Launch.h"
+#include "catalogue/PictureReader.h"
 #include "common/Paths.h"
 #include "platform/NativePath.h"
 #include "skin/SkinPass.h"
@@ -20,8 +22,6 @@
 #include "ui/Controls.h"
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
-#include "ui/UnitAbout.h"
-#include "ui/UnitSplash.h"
 
 namespace dravix {
 
@@ -30,6 +30,16 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 using K = ControlKind;
+
+// The splash's bar counts a picture file as this many catalogue items: reading one from the
+// medium takes far longer than the walk takes for an item.
+constexpr int kPictureWork = 100;
+// Pictures wanted after the selection's own: those of the nodes that follow it in the walk,
+// which the arrow keys reach next.
+constexpr int kPicturesAhead = 3;
+// The medium is left alone until the window has been drawn; a window that is not drawn soon
+// (covered, or never shown) does not wait longer than this for its pictures.
+constexpr int kReadingFallbackMs = 250;
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
@@ -279,6 +289,31 @@ void afterFirstExpose(QWidget* w, std::function<void()> action) {
     new FirstExposeHook(window, std::move(action));
 }
 
+// Runs an action once, after a window or one of its parts has first been painted: posted, so
+// that the paint is over when it runs.
+class FirstPaintHook : public QObject {
+  public:
+    FirstPaintHook(QWidget* owner, std::vector<QWidget*> watched, std::function<void()> action)
+        : QObject(owner), watched_(std::move(watched)), action_(std::move(action)) {
+        for (QWidget* w : watched_) w->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || done_) return false;
+        done_ = true;
+        for (QWidget* w : watched_) w->removeEventFilter(this);
+        QTimer::singleShot(0, parent(), action_);
+        deleteLater();
+        return false;
+    }
+
+  private:
+    std::vector<QWidget*> watched_;
+    std::function<void()> action_;
+    bool done_ = false;
+};
+
 // Only the left button captures the mouse. A release of another button goes to whatever lies
 // under the pointer, so one pressed elsewhere in the window and released over the title bar is
 // the title bar's release. Qt hands every release to the widget that took the press; this
@@ -321,8 +356,12 @@ std::span<const ControlSpec> TfrmMain::layout() {
     return kLayout;
 }
 
-TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), sink_(sink), exePath_(exePath) {
+TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, PictureReading reading,
+                   QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      sink_(sink),
+      exePath_(exePath),
+      reading_(reading) {
     frmMain = this;
     controls_ = setUpWindow(this, {.caption = UiText::ProductName,
                                    .color = kBlack,
@@ -373,6 +412,9 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, QWidget* parent
 }
 
 TfrmMain::~TfrmMain() {
+    // First, so that no news of a picture is posted to a window on its way out; a read still
+    // on the medium is not waited for.
+    pictures_.reset();
     if (frmMain == this) frmMain = nullptr;
 }
 
@@ -461,10 +503,7 @@ void TfrmMain::runShowStep() {
 void TfrmMain::FormShow() {
     // The splash comes up first and is on the screen before the fill, which blocks the message
     // loop until it is done.
-    if (frmSplash) {
-        frmSplash->show();
-        frmSplash->paintNow();
-    }
+    emit splashRequested();
     FillContext context;
     context.appPath = gbAppPath;
     context.catalogue = catalogue();
@@ -475,19 +514,108 @@ void TfrmMain::FormShow() {
         else
             unsetCursor();
     };
-    context.progress = [](int done, int listed) {
-        if (frmSplash) frmSplash->showProgress(done, listed);
+    context.progress = [this](int done, int listed, int pictures) {
+        walkDone_ = done;
+        walkListed_ = listed;
+        picturesNamed_ = pictures;
+        reportStartupProgress();
     };
-    // However the fill ends, the cursor comes back and the splash loses its progress bar.
+    selected_ = nullptr;
+    shownPicture_ = -1;
+    pictures_ = std::make_unique<PictureReader>();
+    if (reading_ == PictureReading::DuringFill) context.readPicturesNow = pictures_.get();
+    // However the fill ends, the cursor comes back, and the splash loses its progress bar
+    // unless pictures are still to come from the medium.
     struct AfterFill {
         TfrmMain* w;
         ~AfterFill() {
             w->unsetCursor();
-            if (frmSplash) frmSplash->endProgress();
+            if (w->picturesSettled()) {
+                w->progressEnded_ = true;
+                emit w->startupProgressEnded();
+            }
         }
     } after{this};
     FillTreeView(TreeView1, context);
+    // The pictures, each file once, in the order the walk named them; read once the window is
+    // up (startReadingPictures).
+    if (reading_ == PictureReading::InBackground && TreeView1->catalogue())
+        for (const QString& file : TreeView1->catalogue()->pictures) pictures_->add(file);
     startup_.showStepDone = true;
+}
+
+void TfrmMain::reportStartupProgress() {
+    if (progressEnded_) return;
+    const qint64 settled = pictures_ ? pictures_->settledCount() : 0;
+    const qint64 done = walkDone_ + kPictureWork * settled;
+    const qint64 total = walkListed_ + kPictureWork * qint64(picturesNamed_);
+    emit startupProgress(int(std::min<qint64>(done, std::numeric_limits<int>::max())),
+                         int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+}
+
+void TfrmMain::startReadingPictures() {
+    if (!pictures_ || reading_ != PictureReading::InBackground || pictures_->started()) return;
+    // Called on a reading thread: it only posts the news to this window's thread.
+    pictures_->start([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] { guarded(QStringLiteral("picturesArrived"), [this] { onPicturesArrived(); }); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmMain::onPicturesArrived() {
+    if (!pictures_) return;
+    const std::vector<int> arrived = pictures_->takeArrived();
+    // Only the selection's own picture is shown, whatever else came: a newer selection wins.
+    if (shownPicture_ >= 0 &&
+        std::find(arrived.begin(), arrived.end(), shownPicture_) != arrived.end()) {
+        const Picture picture = pictures_->state(shownPicture_).picture;
+        // Already shown when it came just before its selection.
+        if (picture.data() != imgPicture->picture().data()) {
+            imgPicture->setPicture(picture);
+            imgPicture->update();
+        }
+    }
+    reportStartupProgress();
+    if (!progressEnded_ && pictures_->allSettled()) {
+        progressEnded_ = true;
+        emit startupProgressEnded();
+    }
+    emit picturesArrived();
+}
+
+Picture TfrmMain::wantPicture(const CatalogueEntry* entry) {
+    const TMyRec* r = entry ? entry->record.get() : nullptr;
+    shownPicture_ = r ? r->picture : -1;
+    if (!pictures_) return Picture();
+    std::vector<int> next;
+    if (entry) {
+        for (int slot = entry->nextPicture; slot <= entry->nextPicture + kPicturesAhead; ++slot)
+            if (slot != shownPicture_) next.push_back(slot);
+        if (entry->nextPicture > 0) next.push_back(entry->nextPicture - 1);  // the one before
+    }
+    pictures_->prefer(shownPicture_, next);
+    if (shownPicture_ < 0) return Picture();
+    PictureState st = pictures_->state(shownPicture_);
+    // The author tool reads on its own thread: a picture beyond the budget is read again here.
+    if (reading_ == PictureReading::DuringFill && st.kind == PictureState::Kind::NotKept &&
+        st.picture.isEmpty())
+        st = pictures_->readNow(shownPicture_);
+    return st.picture;
+}
+
+const Catalogue* TfrmMain::catalogueData() const {
+    return TreeView1->catalogue();
+}
+
+Picture TfrmMain::pictureOf(const TMyRec& record) const {
+    if (!pictures_ || record.picture < 0) return Picture();
+    return pictures_->state(record.picture).picture;
+}
+
+bool TfrmMain::picturesSettled() const {
+    return !pictures_ || pictures_->allSettled();
 }
 
 void TfrmMain::FormClose() {
@@ -503,9 +631,15 @@ void TfrmMain::showEvent(QShowEvent* event) {
         // Without a window manager nothing keeps the splash on top (X stacks windows in the
         // order they were created), so it is raised again; and this window, not the splash,
         // takes the keyboard.
-        if (frmSplash && frmSplash->isVisible()) frmSplash->raise();
+        emit firstExposed();
         activateWindow();
     });
+    // The window first, then the pictures: the medium serves nothing else until it is drawn.
+    const auto start = [this] {
+        guarded(QStringLiteral("startReadingPictures"), [this] { startReadingPictures(); });
+    };
+    new FirstPaintHook(this, {this, TreeView1->viewport()}, start);
+    QTimer::singleShot(kReadingFallbackMs, this, start);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -535,8 +669,7 @@ void TfrmMain::cmdCloseClick() {
 }
 
 void TfrmMain::cmdAboutClick() {
-    if (!frmAbout) return;
-    frmAbout->exec();
+    emit aboutRequested();  // About is modal: this returns once it is closed
     // Without a window manager nobody hands the keyboard back once About is gone, and the
     // keyboard user would be left with nothing that listens.
     activateWindow();
@@ -550,23 +683,28 @@ void TfrmMain::TreeView1DblClick() {
     procPokreni();
 }
 
+// The launch target is the selected entry's own; the hidden labels only show it.
 void TfrmMain::procPokreni() {
-    dravix::procPokreni(lblCMDPath->text(), lblParam->text());
+    const LaunchTarget target =
+        launchTargetOf(gbAppPath, selected_ ? selected_->record.get() : nullptr);
+    dravix::procPokreni(target.P, target.Q);
 }
 
 void TfrmMain::TreeView1Change(QTreeWidgetItem* node) {
-    if (const TMyRec* r = recordOf(node)) {
+    selected_ = entryOf(node);
+    if (const TMyRec* r = selected_ ? selected_->record.get() : nullptr) {
         lblDEBUG->setText(r->CMDPath);
         memOpis->setText(r->Opis);
         lblOpis->setText(memOpis->text());
         lblNaslov->setText(r->Naslov);
         lblOcjena->setText(r->Ocjena);
         lblTitleOcjena->setVisible(!lblOcjena->text().isEmpty());
-        imgPicture->setPicture(r->pPicture);  // a copy: shares the data, not the decoded pixels
-        lblCMDPath->setText(r->CMDPath.isEmpty() ? QString()
-                                                 : resolveContentPath(gbAppPath, r->CMDPath));
-        lblParam->setText(r->CMDParam.isEmpty() ? QString()
-                                                : resolveContentPath(gbAppPath, r->CMDParam));
+        // What has come from the medium so far: it shares the data, not the decoded pixels.
+        // A picture still on its way is shown when it arrives.
+        imgPicture->setPicture(wantPicture(selected_));
+        const LaunchTarget target = launchTargetOf(gbAppPath, r);
+        lblCMDPath->setText(target.P);
+        lblParam->setText(target.Q);
     } else {
         lblDEBUG->setText(QString());
         lblNaslov->setText(QString());
@@ -576,7 +714,7 @@ void TfrmMain::TreeView1Change(QTreeWidgetItem* node) {
         lblCMDPath->setText(QString());
         lblParam->setText(QString());
         lblTitleOcjena->setVisible(false);
-        imgPicture->setPicture(Picture());
+        imgPicture->setPicture(wantPicture(selected_));
     }
     imgPicture->repaint();
     TreeView1->viewport()->update();

@@ -3,10 +3,13 @@
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/Error.h"
 #include "common/IniFile.h"
+#include "common/Picture.h"
 #include "ui/ControlTable.h"
 #include "ui/ErrorGuard.h"
 
@@ -15,8 +18,12 @@ class QTreeWidgetItem;
 
 namespace dravix {
 
+struct Catalogue;
+struct CatalogueEntry;
 class ContentTree;
 class MemoControl;
+class PictureReader;
+struct TMyRec;
 class PageControl;
 class PanelControl;
 class PictureControl;
@@ -34,6 +41,10 @@ struct StartupInfo {
     std::optional<CaughtError> showError;  // what ended the show step (the tree fill) early
 };
 
+// When the catalogue's pictures are read. The menu reads them on threads of its own once its
+// window is up; the author tool reads each one as the walk names it, to hear of it there.
+enum class PictureReading { InBackground, DuringFill };
+
 // The main window: borderless, fixed size, drawn with pictures; the content tree on the left,
 // the details page on the right.
 class TfrmMain : public QWidget {
@@ -48,6 +59,7 @@ class TfrmMain : public QWidget {
     // exePath is the running executable's native path. The create step runs here. With a sink,
     // the skin pass and the tree fill report every problem they pass over.
     explicit TfrmMain(const QString& exePath, DiagnosticSink* sink = nullptr,
+                      PictureReading reading = PictureReading::InBackground,
                       QWidget* parent = nullptr);
     ~TfrmMain() override;
 
@@ -95,8 +107,29 @@ class TfrmMain : public QWidget {
     // The launch procedure on the current launch target.
     void procPokreni();
 
+    // The catalogue as the fill found it; null before the show step.
+    const Catalogue* catalogueData() const;
+    // An entry's picture as far as it has been read: empty until it arrives, and for good when
+    // it cannot be read.
+    Picture pictureOf(const TMyRec& record) const;
+    // Every picture the catalogue names has been read, or found unreadable.
+    bool picturesSettled() const;
+    // Pictures are read once the window has been drawn; this starts them at once (tests, and
+    // a window that is not shown).
+    void startReadingPictures();
+
   signals:
     void closed();  // the window was closed: the program ends
+    // To the other windows, which MenuStart connects: the show step wants the splash up and
+    // painted now; the work the person waits for at start, and its end; the window is on the
+    // screen for the first time; the About window, modally.
+    void splashRequested();
+    void startupProgress(int done, int total);
+    void startupProgressEnded();
+    void firstExposed();
+    void aboutRequested();
+    // Pictures arrived from the medium, and the details page shows what it has.
+    void picturesArrived();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +152,11 @@ class TfrmMain : public QWidget {
 
     void connectHandlers();
     void resetDetails();
+    // The picture for the details page, now: what has arrived of it, and the reader told that
+    // it and those after it are wanted first.
+    Picture wantPicture(const CatalogueEntry* entry);
+    void onPicturesArrived();
+    void reportStartupProgress();
 
     ControlSet controls_;
     DiagnosticSink* sink_ = nullptr;
@@ -129,6 +167,15 @@ class TfrmMain : public QWidget {
     int gbY = 0;
     StartupInfo startup_;
     bool firstShowDone_ = false;
+    PictureReading reading_;
+    std::unique_ptr<PictureReader> pictures_;
+    const CatalogueEntry* selected_ = nullptr;  // the entry of the last selected node, if any
+    int shownPicture_ = -1;  // the picture slot the details page shows, or waits for
+    // The splash's bar: items of the walk done and listed, pictures named.
+    int walkDone_ = 0;
+    int walkListed_ = 0;
+    int picturesNamed_ = 0;
+    bool progressEnded_ = false;
 };
 
 // The main window; set before its create step runs.

@@ -142,7 +142,7 @@ TfrmSplash::TfrmSplash(QWidget* parent)
     keys_ = new SplashKeys(
         this, [this] { guarded(QStringLiteral("Image1Click"), [this] { Image1Click(); }); });
 
-    // Not one of the layout's controls: it exists only while the tree is filled.
+    // Not one of the layout's controls: it is up only while the start's work goes on.
     bar_ = new FillBar(this);
     bar_->setGeometry(0, kClientHeight - kProgressHeight, kClientWidth, kProgressHeight);
     bar_->hide();

@@ -15,7 +15,7 @@ class TfrmSplash : public QWidget {
   public:
     static constexpr int kClientWidth = 611;
     static constexpr int kClientHeight = 388;
-    // The fill's progress bar along the bottom edge.
+    // The progress bar along the bottom edge.
     static constexpr int kProgressHeight = 3;
     static inline const QColor kProgressColor{246, 204, 38};
     static std::span<const ControlSpec> layout();
@@ -32,10 +32,11 @@ class TfrmSplash : public QWidget {
     // without taking the user's input, since nothing can be drawn on an unexposed window.
     void paintNow();
 
-    // Progress of the tree fill (items done out of items listed so far). The bar is repainted
-    // at once, and only when its width in pixels changes; until endProgress it only grows.
+    // Progress of what the person waits for at start (the walk's items, then the pictures
+    // coming from the medium), done out of what is known so far. The bar is repainted at once,
+    // and only when its width in pixels changes; until endProgress it only grows.
     void showProgress(int done, int listed);
-    // The fill is over: the bar goes and the picture beneath it is repainted at once.
+    // The work is over: the bar goes and the picture beneath it is repainted at once.
     void endProgress();
     int progressDone() const { return progressDone_; }
     int progressListed() const { return progressListed_; }

@@ -160,7 +160,13 @@ Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage int
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    // Qt keeps the limit for the whole process: set once, so that pictures read on several
+    // threads never write it at the same time.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMb);
+        return true;
+    }();
+    (void)limited;
     const QSize declared = reader.size();
     if (declared.isValid() && overPixelBudget(declared.width(), declared.height()))
         return dibError(ErrorKind::TooLarge,

@@ -3,9 +3,12 @@
 #include <QApplication>
 
 #include "platform/CodePage.h"
+#include "platform/FileFetch.h"
 #include "ui/Fonts.h"
 
 int main(int argc, char** argv) {
+    // A test that allows reading helpers starts this program again as one.
+    dravix::platform::serveIfFileFetcher();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     dravix::platform::prepareOffscreenFonts();
     QApplication app(argc, argv);

@@ -38,27 +38,30 @@ QJsonValue pictureJson(const Picture& picture) {
                        {"height", picture.size().height()}};
 }
 
-static QJsonObject nodeJson(const QTreeWidgetItem* item) {
+static QJsonObject nodeJson(const TfrmMain& window, const QTreeWidgetItem* item) {
     QJsonObject o;
     o["text"] = item->text(0);
     o["image"] = item->data(0, CatalogueNode::kImageIndexRole).toInt();
     o["selectedImage"] = item->data(0, CatalogueNode::kSelectedImageIndexRole).toInt();
     if (const TMyRec* r = recordOf(item)) {
-        o["record"] = QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
-                                  {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
-                                  {"CMDParam", r->CMDParam}, {"picture", pictureJson(r->pPicture)}};
+        o["record"] =
+            QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
+                        {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
+                        {"CMDParam", r->CMDParam}, {"picture", pictureJson(window.pictureOf(*r))}};
     } else {
         o["record"] = QJsonValue::Null;
     }
     QJsonArray children;
-    for (int i = 0; i < item->childCount(); ++i) children.append(nodeJson(item->child(i)));
+    for (int i = 0; i < item->childCount(); ++i) children.append(nodeJson(window, item->child(i)));
     o["children"] = children;
     return o;
 }
 
-QJsonArray treeJson(const QTreeWidget& tree) {
+QJsonArray treeJson(const TfrmMain& window) {
     QJsonArray a;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) a.append(nodeJson(tree.topLevelItem(i)));
+    const QTreeWidget& tree = *window.TreeView1;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        a.append(nodeJson(window, tree.topLevelItem(i)));
     return a;
 }
 
@@ -204,7 +207,8 @@ class SeenCheck {
                        *w_.lblOcjena);
             checkHeight(s.section, r->Opis);
         }
-        if (!r->pPicture.isEmpty()) checkPicture(s, r->pPicture);
+        if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty())
+            checkPicture(s, picture);
     }
 
   private:
@@ -281,15 +285,17 @@ class SeenCheck {
 // The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
 // before); the author hears of it now, at every value that names it. A picture file named many
 // times is loaded once, and drawn here once.
-void checkPictureData(const NodeSource& s, const IniFile& ini, const QString& appPath,
-                      DiagnosticSink& sink, QHash<const Picture::Data*, QString>& drawn) {
+void checkPictureData(const TfrmMain& window, const NodeSource& s, const IniFile& ini,
+                      const QString& appPath, DiagnosticSink& sink,
+                      QHash<const Picture::Data*, QString>& drawn) {
     const TMyRec* r = recordOf(s.node);
-    if (!r || r->pPicture.isEmpty()) return;
-    auto known = drawn.constFind(r->pPicture.data());
+    const Picture picture = r ? window.pictureOf(*r) : Picture();
+    if (picture.isEmpty()) return;
+    auto known = drawn.constFind(picture.data());
     if (known == drawn.cend()) {
         Error error;
-        r->pPicture.render(TfrmMain::kPictureBoxSize, true, &error);
-        known = drawn.insert(r->pPicture.data(), error.message);
+        picture.render(TfrmMain::kPictureBoxSize, true, &error);
+        known = drawn.insert(picture.data(), error.message);
     }
     const QString& damage = *known;
     if (damage.isEmpty()) return;
@@ -345,8 +351,8 @@ QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sourc
     QSet<QString> pictures;
     for (const NodeSource& s : sources) {
         (s.kind == NodeSource::Item ? items : groups) += 1;
-        if (const TMyRec* r = recordOf(s.node); r && !r->pPicture.isEmpty())
-            pictures.insert(r->pPicture.sourceFile());
+        if (const TMyRec* r = recordOf(s.node); r && !window.pictureOf(*r).isEmpty())
+            pictures.insert(window.pictureOf(*r).sourceFile());
     }
     for (QWidget* w : window.controls().inOrder()) {
         auto* pic = qobject_cast<PictureControl*>(w);
@@ -385,7 +391,7 @@ Report run(const Options& options) {
     // The same window the menu builds, on the same folder, with a sink to hear what it passes
     // over in silence.
     const QString exePath = QDir(options.appFolder).filePath(QStringLiteral("dravixcd"));
-    TfrmMain window(exePath, &sink);
+    TfrmMain window(exePath, &sink, PictureReading::DuringFill);
     window.runShowStep();
     std::vector<NodeSource> sources;
     if (const IniFile* catalogue = window.catalogue()) {
@@ -393,7 +399,7 @@ Report run(const Options& options) {
         SeenCheck seen(window, *catalogue, sink);
         QHash<const Picture::Data*, QString> drawn;
         for (const NodeSource& s : sources) {
-            checkPictureData(s, *catalogue, window.appPath(), sink, drawn);
+            checkPictureData(window, s, *catalogue, window.appPath(), sink, drawn);
             seen.check(s);
         }
     }
@@ -460,9 +466,8 @@ Report run(const Options& options) {
     const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
 
     report.json["appFolder"] = platform::toNative(window.appPath());
-    report.json["catalogue"] =
-        platform::toNative(catalogueFilePath(window.appPath()));
-    report.json["tree"] = treeJson(*window.TreeView1);
+    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.appPath()));
+    report.json["tree"] = treeJson(window);
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;
     report.json["startup"] =

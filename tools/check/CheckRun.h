@@ -11,7 +11,8 @@ class QTreeWidget;
 
 namespace dravix {
 class Picture;
-}
+class TfrmMain;
+}  // namespace dravix
 
 namespace dravix::check {
 
@@ -40,6 +41,6 @@ QString applicationFolderBelow(const QString& folder);
 
 // Pieces of the JSON form, shared with the tests.
 QJsonValue pictureJson(const Picture& picture);
-QJsonArray treeJson(const QTreeWidget& tree);
+QJsonArray treeJson(const TfrmMain& window);
 
 }  // namespace dravix::check

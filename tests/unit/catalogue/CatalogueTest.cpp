@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/PictureReader.h"
+#include "ui/ContentTree.h"
 
 namespace dravix {
 namespace {
@@ -29,22 +31,38 @@ class Disc {
     }
     QString appPath() const { return test::catalogueForm(appNative_); }
 
-    // Fills a fresh tree and returns a dump of it.
-    QString fill(DiagnosticSink* sink = nullptr) {
+    // Fills a fresh tree and returns a dump of it. The pictures are read as the walk names
+    // them, as the author tool reads them; or, as in the menu, not at all.
+    enum Pictures { ReadDuringTheWalk, NotRead };
+    QString fill(DiagnosticSink* sink = nullptr, Pictures pictures = ReadDuringTheWalk) {
         ini_ = IniFile(appPath() + "\\CDIndex.inf");
+        pictures_ = std::make_unique<PictureReader>();
         FillContext c;
         c.appPath = appPath();
         c.catalogue = &ini_;
         c.sink = sink;
         c.setBusyCursor = [this](bool busy) { cursor_.push_back(busy); };
+        if (pictures == ReadDuringTheWalk) c.readPicturesNow = pictures_.get();
         FillTreeView(&tree_, c);
         QString out;
         for (int i = 0; i < tree_.topLevelItemCount(); ++i) dump(tree_.topLevelItem(i), 0, &out);
         return out;
     }
-    QTreeWidget& tree() { return tree_; }
+    ContentTree& tree() { return tree_; }
     const std::vector<bool>& cursorChanges() const { return cursor_; }
     QTreeWidgetItem* find(const QStringList& path) { return findNode(tree_, path); }
+    // A dump of every record: its texts and the picture it names.
+    QString records() {
+        QString out;
+        for (int i = 0; i < tree_.topLevelItemCount(); ++i)
+            dumpRecords(tree_.topLevelItem(i), &out);
+        return out;
+    }
+    // The picture a node's record names, as read.
+    Picture pictureAt(const QStringList& path) {
+        const TMyRec* r = recordOf(find(path));
+        return r && r->picture >= 0 ? pictures_->state(r->picture).picture : Picture();
+    }
 
   private:
     // One line per node: indentation, text, images, and "*" when it carries a record.
@@ -56,10 +74,27 @@ class Disc {
         for (int i = 0; i < item->childCount(); ++i) dump(item->child(i), depth + 1, out);
     }
 
+    static void dumpRecords(QTreeWidgetItem* item, QString* out) {
+        if (const TMyRec* r = recordOf(item))
+            *out += QStringList{item->text(0),
+                                r->Naslov,
+                                r->Opis,
+                                r->Ocjena,
+                                r->CMDPath,
+                                r->CMDParam,
+                                r->PicPath,
+                                QString::number(r->picture),
+                                QString::number(r->pictureLine)}
+                        .join(QLatin1Char('|')) +
+                    QLatin1Char('\n');
+        for (int i = 0; i < item->childCount(); ++i) dumpRecords(item->child(i), out);
+    }
+
     QTemporaryDir root_;
     QString appNative_;
     IniFile ini_;
-    QTreeWidget tree_;
+    std::unique_ptr<PictureReader> pictures_;
+    ContentTree tree_;
     std::vector<bool> cursor_;
 };
 
@@ -122,12 +157,19 @@ TEST(FillTreeView, BannersAndPicturesUseTheirOwnBaseFolders) {
         "[E]\n.PicPath=\n"
         "[I]\nPicPath=\\Slike\\item.bmp\n");
     EXPECT_EQ(d.fill(), "G 0/1 *\n  I 0/1 *\nE 0/1 *\nS 0/1 *\n");
-    EXPECT_EQ(recordOf(d.find({"G"}))->pPicture.size(), QSize(20, 10));
-    EXPECT_EQ(recordOf(d.find({"S"}))->pPicture.size(), QSize(20, 10));
-    EXPECT_EQ(recordOf(d.find({"G", "I"}))->pPicture.size(), QSize(7, 5));
+    EXPECT_EQ(recordOf(d.find({"G"}))->PicPath, d.appPath() + "\\Slike\\banner.bmp");
+    EXPECT_EQ(recordOf(d.find({"G", "I"}))->PicPath, d.appPath() + "\\..\\Slike\\item.bmp");
+    EXPECT_EQ(d.pictureAt({"G"}).size(), QSize(20, 10));
+    EXPECT_EQ(d.pictureAt({"S"}).size(), QSize(20, 10));
+    EXPECT_EQ(d.pictureAt({"G", "I"}).size(), QSize(7, 5));
     const TMyRec* empty = recordOf(d.find({"E"}));
     ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->pPicture.isEmpty());
+    EXPECT_TRUE(empty->PicPath.isEmpty());
+    EXPECT_EQ(empty->picture, -1);
+    // Each file once, in the order the walk first names it.
+    ASSERT_NE(d.tree().catalogue(), nullptr);
+    EXPECT_EQ(d.tree().catalogue()->pictures, QStringList({d.appPath() + "\\Slike\\banner.bmp",
+                                                           d.appPath() + "\\..\\Slike\\item.bmp"}));
 }
 
 TEST(FillTreeView, ABadPictureNoLongerEndsTheFill) {
@@ -145,13 +187,58 @@ TEST(FillTreeView, ABadPictureNoLongerEndsTheFill) {
     EXPECT_EQ(d.fill(&sink),
               "G 0/1\n  Bad 0/1 *\n  Missing 0/1 *\n  After 0/1 *\nH 0/1 *\n  Last 0/1 *\n");
     EXPECT_EQ(recordOf(d.find({"G", "Bad"}))->Naslov, "bad one");
-    EXPECT_TRUE(recordOf(d.find({"G", "Bad"}))->pPicture.isEmpty());
-    EXPECT_TRUE(recordOf(d.find({"H"}))->pPicture.isEmpty());
+    EXPECT_TRUE(d.pictureAt({"G", "Bad"}).isEmpty());
+    EXPECT_TRUE(d.pictureAt({"H"}).isEmpty());
     ASSERT_EQ(sink.items().size(), 3u);
     EXPECT_EQ(sink.items()[0].line, 13);
     EXPECT_TRUE(sink.items()[0].message.contains("pic.tga"));
     EXPECT_TRUE(sink.items()[1].message.contains("none.bmp"));
     EXPECT_EQ(sink.items()[2].line, 9);
+}
+
+// The menu's walk only names the pictures: the tree, its records and the pictures they name are
+// the same whether the files can be read or not, and none is opened.
+TEST(FillTreeView, TheTreeIsTheSameWhetherOrNotItsPicturesCanBeRead) {
+    Disc d;
+    d.picture("Menu/banner.bmp");
+    d.picture("Slike/a.bmp");
+    d.picture("Slike/b.bmp");
+    d.catalogue(
+        "[Grupa]\nG=\n!S=\n"
+        "[G]\n.PicPath=\\banner.bmp\nA=\nB=\nA2=\n"
+        "[!S]\nH=\n[H]\nB2=\n"
+        "[A]\nNaslov=a\nPicPath=\\Slike\\a.bmp\n"
+        "[B]\nNaslov=b\nPicPath=\\Slike\\b.bmp\n"
+        "[A2]\nPicPath=\\Slike\\a.bmp\n"
+        "[B2]\nPicPath=\\Slike\\gone.gif\n");
+    int opened = 0;
+    PictureReader::setDefaultLoad([&opened](const QString& path) {
+        ++opened;
+        return loadPicture(path);
+    });
+    const QString tree = d.fill(nullptr, Disc::NotRead);
+    const QString records = d.records();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(tree, "G 0/1 *\n  A 0/1 *\n  B 0/1 *\n  A2 0/1 *\nS 0/1\n  H 0/1\n    B2 0/1 *\n");
+    const QString app = d.appPath();
+    EXPECT_EQ(d.tree().catalogue()->pictures,
+              QStringList({app + "\\banner.bmp", app + "\\..\\Slike\\a.bmp",
+                           app + "\\..\\Slike\\b.bmp", app + "\\..\\Slike\\gone.gif"}));
+    EXPECT_EQ(recordOf(d.find({"G", "A2"}))->picture, recordOf(d.find({"G", "A"}))->picture);
+    EXPECT_EQ(recordOf(d.find({"G", "B"}))->pictureLine, 18);
+    EXPECT_EQ(recordOf(d.find({"G"}))->pictureLine, 5);
+    // Every picture gone from the disc, or never readable: the same tree, the same records.
+    for (const char* f : {"Menu/banner.bmp", "Slike/a.bmp", "Slike/b.bmp"})
+        d.file(f, "not a picture any more");
+    EXPECT_EQ(d.fill(nullptr, Disc::NotRead), tree);
+    EXPECT_EQ(d.records(), records);
+    // And read as the author tool reads them, too.
+    DiagnosticSink sink;
+    EXPECT_EQ(d.fill(&sink), tree);
+    EXPECT_EQ(d.records(), records);
+    PictureReader::setDefaultLoad({});
+    EXPECT_EQ(opened, 4);
+    EXPECT_EQ(sink.items().size(), 5u);  // each line naming a picture that cannot be read
 }
 
 TEST(FillTreeView, SubgroupLoopsAndDeepChainsEnd) {
@@ -238,10 +325,14 @@ TEST(FillTreeView, APictureNamedByManyItemsIsLoadedOnce) {
     d.catalogue(text + "[Grupa2]\n");
     DiagnosticSink sink;
     d.fill(&sink);
-    const Picture::Data* first = recordOf(d.find({"G", "S0"}))->pPicture.data();
+    const Picture::Data* first = d.pictureAt({"G", "S0"}).data();
     ASSERT_NE(first, nullptr);
-    for (const char* item : {"S1", "S2", "S3"})
-        EXPECT_EQ(recordOf(d.find({"G", item}))->pPicture.data(), first) << item;
+    for (const char* item : {"S1", "S2", "S3"}) {
+        EXPECT_EQ(recordOf(d.find({"G", item}))->picture, recordOf(d.find({"G", "S0"}))->picture)
+            << item;
+        EXPECT_EQ(d.pictureAt({"G", item}).data(), first) << item;
+    }
+    EXPECT_EQ(d.tree().catalogue()->pictures.size(), 2);  // the shared one and the missing one
     // A picture that cannot be loaded is still reported at every line that names it.
     Disc missing;
     missing.catalogue("[Grupa]\nG=\n[G]\nA=\nB=\n[A]\nPicPath=\\x.bmp\n[B]\nPicPath=\\x.bmp\n");
@@ -267,7 +358,7 @@ TEST(FillTreeView, MissingCatalogueOrRootLeavesTheTreeEmpty) {
 }
 
 TEST(FillTreeView, NeverOpenedCatalogueAddsNothingAndShowsNoHourglass) {
-    QTreeWidget tree;
+    ContentTree tree;
     tree.addTopLevelItem(new QTreeWidgetItem(QStringList{"old"}));
     bool busy = false;
     FillContext c;

@@ -2,6 +2,10 @@
 // of ASCII, control characters inside long lines, and repeated lookups by the same string.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "common/IniFile.h"
 
 namespace dravix {
@@ -94,6 +98,47 @@ TEST(IniLookup, RepeatedLookupsByOneStringFollowItsChanges) {
     name += QLatin1Char('B');
     EXPECT_EQ(f.readString(name, "k"), "b");
     EXPECT_EQ(f.readString(QStringLiteral("A"), "k"), "a");
+}
+
+// Lookups from several threads at once into one file, from its very first one: sections large
+// enough to be indexed on first use, each thread asking in its own order and alternating between
+// sections by the same strings, as the walk does. Every answer must be the file's.
+TEST(IniLookup, ManyThreadsLookUpAtOnce) {
+    constexpr int kSections = 40;
+    constexpr int kKeys = 64;  // more than a scan serves: each section gets an index
+    QByteArray text;
+    for (int s = 0; s < kSections; ++s) {
+        text += "[S" + QByteArray::number(s) + "]\r\n";
+        for (int k = 0; k < kKeys; ++k)
+            text += "K" + QByteArray::number(k) + "=" + QByteArray::number(s * 1000 + k) + "\r\n";
+    }
+    const IniFile f = ini(text);
+    std::vector<QString> sections, keys;
+    for (int s = 0; s < kSections; ++s) sections.push_back(QStringLiteral("s%1").arg(s));
+    for (int k = 0; k < kKeys; ++k) keys.push_back(QStringLiteral("k%1").arg(k));
+    std::atomic<int> wrong{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < 20; ++round) {
+                for (int i = 0; i < kSections * kKeys; ++i) {
+                    const int s = (i * (t + 1) + round) % kSections;
+                    const int k = (i + t) % kKeys;
+                    const IniFile::Value v = f.readValue(sections[size_t(s)], keys[size_t(k)]);
+                    if (v.text != QString::number(s * 1000 + k) ||
+                        v.line != s * (kKeys + 1) + k + 2)
+                        ++wrong;
+                }
+                if (f.readSection(sections[size_t((round + t) % kSections)]).size() != kKeys)
+                    ++wrong;
+            }
+        });
+    }
+    go = true;
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

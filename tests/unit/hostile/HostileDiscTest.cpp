@@ -1,7 +1,9 @@
 // Hostile discs: catalogues and pictures made to break the reader. Each case is read in a
-// child process of its own, as the author tool reads a disc: the walk, then every picture
-// drawn as the details view draws it. Every case must end normally, stay under the memory cap,
-// still show the well-formed group beside the hostile part, and tell the author about it.
+// child process of its own, as the menu reads a disc: the walk, then every picture brought in
+// by the picture reader on its own threads, then every picture drawn as the details view draws
+// it; what the author tool would say of each one that cannot be read is kept. Every case must end
+// normally, stay under the memory cap, still show the well-formed group beside the hostile part,
+// and tell the author about it.
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -16,11 +18,15 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <chrono>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "HostileFiles.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/PictureReader.h"
+#include "ui/ContentTree.h"
 #include "ui/UnitMain.h"
 
 namespace dravix::test::hostile {
@@ -78,6 +84,20 @@ int deepest(const QTreeWidgetItem* item, int depth) {
     return d;
 }
 
+// What the author tool says of the pictures of a node and those below it that cannot be read,
+// at the line that names each.
+void pictureMessages(const QTreeWidgetItem* item, const PictureReader& reader, const QString& file,
+                     QStringList* messages) {
+    if (const TMyRec* r = recordOf(item); r && r->picture >= 0) {
+        const PictureState st = reader.state(r->picture);
+        if (st.error)
+            messages->push_back(
+                Diagnostic{file, r->pictureLine, Severity::Error, st.error->describe()}.format());
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        pictureMessages(item->child(i), reader, file, messages);
+}
+
 // In the child: reads the disc and sums up what the author would see.
 QByteArray readDisc(const Disc& disc, const Expectations& e) {
     IniFile ini(disc.appPath() + QStringLiteral("\\CDIndex.inf"));
@@ -86,25 +106,27 @@ QByteArray readDisc(const Disc& disc, const Expectations& e) {
     c.appPath = disc.appPath();
     c.catalogue = &ini;
     c.sink = &sink;
-    QTreeWidget tree;
+    ContentTree tree;
     FillTreeView(&tree, c);
+    // The menu's way: the walk only names the pictures; the reader brings them in the walk's
+    // order, on threads of its own.
+    PictureReader reader;
+    for (const QString& file : tree.catalogue()->pictures) reader.add(file);
+    reader.start([] {});
+    while (!reader.allSettled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     QStringList messages;
     for (const Diagnostic& d : sink.items()) messages.push_back(d.format());
-    // Every picture, drawn stretched into the frame and at its own size; one that several
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        pictureMessages(tree.topLevelItem(i), reader, ini.fileName(), &messages);
+    // Every picture held, drawn stretched into the frame and at its own size; one that several
     // items share is drawn once.
-    QSet<const Picture::Data*> drawn;
-    QList<QTreeWidgetItem*> pending;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) pending.push_back(tree.topLevelItem(i));
-    while (!pending.isEmpty()) {
-        QTreeWidgetItem* item = pending.takeLast();
-        for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
-        const TMyRec* r = recordOf(item);
-        if (!r || r->pPicture.isEmpty() || drawn.contains(r->pPicture.data())) continue;
-        drawn.insert(r->pPicture.data());
+    for (int slot = 0; slot < reader.count(); ++slot) {
+        const Picture picture = reader.state(slot).picture;
+        if (picture.isEmpty()) continue;
         for (const bool stretch : {true, false}) {
             Error err;
-            (void)r->pPicture.render(kDetailsFrame, stretch, &err);
+            (void)picture.render(kDetailsFrame, stretch, &err);
             if (!err.message.isEmpty())
                 messages.push_back(QStringLiteral("render: ") + err.describe());
         }

@@ -103,12 +103,22 @@ class DesktopService : public ::testing::Test {
         writeScript(openerDir, QStringLiteral("xdg-open"), recordingScript(out));
     }
 
-    // A launch through the real service leaves no child behind for the menu to reap.
+    // A launch through the real service leaves no child behind for the menu to reap. The
+    // launch runs on a thread of its own, which reaps its own intermediate child: this only
+    // looks (WNOWAIT), for a while, until there is no child at all.
     static void expectNoChildren() {
-        int status = 0;
-        errno = 0;
-        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
-        EXPECT_EQ(errno, ECHILD);
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            siginfo_t info{};
+            errno = 0;
+            const int r = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == -1 && errno == ECHILD) return;
+            if (deadline.hasExpired()) {
+                ADD_FAILURE() << "a child is left: pid " << info.si_pid;
+                return;
+            }
+            QThread::msleep(20);
+        }
     }
 
     QTemporaryDir tmp;
@@ -139,8 +149,8 @@ TEST_F(DesktopService, StartsAProgramWithTheParameterAsOneUnchangedArgumentInIts
         SCOPED_TRACE(c.name);
         QFile::remove(out);
         procPokreni(c.P, c.Q);
-        expectNoChildren();
         const std::optional<Record> r = waitForRecord(out);
+        expectNoChildren();
         ASSERT_TRUE(r) << "the script never ran";
         EXPECT_EQ(r->folder, canonical(disc + "/my tools"));
         if (c.expect == NoArgument) {
@@ -175,8 +185,8 @@ TEST_F(DesktopService, StartsInTheFilesOwnFolderWhenTheWorkingFolderIsMissing) {
 TEST_F(DesktopService, GivesADocumentToTheDesktopsOpenerInItsFolder) {
     const PathPrefix path(openerDir);
     procPokreni(QString(), contentRoot(appPath) + "\\DOCS\\Read Me.TXT");
-    expectNoChildren();
     const std::optional<Record> r = waitForRecord(out);
+    expectNoChildren();
     ASSERT_TRUE(r) << "the opener never ran";
     ASSERT_EQ(r->count, 1);
     ASSERT_EQ(r->arguments.size(), 1);
@@ -229,8 +239,8 @@ TEST_F(DesktopService, NeverDropsTheDocumentOfACommandThatCannotRunHere) {
         const QString file = c.executable ? writeScript(disc, c.relativePath, c.bytes)
                                           : test::writeFile(disc, c.relativePath, c.bytes);
         procPokreni(test::catalogueForm(file), c.Q);
-        expectNoChildren();
         const std::optional<Record> r = waitForRecord(out);
+        expectNoChildren();
         ASSERT_TRUE(r) << "nothing ran";
         EXPECT_EQ(r->folder, canonical(disc + "/setup"));
         if (c.ran == Script && c.Q.isEmpty()) {

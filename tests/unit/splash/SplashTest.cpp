@@ -264,6 +264,7 @@ struct Startup {
         installFontSubstitutions();
         main = std::make_unique<TfrmMain>(folder.exePath());
         splash = std::make_unique<TfrmSplash>();
+        connectSplash(*main, *splash);
         PaintCounter paints(splash->Image2, [&] { watch.order.push_back("paint"); });
         QObject::connect(splash.get(), &TfrmSplash::progressShown, splash.get(), [&] {
             watch.order.push_back("progress");
@@ -424,6 +425,7 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
     folder.writeCatalogue("[Grupa]\nA=\nB=\nC=\n");
     auto main = showMainWindow(folder);
     TfrmAbout about;
+    connectAbout(*main, about);
     const QRect zone = layoutGeometry<TfrmAbout>("imgClose");
     QSignalSpy closed(main.get(), &TfrmMain::closed);
     const QPoint mainPos = main->pos();

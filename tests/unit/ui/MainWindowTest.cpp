@@ -226,7 +226,7 @@ TEST(MainWindowStartup, ShowStepShowsThePaintedSplashThenFillsTheTree) {
     folder.writeCatalogue("[Grupa]\nA=\nB=\n[A]\nx=\ny=\n[B]\nz=\n");
     TfrmMain w(folder.exePath());
     TfrmSplash splash;
-    EXPECT_EQ(frmSplash, &splash);
+    connectSplash(w, splash);
     EXPECT_FALSE(splash.isVisible());
     w.runShowStep();
     EXPECT_TRUE(splash.isVisible());
@@ -388,6 +388,7 @@ TEST(MainWindowButtons, AboutOpensModallyFromItsHotZoneAndClosesFromItsOwn) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
     TfrmAbout about;
+    connectAbout(*w, about);
     const QPoint mainPos = w->pos();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -420,6 +421,7 @@ TEST(MainWindowButtons, ClicksOnTheStripOutsideTheHotZonesDoNothing) {
     RecordingShell shell;
     auto w = showMainWindow(folder);
     TfrmAbout about;
+    connectAbout(*w, about);
     QSignalSpy aboutShown(&about, &TfrmAbout::shownModally);
     const QPoint pos = w->pos();
     for (QPoint p : {QPoint(150, 370), QPoint(400, 360), QPoint(80, 380)}) {
@@ -454,6 +456,7 @@ TEST(AboutWindow, EscapeClosesIt) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
     TfrmAbout about;
+    connectAbout(*w, about);
     bool wasModal = false;
     const bool closed = whileModal(
         &about, [&] { QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout)); },

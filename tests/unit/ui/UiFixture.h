@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QPoint>
@@ -24,6 +25,7 @@
 #include "ui/ContentTree.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Fonts.h"
+#include "ui/MenuStart.h"
 #include "ui/PictureControl.h"
 #include "ui/TextLabel.h"
 #include "ui/UnitAbout.h"
@@ -87,13 +89,31 @@ class DiscFolder {
     QString appPath_;
 };
 
-// The main window for a folder, shown on the offscreen screen (which runs the show step).
-inline std::unique_ptr<TfrmMain> showMainWindow(const DiscFolder& folder) {
+// Runs the event loop until `done` holds or the time is up; whether it holds.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+enum class Pictures { Arrived, MayStillCome };
+
+// The main window for a folder, shown on the offscreen screen (which runs the show step); by
+// default with every picture the catalogue names come in from the disc.
+inline std::unique_ptr<TfrmMain> showMainWindow(const DiscFolder& folder,
+                                                Pictures pictures = Pictures::Arrived) {
     installFontSubstitutions();
     auto w = std::make_unique<TfrmMain>(folder.exePath());
     w->show();
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    if (pictures == Pictures::Arrived) {
+        EXPECT_TRUE(waitUntil([&] { return w->picturesSettled(); })) << "the pictures never came";
+    }
     return w;
 }
 

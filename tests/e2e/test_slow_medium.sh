@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The menu run from a slow drive, as a person meets it on a CD: a large picture disc served by
+# slowfs (every open and every seek waits 80 ms, all reads share 6 MB/s), with the first item's
+# picture file held up by the drive for two minutes. The main window comes up long before the
+# drive could have served the pictures; the selected picture appears while the other one is held
+# up; the window moves by its title bar; closing it ends the program at once.
+# Usage: test_slow_medium.sh BUILD_DIR
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/lib.sh"
+
+build=$(cd "${1:?usage: test_slow_medium.sh BUILD_DIR}" && pwd)
+slowfs=$build/tests/support/slowfs/slowfs
+if [ ! -x "$slowfs" ] || [ ! -c /dev/fuse ] || ! command -v fusermount3 >/dev/null; then
+  echo "SKIPPED: slowfs needs libfuse3-dev, fusermount3 and /dev/fuse"
+  exit 77
+fi
+[ -x "$build/dravixcd" ] || e2e_fail "no $build/dravixcd"
+# shellcheck source=../support/slowfs/mount.sh
+source "$(dirname "$0")/../support/slowfs/mount.sh"
+
+work=$(mktemp -d)
+# Kept when a step fails, with its screenshots. The programs go first, then the drive lets the
+# held file go (a reading helper of the menu may still wait for it) and is unmounted, and only
+# then is everything started here waited for: slowfs runs until it is unmounted.
+finish() {
+  local p
+  for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  if [ -n "${SLOWFS_CONTROL:-}" ] && [ -p "$SLOWFS_CONTROL" ]; then
+    slowfs_command "stall Slike/slika001.jpg 0" 2>/dev/null || true
+    sleep 0.5
+  fi
+  slowfs_unmount
+  e2e_cleanup
+}
+# shellcheck disable=SC2064  # this test's folder, now
+trap "finish; echo 'kept for a look: $work' >&2" EXIT
+
+# ---- a large picture disc: 60 items, each with a picture of about a megabyte -----------------
+
+count=60
+disc=$work/disc
+mkdir -p "$disc/Menu" "$disc/Slike"
+# The menu itself on the disc, as on a CD; without its debugging sections, which a CD would not
+# carry either.
+strip -o "$disc/Menu/dravixcd" "$build/dravixcd" 2>/dev/null || cp "$build/dravixcd" "$disc/Menu/"
+convert -size 1200x900 xc:'#3050d0' +noise Random -quality 85 "$work/noise.jpg"
+# The second item's picture is plain green, to be told on the screen.
+convert -size 1200x900 xc:'#00c000' -quality 85 "$work/green.jpg"
+{
+  printf '[Grupa]\r\nSlike=\r\n[Slike]\r\n'
+  for i in $(seq 1 $count); do printf 'Stavka %03d=\r\n' "$i"; done
+  for i in $(seq 1 $count); do
+    printf '[Stavka %03d]\r\nNaslov=Slika %d\r\nPicPath=\\Slike\\slika%03d.jpg\r\n' "$i" "$i" "$i"
+  done
+} >"$disc/Menu/CDIndex.inf"
+for i in $(seq 1 $count); do
+  if [ "$i" = 2 ]; then src=$work/green.jpg; else src=$work/noise.jpg; fi
+  cp "$src" "$(printf '%s/Slike/slika%03d.jpg' "$disc" "$i")"
+done
+bytes=$(du -cb "$disc/Slike" | tail -n1 | cut -f1)
+echo "== the disc: $count pictures, $((bytes / 1024 / 1024)) MB"
+
+# ---- the drive ------------------------------------------------------------------------------
+
+slowfs_mount "$slowfs" "$disc" --open-delay-ms 80 --seek-delay-ms 80 \
+  --bytes-per-second $((6 * 1024 * 1024))
+# slowfs_mount put its own trap in place of ours.
+# shellcheck disable=SC2064
+trap "finish; echo 'kept for a look: $work' >&2" EXIT
+slowfs_command "stall Slike/slika001.jpg 120"
+slowfs_command reset
+e2e_start_x openbox
+
+start=$(date +%s%N)
+(cd / && exec "$SLOWFS_MOUNT/Menu/dravixcd" >"$work/stdout" 2>"$work/stderr") &
+pid=$!
+E2E_PIDS+=("$pid")
+
+# The main window is up, with only what it needs read: the drive has served the program, the
+# catalogue and at most the odd picture, nowhere near the disc's pictures.
+main=$(e2e_wait_window "DravixCD")
+up_ms=$((($(date +%s%N) - start) / 1000000))
+files=$(slowfs_stat files)
+read_bytes=$(slowfs_stat bytes)
+echo "== the main window was up after $up_ms ms; the drive had served $files files, $((read_bytes / 1024)) kB"
+[ "$files" -lt $((count / 4)) ] ||
+  e2e_fail "the drive had served $files files when the window came up: the pictures were read first"
+
+# The splash on top; its hot zone puts it away.
+e2e_splash_then_main "$work"
+mx=$E2E_MX my=$E2E_MY
+
+# The group open, then the first item, whose picture the drive holds up: the window stays
+# responsive and shows no picture for it.
+xdotool key --delay 200 Right Down
+sleep 0.5
+expect_screen "$work/held.png" "no picture for the item whose file is held up" \
+  "$((mx + 456)) $((my + 154)) r<60&&g<60&&b<60"
+# The next item: its picture arrives while the other one is still held up.
+xdotool key Down
+expect_screen "$work/green.png" "the selected item's picture" \
+  "$((mx + 456)) $((my + 154)) g>150&&r<80&&b<80" "$((mx + 340)) $((my + 70)) g>150&&r<80&&b<80"
+
+# The window moves by its title bar while the read is still held up.
+e2e_drag_title_bar "$main"
+
+# Closing ends the program at once, though the drive still holds the file for a long while.
+before=$(date +%s%N)
+e2e_close_ends_cleanly "$pid"
+closed_ms=$((($(date +%s%N) - before) / 1000000))
+echo "== closed and gone after $closed_ms ms"
+[ "$closed_ms" -lt 5000 ] || e2e_fail "the program took $closed_ms ms to end after the close"
+[ -z "$(cat "$work/stdout" "$work/stderr")" ] ||
+  e2e_fail "the menu printed: $(cat "$work/stdout" "$work/stderr")"
+
+trap finish EXIT
+rm -rf "$work"
+echo "== passed"

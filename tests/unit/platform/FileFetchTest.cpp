@@ -1,0 +1,109 @@
+// Files read by the helper processes the menu starts when it first reads a picture: the same
+// answers as a read on the spot, from another process, and a read on the spot when a helper is
+// gone.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/FileFetch.h"
+
+#ifdef __linux__
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace dravix::platform {
+namespace {
+
+#ifdef __linux__
+
+// What one fetch gave, in a line: status, found, case, native path, bytes.
+std::string describe(const FetchedFile& f) {
+    return std::to_string(int(f.status)) + " " + (f.found.exists ? "found" : "missing") + " " +
+           (f.found.caseMismatch ? "case" : "exact") + " " + f.found.path.toStdString() + " " +
+           std::to_string(f.bytes.size()) + ":" + f.bytes.toHex().left(64).toStdString();
+}
+
+// The processes whose parent this one is.
+std::vector<pid_t> children() {
+    std::vector<pid_t> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == ::getpid()) out.push_back(pid);
+    }
+    return out;
+}
+
+// Helpers are allowed for the whole process, so a forked child of this test allows them and
+// reports how its fetches went through its exit status. A helper is the test program started
+// again (its main serves).
+int inChild(const std::function<bool()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(work() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(FileFetch, HelpersAnswerAsAReadOnTheSpotWould) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "Slike/Prva.BMP", QByteArray(70000, 'x') + "end");
+    test::writeFile(dir.path(), "empty.jpg", "");
+    QDir().mkpath(dir.path() + "/folder.bmp");
+    const QString root = test::catalogueForm(dir.path());
+    const QStringList paths = {root + "\\Slike\\Prva.BMP", root + "\\slike\\prva.bmp",
+                               root + "\\empty.jpg",       root + "\\none.jpg",
+                               root + "\\folder.bmp",      root + "\\Slike\\Prva.BMP"};
+    std::vector<std::string> here;
+    for (const QString& p : paths) here.push_back(describe(fetchWholeFileHere(p, 1 << 20)));
+    EXPECT_EQ(describe(fetchWholeFileHere(paths[0], 100)).substr(0, 1),
+              std::to_string(int(ReadStatus::TooLarge)));
+
+    const int status = inChild([&] {
+        useFileFetchers(2);
+        if (!children().empty()) return false;  // started when first needed
+        for (size_t i = 0; i < size_t(paths.size()); ++i)
+            if (describe(fetchWholeFile(paths[qsizetype(i)], 1 << 20)) != here[i]) return false;
+        // One read at a time: one helper, a process of its own, served them all.
+        return fetchWholeFile(paths[0], 100).status == ReadStatus::TooLarge &&
+               children().size() == 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(FileFetch, AHelperThatIsGoneLeavesTheReadToTheCaller) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "a.jpg", "abc");
+    const QString path = test::catalogueForm(dir.path()) + "\\a.jpg";
+    const std::string expected = describe(fetchWholeFileHere(path, 100));
+    const int status = inChild([&] {
+        useFileFetchers(1);
+        if (describe(fetchWholeFile(path, 100)) != expected) return false;
+        const std::vector<pid_t> helpers = children();
+        if (helpers.size() != 1) return false;
+        ::kill(helpers[0], SIGKILL);
+        ::waitpid(helpers[0], nullptr, 0);
+        return describe(fetchWholeFile(path, 100)) == expected &&
+               describe(fetchWholeFile(path, 100)) == expected;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace dravix::platform
