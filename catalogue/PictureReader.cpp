@@ -37,7 +37,9 @@ Result<Picture> loadSafely(const PictureReader::Load& load, const QString& file)
 PictureReader::Load defaultLoad() {
     std::lock_guard<std::mutex> lock(defaultLoadMutex());
     if (defaultLoadSlot()) return defaultLoadSlot();
-    return [](const QString& path) { return loadPicture(path); };
+    // The medium may hold a read up for as long as it likes: a helper waits for it, where
+    // there is one, rather than a thread of the menu.
+    return [](const QString& path) { return loadPicture(path, FileReading::ByHelper); };
 }
 
 }  // namespace

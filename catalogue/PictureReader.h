@@ -42,13 +42,14 @@ struct PictureState {
 // read finishes it on its own, drops what it read and ends.
 class PictureReader {
   public:
-    // How one file is read; loadPicture unless a test puts something else in.
+    // How one file is read: loadPicture through a reading helper, unless a test puts
+    // something else in.
     using Load = std::function<Result<Picture>(const QString& cataloguePath)>;
 
     struct Options {
         qint64 budgetBytes = kMaxPictureBytes;
         int maxThreads = kPictureReadingThreads;
-        Load load;  // empty: loadPicture
+        Load load;  // empty: the default
     };
 
     PictureReader();
@@ -84,7 +85,7 @@ class PictureReader {
     bool allSettled() const;
     qint64 heldBytes() const;
 
-    // Installs the process-wide default loader (tests); empty restores loadPicture.
+    // Installs the process-wide default loader (tests); empty restores the real one.
     static void setDefaultLoad(Load load);
 
   private:

@@ -490,13 +490,15 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
     }
 }
 
-Result<Picture> loadPicture(const QString& cataloguePath) {
+Result<Picture> loadPicture(const QString& cataloguePath, FileReading reading) {
     const QString extension = extensionOf(cataloguePath);
     if (pictureFormatForExtension(extension) == PictureFormat::None)
         return loadPictureFromBytes(QByteArray(), extension, cataloguePath);
 
-    // Found and read by a helper of its own where there is one: the medium may hold it up.
-    platform::FetchedFile fetched = platform::fetchWholeFile(cataloguePath, Picture::kMaxFileBytes);
+    platform::FetchedFile fetched =
+        reading == FileReading::ByHelper
+            ? platform::fetchWholeFile(cataloguePath, Picture::kMaxFileBytes)
+            : platform::fetchWholeFileHere(cataloguePath, Picture::kMaxFileBytes);
     const platform::NativeLookup& found = fetched.found;
     if (!found.exists)
         return errorFor(ErrorKind::NotFound, cataloguePath,

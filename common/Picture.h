@@ -68,9 +68,14 @@ class Picture {
     std::shared_ptr<const Data> d_;
 };
 
+// Where a picture file is read: on the calling thread, or by a reading helper where there is
+// one (platform/FileFetch.h; the picture reader's threads, whose reads the medium may hold up).
+enum class FileReading { HereAndNow, ByHelper };
+
 // Loads the file named in the catalogue's backslash form; the extension, in any letter case,
 // picks the reader. A zero-length JPEG file is an empty picture.
-Result<Picture> loadPicture(const QString& cataloguePath);
+Result<Picture> loadPicture(const QString& cataloguePath,
+                            FileReading reading = FileReading::HereAndNow);
 
 // The same from bytes already in memory (tests, fuzzing).
 Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& extension,
