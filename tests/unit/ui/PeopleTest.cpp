@@ -11,6 +11,7 @@
 
 #include "UiFixture.h"
 #include "ui/ControlTable.h"
+#include "ui/MenuStart.h"
 #include "ui/Texts.h"
 
 namespace dravix::test {
@@ -204,6 +205,7 @@ TEST(Keyboard, AboutOpensAndClosesFromTheKeyboard) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
     TfrmAbout about(w.get());
+    connectAbout(*w, about);
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         bool wasModal = false;
