@@ -343,12 +343,13 @@ QString countOf(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
-// What the disc holds and what the menu reads at start-up: the two INI files and every picture
-// they name, each file once.
+// What the disc holds and what the menu reads from it: before its window shows, the two INI
+// files and the skin's pictures; after, in the background, every picture the catalogue names.
+// Each file counts once.
 QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sources,
                     const std::vector<Diagnostic>& problems) {
     qint64 groups = 0, items = 0;
-    QSet<QString> pictures;
+    QSet<QString> pictures, skinPictures;  // item pictures and banners; the skin's
     for (const NodeSource& s : sources) {
         (s.kind == NodeSource::Item ? items : groups) += 1;
         if (const TMyRec* r = recordOf(s.node); r && !window.pictureOf(*r).isEmpty())
@@ -359,11 +360,14 @@ QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sourc
         // Built-in pictures come from the program itself, not from the disc.
         if (pic && !pic->picture().isEmpty() &&
             !pic->picture().sourceFile().startsWith(QLatin1Char(':')))
-            pictures.insert(pic->picture().sourceFile());
+            skinPictures.insert(pic->picture().sourceFile());
     }
-    qint64 bytes = fileSize(catalogueFilePath(window.appPath())) +
-                   fileSize(skinFilePath(window.appPath()));
-    for (const QString& p : pictures) bytes += fileSize(p);
+    qint64 beforeWindow = fileSize(catalogueFilePath(window.appPath())) +
+                          fileSize(skinFilePath(window.appPath()));
+    for (const QString& p : skinPictures) beforeWindow += fileSize(p);
+    qint64 inAll = beforeWindow;
+    for (const QString& p : pictures)
+        if (!skinPictures.contains(p)) inAll += fileSize(p);
 
     qint64 errors = 0;
     for (const Diagnostic& d : problems) errors += d.severity == Severity::Error ? 1 : 0;
@@ -372,9 +376,10 @@ QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sourc
                                 ? QStringLiteral("clean")
                                 : countOf(errors, "error", "errors") + QStringLiteral(", ") +
                                       countOf(warnings, "warning", "warnings");
-    return QStringLiteral("%1: %2, %3, %4; the menu reads %5 at start-up")
+    return QStringLiteral("%1: %2, %3, %4; the menu reads %5 before its window shows, %6 in all")
         .arg(verdict, countOf(groups, "group", "groups"), countOf(items, "item", "items"),
-             countOf(pictures.size(), "picture", "pictures"), countOf(bytes, "byte", "bytes"));
+             countOf((pictures | skinPictures).size(), "picture", "pictures"),
+             countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
 }
 
 }  // namespace

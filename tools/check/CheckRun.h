@@ -26,7 +26,8 @@ struct Report {
     std::vector<Diagnostic> diagnostics;
     QStringList usageErrors;  // --select naming no node, a screenshot that cannot be written
     QJsonObject json;
-    // One line: what the disc holds and what the menu reads at start-up, after the problems.
+    // One line after the problems: what the disc holds, and what the menu reads from it before
+    // its window shows and in all.
     QString summary;
 
     QStringList problemLines() const;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "TestSupport.h"
+#include "skin/SkinFile.h"
 
 namespace dravix {
 namespace {
@@ -39,16 +40,22 @@ TEST_F(CheckTool, CleanDiscExitsZeroWithOneSummaryLine) {
     img.fill(Qt::blue);
     write("Menu/CDIndex.inf",
           "[Grupa]\nG=\n[G]\nI=\n[I]\nNaslov=x\nPicPath=\\p.bmp\nCMDParam=\\doc.txt\n");
+    write(QStringLiteral("Menu/") + kSkinFileName, "[SKIN]\n.Pic=\\bg.bmp\n");
     ASSERT_TRUE(img.save(root_.path() + "/p.bmp"));
+    ASSERT_TRUE(img.scaled(609, 385).save(app_ + "/bg.bmp"));
     write("doc.txt", "hello");
     const CheckRun r = check({app_});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    // What the menu reads at start-up: the catalogue and the picture, not the document.
-    const qint64 bytes =
-        QFileInfo(app_ + "/CDIndex.inf").size() + QFileInfo(root_.path() + "/p.bmp").size();
-    EXPECT_EQ(r.out, QStringLiteral("clean: 1 group, 1 item, 1 picture; the menu reads %1 bytes "
-                                    "at start-up\n")
-                         .arg(bytes));
+    // Before the window shows: the two INI files and the skin's picture. The item's picture
+    // comes after, in the background; the document is never read.
+    const qint64 before = QFileInfo(app_ + "/CDIndex.inf").size() +
+                          QFileInfo(app_ + "/" + kSkinFileName).size() +
+                          QFileInfo(app_ + "/bg.bmp").size();
+    const qint64 all = before + QFileInfo(root_.path() + "/p.bmp").size();
+    EXPECT_EQ(r.out, QStringLiteral("clean: 1 group, 1 item, 2 pictures; the menu reads %1 bytes "
+                                    "before its window shows, %2 bytes in all\n")
+                         .arg(before)
+                         .arg(all));
     EXPECT_EQ(r.err, "");
 }
 
