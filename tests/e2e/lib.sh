@@ -168,6 +168,17 @@ e2e_splash_then_main() {
     "$((E2E_MX + 300)) $((E2E_MY + 12)) r>200&&g>150&&b<100"
 }
 
+# Waits for the splash and the main window beneath it, puts the splash away with Enter, as a
+# keyboard user does, and prints the main window's id once the splash is gone.
+e2e_enter_past_splash() {
+  local main
+  e2e_wait_window "Dravix CD" >/dev/null
+  main=$(e2e_wait_window "DravixCD")
+  xdotool key Return
+  wait_window_gone "Dravix CD"
+  echo "$main"
+}
+
 # The title bar moves the window by the drag, in one jump when the button comes up. Sets E2E_MX,
 # E2E_MY to the new place.
 e2e_drag_title_bar() {

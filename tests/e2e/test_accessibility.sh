@@ -35,10 +35,7 @@ cp -r "$staged" "$work/disc"
 pid=$!
 E2E_PIDS+=("$pid")
 
-e2e_wait_window "Dravix CD" >/dev/null
-main=$(e2e_wait_window "DravixCD")
-xdotool key Return
-wait_window_gone "Dravix CD"
+main=$(e2e_enter_past_splash)
 # "Popis igara": a title, and a description.
 xdotool key --delay 150 Down Down Right Down Down
 sleep 0.5

@@ -33,10 +33,7 @@ session() {
   (cd / && exec env QT_SCALE_FACTOR="$scale" "$work/disc/Menu/dravixcd" >/dev/null 2>&1) &
   pid=$!
   E2E_PIDS+=("$pid")
-  e2e_wait_window "Dravix CD" >/dev/null
-  main=$(e2e_wait_window "DravixCD")
-  xdotool key Return
-  wait_window_gone "Dravix CD"
+  main=$(e2e_enter_past_splash)
   sleep 0.5
   read -r x y < <(e2e_window_pos "$main")
   read -r w h < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print w, h}')
