@@ -339,6 +339,25 @@ TEST_F(Slowfs, StallHoldsOnlyThatFile) {
     }
 }
 
+// "stall-reads" is a bad sector: the file opens at once, its first read waits.
+TEST_F(Slowfs, StallReadsOpensAtOnceAndHoldsTheRead) {
+    constexpr double kStall = 1.5;
+    writeFile(source_ / "Slike/held.jpg", "held");
+    start({});
+    const auto t = Clock::now();
+    command("stall-reads Slike/held.jpg " + std::to_string(kStall));
+    const int fd = ::open((mount_ / "Slike/held.jpg").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const double opened = secondsSince(t);
+    char buf[16];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const double read = secondsSince(t);
+    ::close(fd);
+    EXPECT_LT(opened, kStall);
+    EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), "held");
+    EXPECT_GE(read, kStall);
+}
+
 TEST_F(Slowfs, CountsOpensFilesAndBytes) {
     const std::string a = randomBytes(300'000, 6), b = randomBytes(12'345, 7);
     writeFile(source_ / "a", a);

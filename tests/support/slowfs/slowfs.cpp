@@ -16,6 +16,8 @@
 //   --control PATH          a FIFO (made when missing) taking one command a line:
 //                             stall RELPATH SECONDS   opens and reads of that file wait until
 //                                                     SECONDS from now (0 releases it at once)
+//                             stall-reads RELPATH SECONDS   the same for its reads alone: it
+//                                                     opens, as a disc with a bad sector does
 //                             reset                   counters back to zero, the log emptied
 //   --stats PATH            rewritten after every open, read and command, one "name value" a
 //                           line: opens, files (distinct paths opened), reads, seeks, bytes,
@@ -109,7 +111,7 @@ class Stalls {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, Clock::time_point> until_;
-} stalls;
+} stalls, readStalls;
 
 class Counters {
   public:
@@ -239,6 +241,7 @@ int fsOpen(const char* path, fuse_file_info* fi) {
 int fsRead(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
     auto* h = reinterpret_cast<Handle*>(fi->fh);
     stalls.waitFor(h->rel);
+    readStalls.waitFor(h->rel);
     bool seek;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
@@ -294,6 +297,9 @@ void controlLoop(std::string path) {
             double seconds = 0;
             if (line == "reset") {
                 counters.command(true);
+            } else if (std::sscanf(line.c_str(), "stall-reads %4095s %lf", rel, &seconds) == 2) {
+                readStalls.set(relative(rel), seconds);
+                counters.command(false);
             } else if (std::sscanf(line.c_str(), "stall %4095s %lf", rel, &seconds) == 2) {
                 stalls.set(relative(rel), seconds);
                 counters.command(false);
