@@ -1,6 +1,12 @@
 #include "platform/Process.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace dravix::platform {
 
@@ -8,6 +14,43 @@ namespace dravix::platform {
 // system is woken by it, as by any fatal signal.
 void endProcessNow(int status) {
     ::_exit(status);
+}
+
+namespace {
+
+// Where the program's loadable part ends in its file: what start-up can touch. The rest (symbols,
+// debugging sections) is never read.
+int loadableEnd(dl_phdr_info* info, size_t, void* data) {
+    auto* end = static_cast<off_t*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_LOAD) *end = std::max(*end, off_t(ph.p_offset + ph.p_filesz));
+    }
+    return 1;  // the program itself comes first; the libraries are not ours to read
+}
+
+}  // namespace
+
+// Run from a disc, each stretch of the program is read when it first runs, a seek each: on a
+// CD (80 ms a seek, 6 MB/s) the menu's megabyte came in 18 pieces, about 1.5 s of seeking before
+// its window showed. Read through once, in order, it costs one seek and the transfer, and the
+// pages are then in the system's cache when they are run. Read on the calling thread, since
+// start-up needs them at once; from a local disk it is a copy out of the cache.
+void readOwnProgramAhead() {
+    off_t end = 0;
+    dl_iterate_phdr(loadableEnd, &end);
+    if (end <= 0) return;
+    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    constexpr size_t kChunk = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (off_t done = 0; done < end;) {
+        const ssize_t n = ::read(fd, buffer.get(), size_t(std::min<off_t>(kChunk, end - done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    ::close(fd);
 }
 
 }  // namespace dravix::platform

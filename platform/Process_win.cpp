@@ -17,4 +17,8 @@ void endProcessNow(int status) {
     ExitProcess(UINT(status));
 }
 
+// The Windows program holds all of Qt (about 21 MB) of which start-up touches a small part:
+// reading all of it from a CD would cost more than the seeks it saves.
+void readOwnProgramAhead() {}
+
 }  // namespace dravix::platform

@@ -16,6 +16,7 @@ namespace dravix {
 
 void prepareMediumHelpers() {
     platform::serveIfFileFetcher();
+    platform::readOwnProgramAhead();
     platform::useFileFetchers(kPictureReadingThreads);
 }
 

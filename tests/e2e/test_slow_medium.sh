@@ -82,9 +82,13 @@ main=$(e2e_wait_window "DravixCD")
 up_ms=$((($(date +%s%N) - start) / 1000000))
 files=$(slowfs_stat files)
 read_bytes=$(slowfs_stat bytes)
-echo "== the main window was up after $up_ms ms; the drive had served $files files, $((read_bytes / 1024)) kB"
+seeks=$(slowfs_stat seeks)
+echo "== the main window was up after $up_ms ms; the drive had served $files files, $((read_bytes / 1024)) kB, with $seeks seeks"
 [ "$files" -lt $((count / 4)) ] ||
   e2e_fail "the drive had served $files files when the window came up: the pictures were read first"
+# The program reads itself through once at start: 8 seeks here, against 18 when each stretch of
+# it came from the drive as it first ran.
+[ "$seeks" -le 12 ] || e2e_fail "the drive sought $seeks times before the window came up"
 
 # The splash on top; its hot zone puts it away.
 e2e_splash_then_main "$work"
