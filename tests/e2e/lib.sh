@@ -226,3 +226,42 @@ e2e_close_ends_cleanly() {
   wait "$pid" || rc=$?
   [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
 }
+
+# A picture disc for the slow drive: COUNT items in one group "Slike", each naming a picture of
+# about 0.7 MB in Slike/ (slika001.jpg, ...); the second item's picture is plain green, to be told
+# on the screen, the others noise. The menu's application folder, DISC/Menu, is left for the
+# caller to put the program in. Its pictures are made in folder WORK.
+#   e2e_make_picture_disc DISC COUNT WORK
+e2e_make_picture_disc() {
+  local disc=$1 count=$2 work=$3 i src
+  mkdir -p "$disc/Menu" "$disc/Slike"
+  convert -size 1200x900 xc:'#3050d0' +noise Random -quality 85 "$work/noise.jpg"
+  convert -size 1200x900 xc:'#00c000' -quality 85 "$work/green.jpg"
+  {
+    printf '[Grupa]\r\nSlike=\r\n[Slike]\r\n'
+    for i in $(seq 1 "$count"); do printf 'Stavka %03d=\r\n' "$i"; done
+    for i in $(seq 1 "$count"); do
+      printf '[Stavka %03d]\r\nNaslov=Slika %d\r\nPicPath=\\Slike\\slika%03d.jpg\r\n' "$i" "$i" "$i"
+    done
+  } >"$disc/Menu/CDIndex.inf"
+  for i in $(seq 1 "$count"); do
+    if [ "$i" = 2 ]; then src=$work/green.jpg; else src=$work/noise.jpg; fi
+    cp "$src" "$(printf '%s/Slike/slika%03d.jpg' "$disc" "$i")"
+  done
+  echo "== the disc: $count pictures, $(($(du -cb "$disc/Slike" | tail -n1 | cut -f1) / 1024 / 1024)) MB"
+}
+
+# On a picture disc of e2e_make_picture_disc whose first picture the drive holds up: opens the
+# group, selects the first item (no picture shown for it, and the window still answers), then
+# the second, whose green picture arrives while the first is still held up. The main window is
+# at E2E_MX, E2E_MY; screenshots go to folder $1.
+e2e_held_then_next_picture() {
+  local shots=$1 mx=$E2E_MX my=$E2E_MY
+  xdotool key --delay 200 Right Down
+  sleep 0.5
+  expect_screen "$shots/held.png" "no picture for the item whose file is held up" \
+    "$((mx + 456)) $((my + 154)) r<60&&g<60&&b<60"
+  xdotool key Down
+  expect_screen "$shots/green.png" "the selected item's picture" \
+    "$((mx + 456)) $((my + 154)) g>150&&r<80&&b<80" "$((mx + 340)) $((my + 70)) g>150&&r<80&&b<80"
+}

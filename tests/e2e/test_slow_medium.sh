@@ -35,30 +35,14 @@ finish() {
 # shellcheck disable=SC2064  # this test's folder, now
 trap "finish; echo 'kept for a look: $work' >&2" EXIT
 
-# ---- a large picture disc: 60 items, each with a picture of about a megabyte -----------------
+# ---- a large picture disc: 60 items, each with a picture of about 0.7 MB ------------------
 
 count=60
 disc=$work/disc
-mkdir -p "$disc/Menu" "$disc/Slike"
+e2e_make_picture_disc "$disc" "$count" "$work"
 # The menu itself on the disc, as on a CD; without its debugging sections, which a CD would not
 # carry either.
 strip -o "$disc/Menu/dravixcd" "$build/dravixcd" 2>/dev/null || cp "$build/dravixcd" "$disc/Menu/"
-convert -size 1200x900 xc:'#3050d0' +noise Random -quality 85 "$work/noise.jpg"
-# The second item's picture is plain green, to be told on the screen.
-convert -size 1200x900 xc:'#00c000' -quality 85 "$work/green.jpg"
-{
-  printf '[Grupa]\r\nSlike=\r\n[Slike]\r\n'
-  for i in $(seq 1 $count); do printf 'Stavka %03d=\r\n' "$i"; done
-  for i in $(seq 1 $count); do
-    printf '[Stavka %03d]\r\nNaslov=Slika %d\r\nPicPath=\\Slike\\slika%03d.jpg\r\n' "$i" "$i" "$i"
-  done
-} >"$disc/Menu/CDIndex.inf"
-for i in $(seq 1 $count); do
-  if [ "$i" = 2 ]; then src=$work/green.jpg; else src=$work/noise.jpg; fi
-  cp "$src" "$(printf '%s/Slike/slika%03d.jpg' "$disc" "$i")"
-done
-bytes=$(du -cb "$disc/Slike" | tail -n1 | cut -f1)
-echo "== the disc: $count pictures, $((bytes / 1024 / 1024)) MB"
 
 # ---- the drive ------------------------------------------------------------------------------
 
@@ -92,18 +76,10 @@ echo "== the main window was up after $up_ms ms; the drive had served $files fil
 
 # The splash on top; its hot zone puts it away.
 e2e_splash_then_main "$work"
-mx=$E2E_MX my=$E2E_MY
 
 # The group open, then the first item, whose picture the drive holds up: the window stays
-# responsive and shows no picture for it.
-xdotool key --delay 200 Right Down
-sleep 0.5
-expect_screen "$work/held.png" "no picture for the item whose file is held up" \
-  "$((mx + 456)) $((my + 154)) r<60&&g<60&&b<60"
-# The next item: its picture arrives while the other one is still held up.
-xdotool key Down
-expect_screen "$work/green.png" "the selected item's picture" \
-  "$((mx + 456)) $((my + 154)) g>150&&r<80&&b<80" "$((mx + 340)) $((my + 70)) g>150&&r<80&&b<80"
+# responsive and shows no picture for it; the next item's picture arrives meanwhile.
+e2e_held_then_next_picture "$work"
 
 # The window moves by its title bar while the read is still held up.
 e2e_drag_title_bar "$main"

@@ -41,22 +41,8 @@ trap "finish; echo 'kept for a look: $work' >&2" EXIT
 
 count=40
 disc=$work/disc
-mkdir -p "$disc/Menu" "$disc/Slike"
+e2e_make_picture_disc "$disc" "$count" "$work"
 cp "$build/dravixcd.exe" "$disc/Menu/"
-convert -size 1200x900 xc:'#3050d0' +noise Random -quality 85 "$work/noise.jpg"
-convert -size 1200x900 xc:'#00c000' -quality 85 "$work/green.jpg"
-{
-  printf '[Grupa]\r\nSlike=\r\n[Slike]\r\n'
-  for i in $(seq 1 $count); do printf 'Stavka %03d=\r\n' "$i"; done
-  for i in $(seq 1 $count); do
-    printf '[Stavka %03d]\r\nNaslov=Slika %d\r\nPicPath=\\Slike\\slika%03d.jpg\r\n' "$i" "$i" "$i"
-  done
-} >"$disc/Menu/CDIndex.inf"
-for i in $(seq 1 $count); do
-  if [ "$i" = 2 ]; then src=$work/green.jpg; else src=$work/noise.jpg; fi
-  cp "$src" "$(printf '%s/Slike/slika%03d.jpg' "$disc" "$i")"
-done
-echo "== the disc: $count pictures, $(($(du -cb "$disc/Slike" | tail -n1 | cut -f1) / 1024 / 1024)) MB"
 
 slowfs_mount "$slowfs" "$disc" --open-delay-ms 80 --seek-delay-ms 80 \
   --bytes-per-second $((6 * 1024 * 1024))
@@ -79,17 +65,10 @@ echo "== the main window was up; the drive had served $files files"
   e2e_fail "the drive had served $files files when the window came up: the pictures were read first"
 
 e2e_splash_then_main "$work"
-mx=$E2E_MX my=$E2E_MY
 
 # The first item, whose picture the drive holds up: no picture for it. Then the next one: its
 # picture arrives while the first is still held up.
-xdotool key --delay 200 Right Down
-sleep 0.5
-expect_screen "$work/held.png" "no picture for the item whose file is held up" \
-  "$((mx + 456)) $((my + 154)) r<60&&g<60&&b<60"
-xdotool key Down
-expect_screen "$work/green.png" "the selected item's picture" \
-  "$((mx + 456)) $((my + 154)) g>150&&r<80&&b<80"
+e2e_held_then_next_picture "$work"
 
 e2e_drag_title_bar "$main"
 
