@@ -21,9 +21,6 @@ wine_run=$here/../../scripts/windows/wine-run
 source "$here/../support/slowfs/mount.sh"
 
 work=$(mktemp -d)
-# The held file opens at once and its reads wait ("stall-reads", a bad sector): under Wine a
-# file is opened by the wineserver, which serves every Wine program, so an open held up would
-# freeze the whole of Wine, not the menu's reading thread as it would on Windows.
 # The programs go first, then the drive lets the held file go (Wine's thread in that read can
 # end only then) and is unmounted.
 finish() {
@@ -48,6 +45,9 @@ slowfs_mount "$slowfs" "$disc" --open-delay-ms 80 --seek-delay-ms 80 \
   --bytes-per-second $((6 * 1024 * 1024))
 # shellcheck disable=SC2064  # slowfs_mount put its own trap in place of ours
 trap "finish; echo 'kept for a look: $work' >&2" EXIT
+# The held file opens at once and only its reads wait ("stall-reads", a bad sector): under Wine
+# a file is opened by the wineserver, which serves every Wine program, so an open held up would
+# freeze the whole of Wine, not only the menu's reading thread as it would on Windows.
 slowfs_command "stall-reads Slike/slika001.jpg 120"
 wineserver -k 2>/dev/null || true
 e2e_start_x openbox
