@@ -191,7 +191,13 @@ e2e_drag_title_bar() {
   read -r nx ny < <(e2e_window_pos "$main")
   [ "$nx $ny" = "$x $y" ] || e2e_fail "the window followed the pointer before the release"
   xdotool mouseup 1
-  sleep 0.5
+  # Run from a slow drive, code the menu has not run yet comes from the drive first.
+  for _ in $(seq 1 50); do
+    sleep 0.1
+    read -r E2E_MX E2E_MY < <(e2e_window_pos "$main")
+    [ "$E2E_MX $E2E_MY" != "$x $y" ] && break
+  done
+  sleep 0.2
   read -r E2E_MX E2E_MY < <(e2e_window_pos "$main")
   [ "$((E2E_MX - x)) $((E2E_MY - y))" = "100 50" ] ||
     e2e_fail "dragging the title bar by 100,50 moved the window from $x,$y to $E2E_MX,$E2E_MY"
