@@ -257,6 +257,23 @@ e2e_make_picture_disc() {
   echo "== the disc: $count pictures, $(($(du -cb "$disc/Slike" | tail -n1 | cut -f1) / 1024 / 1024)) MB"
 }
 
+# The main window of a menu started at START (date +%s%N) from the slow drive (slowfs, mounted
+# through tests/support/slowfs/mount.sh) on a picture disc of COUNT pictures: says how long it
+# took and what the drive had served by then, and fails when a quarter of the pictures had been
+# read before it came up. Prints the window's id.
+#   main=$(e2e_wait_window_before_pictures START COUNT)
+e2e_wait_window_before_pictures() {
+  local start=$1 count=$2 main up_ms files
+  main=$(e2e_wait_window "DravixCD")
+  up_ms=$((($(date +%s%N) - start) / 1000000))
+  files=$(slowfs_stat files)
+  echo "== the main window was up after $up_ms ms; the drive had served $files files," \
+    "$(($(slowfs_stat bytes) / 1024)) kB, with $(slowfs_stat seeks) seeks" >&2
+  [ "$files" -lt $((count / 4)) ] ||
+    e2e_fail "the drive had served $files files when the window came up: the pictures were read first"
+  echo "$main"
+}
+
 # On a picture disc of e2e_make_picture_disc whose first picture the drive holds up: opens the
 # group, selects the first item (no picture shown for it, and the window still answers), then
 # the second, whose green picture arrives while the first is still held up. The main window is

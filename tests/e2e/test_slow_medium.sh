@@ -62,14 +62,7 @@ E2E_PIDS+=("$pid")
 
 # The main window is up, with only what it needs read: the drive has served the program, the
 # catalogue and at most the odd picture, nowhere near the disc's pictures.
-main=$(e2e_wait_window "DravixCD")
-up_ms=$((($(date +%s%N) - start) / 1000000))
-files=$(slowfs_stat files)
-read_bytes=$(slowfs_stat bytes)
-seeks=$(slowfs_stat seeks)
-echo "== the main window was up after $up_ms ms; the drive had served $files files, $((read_bytes / 1024)) kB, with $seeks seeks"
-[ "$files" -lt $((count / 4)) ] ||
-  e2e_fail "the drive had served $files files when the window came up: the pictures were read first"
+main=$(e2e_wait_window_before_pictures "$start" "$count")
 # The seeks are only told: about 8, the loader's and one for the program read through at start
 # (18 when each stretch of it came from the drive as it first ran), but a reading helper started
 # just before the window is seen re-reads the program and adds its own. The read-through itself

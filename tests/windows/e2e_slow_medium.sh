@@ -59,13 +59,7 @@ pid=$!
 E2E_PIDS+=("$pid")
 
 # Up with the program and the catalogue read, nowhere near the disc's pictures.
-main=$(e2e_wait_window "DravixCD")
-up_ms=$((($(date +%s%N) - start) / 1000000))
-files=$(slowfs_stat files)
-echo "== the main window was up after $up_ms ms; the drive had served $files files," \
-  "$(($(slowfs_stat bytes) / 1024)) kB, with $(slowfs_stat seeks) seeks"
-[ "$files" -lt $((count / 4)) ] ||
-  e2e_fail "the drive had served $files files when the window came up: the pictures were read first"
+main=$(e2e_wait_window_before_pictures "$start" "$count")
 
 e2e_splash_then_main "$work"
 
