@@ -27,3 +27,37 @@ set(FEATURE_tabletevent OFF CACHE BOOL "")
 # 6.4's windows platform plugin does not compile without OpenGL; "desktop" loads
 # opengl32.dll, which every Windows has, only when something asks for OpenGL.
 set(INPUT_opengl desktop CACHE STRING "")
+# The exe is read from a CD at every start, so Qt is built for size: -Os costs nothing the
+# start-up and selection benchmarks can see (bench/RESULTS.md), and halves what comes off the disc.
+set(FEATURE_optimize_size ON CACHE BOOL "")
+# Widgets and dialogs the menu and the author's tool never create. Most would be dropped by the
+# linker anyway; these are the ones a style, an event filter or a virtual table keeps alive.
+# Not in the list although unused: the check box, radio button, group box, combo box, spin box,
+# slider, stacked widget, form layout, main window, tool bar, menu bar, message box, button box
+# and input dialog, because the Windows Vista style and Qt's own compatibility code include
+# their headers unconditionally and do not build without them.
+foreach(f
+    calendarwidget datetimeedit dial progressbar lcdnumber keysequenceedit
+    dockwidget statusbar statustip sizegrip splitter mdiarea tabbar tabwidget fontcombobox
+    completer fscompleter datawidgetmapper commandlinkbutton splashscreen
+    textbrowser syntaxhighlighter undoview graphicsview graphicseffect effects scroller
+    columnview tableview tablewidget listwidget
+    errormessage colordialog filedialog fontdialog progressdialog wizard)
+  set(FEATURE_${f} OFF CACHE BOOL "")
+endforeach()
+# Text import and export, printing to PDF, movies, the tray, session management, undo: nothing
+# on a disc menu reads or writes documents. PPM and XBM: no disc picture comes in those formats.
+foreach(f textmarkdownreader textmarkdownwriter textodfwriter pdf movie systemtrayicon
+    sessionmanager whatsthis undocommand undostack undogroup picture imageformat_ppm imageformat_xbm)
+  set(FEATURE_${f} OFF CACHE BOOL "")
+endforeach()
+# No touch gestures (the menu is used with a mouse and keys), no shared memory between processes.
+foreach(f gestures sharedmemory systemsemaphore)
+  set(FEATURE_${f} OFF CACHE BOOL "")
+endforeach()
+# Kept on purpose: item views, tree view, list view and line edit (the tree and the search page),
+# push button, tool tips, the scroll bars, QDialog (About), accessibility (screen readers),
+# high-DPI scaling, the Windows and Fusion styles (the tree's look; the author's tool offscreen),
+# menus (a line edit's context menu), regular expressions, processes, settings and temporary files
+# (the tests use them), JSON (the author's tool), and the JPEG, GIF and ICO image plugins: the
+# menu links only GIF (cmake/Windows.cmake), the benchmark's bare window shows its JPEG through Qt.
