@@ -6,8 +6,16 @@ foreach(program dravixcd dravixcd-check)
   # Static runtimes: no libstdc++, libgcc or winpthread DLL beside the exe.
   target_link_options(${program} PRIVATE -static -static-libgcc -static-libstdc++)
   # The exe is read from a CD at every start: drop every function nobody calls, and the symbols.
-  target_link_options(${program} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--gc-sections -s>)
+  # The link map says what was kept and why (bench/RESULTS.md, the size table).
+  target_link_options(${program} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--gc-sections -s>
+    -Wl,-Map=${CMAKE_BINARY_DIR}/${program}.map)
 endforeach()
+
+# Copied into memory when started from a disc or the network: Windows reads it once, in order,
+# and the disc can be taken out while the menu is open (scripts/windows/pe-swaprun says more).
+add_custom_command(TARGET dravixcd POST_BUILD
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/windows/pe-swaprun $<TARGET_FILE:dravixcd>
+  VERBATIM)
 
 # Icon, version information and manifest, one resource script for both programs.
 set(DRAVIX_ICON ${CMAKE_SOURCE_DIR}/resources/images/dravixcd.ico)
