@@ -17,8 +17,10 @@ void endProcessNow(int status) {
     ExitProcess(UINT(status));
 }
 
-// The Windows program holds all of Qt (about 21 MB) of which start-up touches a small part:
-// reading all of it from a CD would cost more than the seeks it saves.
+// Windows does this itself: dravixcd.exe is marked to run from swap (scripts/windows/pe-swaprun),
+// so when it is started from a disc or the network the loader copies the whole file into memory
+// in one sequential pass before it runs, as the Linux menu's read-through does, and the disc can
+// be taken out while the menu is open.
 void readOwnProgramAhead() {}
 
 }  // namespace dravix::platform
