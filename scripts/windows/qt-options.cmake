@@ -33,15 +33,15 @@ set(FEATURE_optimize_size ON CACHE BOOL "")
 # Widgets and dialogs the menu and the author's tool never create. Most would be dropped by the
 # linker anyway; these are the ones a style, an event filter or a virtual table keeps alive.
 # Not in the list although unused: the check box, radio button, group box, combo box, spin box,
-# slider, stacked widget, form layout, main window, tool bar, menu bar, message box, button box
-# and input dialog, because the Windows Vista style and Qt's own compatibility code include
-# their headers unconditionally and do not build without them.
+# slider, stacked widget, form layout, main window, tool bar, menu bar, message box, button box,
+# input dialog, tab bar, tab widget and table view, because the Windows Vista style (the menu's
+# look) and Qt's own compatibility code use them unconditionally and do not build without them.
 foreach(f
     calendarwidget datetimeedit dial progressbar lcdnumber keysequenceedit
-    dockwidget statusbar statustip sizegrip splitter mdiarea tabbar tabwidget fontcombobox
+    dockwidget statusbar statustip sizegrip splitter mdiarea fontcombobox
     completer fscompleter datawidgetmapper commandlinkbutton splashscreen
     textbrowser syntaxhighlighter undoview graphicsview graphicseffect effects scroller
-    columnview tableview tablewidget listwidget
+    columnview tablewidget listwidget
     errormessage colordialog filedialog fontdialog progressdialog wizard)
   set(FEATURE_${f} OFF CACHE BOOL "")
 endforeach()
