@@ -11,12 +11,6 @@ foreach(program dravixcd dravixcd-check)
     -Wl,-Map=${CMAKE_BINARY_DIR}/${program}.map)
 endforeach()
 
-# Copied into memory when started from a disc or the network: Windows reads it once, in order,
-# and the disc can be taken out while the menu is open (scripts/windows/pe-swaprun says more).
-add_custom_command(TARGET dravixcd POST_BUILD
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/windows/pe-swaprun $<TARGET_FILE:dravixcd>
-  VERBATIM)
-
 # Icon, version information and manifest, one resource script for both programs.
 set(DRAVIX_ICON ${CMAKE_SOURCE_DIR}/resources/images/dravixcd.ico)
 set(DRAVIX_MANIFEST ${CMAKE_SOURCE_DIR}/app/windows/dravixcd.manifest)
