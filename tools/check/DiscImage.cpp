@@ -252,8 +252,9 @@ bool DiscPlan::checkUsage(QTextStream& err) {
     }
     if (!o_.folder.isEmpty()) {
         const QFileInfo f(o_.folder);
+        const QString existing = QFileInfo(f.absoluteFilePath()).canonicalFilePath();
         if (inside(f.absoluteFilePath()) ||
-            root_.startsWith(QFileInfo(f.absoluteFilePath()).canonicalFilePath() + QLatin1Char('/'))) {
+            (!existing.isEmpty() && root_.startsWith(existing + QLatin1Char('/')))) {
             err << "dravixcd-check: --folder: " << QDir::toNativeSeparators(f.absoluteFilePath())
                 << " and the disc folder lie one inside the other; write it elsewhere\n";
             return false;
@@ -429,10 +430,16 @@ int DiscPlan::find(const QString& rel) const {
     return byFolded_.value(rel.toCaseFolded(), -1);
 }
 
-qint64 DiscPlan::fixedTime() const {
+// The reproducible-builds convention: when set, the one time for everything on the disc.
+std::optional<qint64> sourceDateEpoch() {
     bool ok = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
     if (ok && epoch >= 0) return epoch;
+    return std::nullopt;
+}
+
+qint64 DiscPlan::fixedTime() const {
+    if (const auto epoch = sourceDateEpoch()) return *epoch;
     qint64 newest = 0;
     for (const DiscEntry& e : entries_) newest = std::max(newest, e.mtime);
     return newest;
@@ -860,6 +867,8 @@ int DiscPlan::run(QTextStream& out, QTextStream& err) {
     addAutorun(done);
     std::sort(entries_.begin(), entries_.end(),
               [](const DiscEntry& a, const DiscEntry& b) { return a.path < b.path; });
+    if (const auto epoch = sourceDateEpoch())
+        for (DiscEntry& e : entries_) e.mtime = *epoch;
     if (!scanStopped_) listUnnamed();
 
     const QString label = o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label;
