@@ -785,10 +785,12 @@ bool DiscPlan::writeFolder(QString* why) {
             *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
             return false;
         }
-        out.close();
-        out.setPermissions(e.mode & 0100 ? QFileDevice::Permissions(0x7755) : QFileDevice::Permissions(0x6644));
+        // Set while open: that is how Qt sets it.
         out.setFileTime(QDateTime::fromSecsSinceEpoch(e.mtime, Qt::UTC),
                         QFileDevice::FileModificationTime);
+        out.close();
+        out.setPermissions(e.mode & 0100 ? QFileDevice::Permissions(0x7755)
+                                         : QFileDevice::Permissions(0x6644));
     }
     return true;
 }
