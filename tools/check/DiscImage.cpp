@@ -141,12 +141,16 @@ class ProgressLine {
         const double seconds = std::max<qint64>(1, now - stageStart_) / 1000.0;
         const double rate = done / seconds;
         const qint64 left = rate > 0 ? qint64((total - done) / rate) : 0;
-        const QString line =
-            QStringLiteral("%1: %2 of %3, %4/s, %5:%6 left")
-                .arg(stage == 0 ? QStringLiteral("reading the files") : QStringLiteral("writing the image"),
-                     megabytes(done), megabytes(total), megabytes(qint64(rate)))
-                .arg(left / 60)
-                .arg(left % 60, 2, 10, QLatin1Char('0'));
+        QString line = QStringLiteral("%1: %2 of %3")
+                           .arg(stage == 0 ? QStringLiteral("reading the files")
+                                           : QStringLiteral("writing the image"),
+                                megabytes(done), megabytes(total));
+        // A rate from the first moments says little.
+        if (now - stageStart_ >= 250 || done >= total)
+            line += QStringLiteral(", %1/s, %2:%3 left")
+                        .arg(megabytes(qint64(rate)))
+                        .arg(left / 60)
+                        .arg(left % 60, 2, 10, QLatin1Char('0'));
         std::fprintf(stderr, "\r%-72s", qPrintable(line));
         std::fflush(stderr);
         drawn_ = true;
