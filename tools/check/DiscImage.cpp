@@ -417,8 +417,12 @@ void DiscPlan::scan() {
             return;
         }
         QDir dir(native(rel));
-        const QFileInfoList list = dir.entryInfoList(
+        QFileInfoList list = dir.entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        // In one order wherever the folder lies, so that the messages are the same too.
+        std::sort(list.begin(), list.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return a.fileName() < b.fileName();
+        });
         std::vector<QString> below;
         for (const QFileInfo& fi : list) {
             const QString r = rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName();
@@ -958,7 +962,8 @@ VolumeLabel volumeLabel(const QString& wanted) {
     }
     label = label.left(32);
     if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size()) label = QStringLiteral("DRAVIXCD");
-    return {label, label != wanted};
+    // Capitals alone are no change worth a word: ISO 9660 has no others.
+    return {label, label != wanted.toUpper()};
 }
 
 int makeDisc(const DiscOptions& options, QTextStream& out, QTextStream& err) {

@@ -64,9 +64,7 @@ TEST_F(DiscImage, CleanDiscGivesImageAndSaysWhatItAdded) {
     EXPECT_TRUE(lines.contains("adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and "
                                "the label \"Upute\""))
         << r.out.toStdString();
-    EXPECT_TRUE(lines.contains("volume label \"UPUTE\": \"Upute\" in the letters ISO 9660 allows "
-                               "(A to Z, 0 to 9 and _, 32 at most)"))
-        << r.out.toStdString();
+    EXPECT_TRUE(lines.contains("volume label \"UPUTE\"")) << r.out.toStdString();
     const qint64 size = QFileInfo(image_).size();
     EXPECT_EQ(lines.last(), QStringLiteral("wrote %1: %2 bytes, ISO 9660 with Joliet and Rock "
                                            "Ridge, for a CD (700 MB)")
@@ -242,6 +240,7 @@ TEST_F(DiscImage, VolumeLabelWithinIsoRules) {
         QString given, label;
     } cases[] = {
         {"PRIMJER_1", "PRIMJER_1"},
+        {"Primjer", "PRIMJER"},
         {"DravixCD primjer", "DRAVIXCD_PRIMJER"},
         {"Čitanka i žutokljunac Đuro", "CITANKA_I_ZUTOKLJUNAC_DURO"},
         {"Enciklopedija prirode i društva, drugo izdanje", "ENCIKLOPEDIJA_PRIRODE_I_DRUSTVA_"},
@@ -252,7 +251,7 @@ TEST_F(DiscImage, VolumeLabelWithinIsoRules) {
         QFile::remove(image_);
         const test::ToolRun r = make({"--image", image_, "--label", c.given});
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-        const QString said = c.given == c.label
+        const QString said = c.given.toUpper() == c.label
                                  ? QStringLiteral("volume label \"%1\"\n").arg(c.label)
                                  : QStringLiteral("volume label \"%1\": \"%2\" in the letters").arg(c.label, c.given);
         EXPECT_TRUE(r.out.contains(said)) << r.out.toStdString();
