@@ -133,6 +133,31 @@ if compgen -G "$work/big.iso*" >/dev/null; then e2e_fail "left behind: $(ls "$wo
 [ -z "$(ls -A "$TMPDIR")" ] || e2e_fail "the writer's temporary files were left: $(ls -A "$TMPDIR")"
 grep -q "interrupted: no image written" "$work/big.txt" || e2e_fail "not said: $(cat "$work/big.txt")"
 
+# ---- a file that cannot be read -----------------------------------------------------------------
+
+# Root reads every file whatever its mode: the tool runs as "nobody" then.
+mkdir -p "$work/locked/Menu"
+printf '[Grupa]\r\n' >"$work/locked/Menu/CDIndex.inf"
+printf 'secret' >"$work/locked/Tajno.txt"
+chmod 000 "$work/locked/Tajno.txt"
+chmod 755 "$work" "$work/locked" "$work/locked/Menu"
+chmod 644 "$work/dravixcd.exe"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chmod 777 "$work"
+fi
+status=0
+(cd / && "${as_user[@]}" env HOME=/nonexistent TMPDIR=/tmp "$build/dravixcd-check" \
+  --image "$work/locked.iso" --windows-program "$work/dravixcd.exe" "$work/locked/Menu") \
+  >"$work/locked.txt" 2>&1 || status=$?
+[ "$status" = 1 ] || e2e_fail "an unreadable file: status $status: $(cat "$work/locked.txt")"
+grep -q "Tajno.txt: error: cannot be read (" "$work/locked.txt" ||
+  e2e_fail "the unreadable file is not named: $(cat "$work/locked.txt")"
+grep -q "^no image written: 1 error" "$work/locked.txt" || e2e_fail "$(cat "$work/locked.txt")"
+[ ! -e "$work/locked.iso" ] || e2e_fail "an image was written without the unreadable file"
+
 trap e2e_cleanup EXIT
+chmod -R u+rw "$work"
 rm -rf "$work"
 echo "== passed"
