@@ -29,6 +29,7 @@ namespace {
 
 constexpr qint64 kFourGiB = qint64(1) << 32;
 constexpr int kJolietNameLength = 64;
+constexpr int kJolietPathBytes = 240;
 // Each costs a few hundred bytes here and in the writer; a disc of more is not a menu's disc.
 constexpr qint64 kMaxEntries = 1'000'000;
 // The path tables number folders with 16 bits.
@@ -313,6 +314,12 @@ void DiscPlan::checkName(const QString& rel, const QString& name, const QString&
                              "naming it would no longer find it; shorten it")
                   .arg(name.size())
                   .arg(kJolietNameLength));
+    // What libarchive's Joliet writer refuses, and only when the whole image is nearly done.
+    if (const qsizetype bytes = rel.toUtf8().size(); bytes > kJolietPathBytes)
+        error(nativePath, QStringLiteral("its path on the disc is %1 bytes long (UTF-8), and "
+                                         "Joliet allows %2; use shorter names or fewer folders")
+                              .arg(bytes)
+                              .arg(kJolietPathBytes));
     // Windows sees one of two names that differ only in letter case.
     const QString folded = rel.toCaseFolded();
     if (auto other = byFolded_.constFind(folded); other != byFolded_.cend())

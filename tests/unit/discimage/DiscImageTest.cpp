@@ -109,6 +109,10 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
          [](DiscImage& t) { t.write(QString(65, 'd') + ".txt", "x"); },
          {},
          "the name has 69 characters, and Joliet (the names Windows reads) keeps 64"},
+        {"a path longer than Joliet keeps",
+         [](DiscImage& t) { t.write(QString(5, 'a') + QString("/" + QString(60, 'b')).repeated(4) + ".txt", "x"); },
+         {},
+         "its path on the disc is 253 bytes long (UTF-8), and Joliet allows 240"},
         {"larger than the medium",
          [](DiscImage& t) {
              QFile big(t.root_ + "/Video.bin");
