@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <deque>

@@ -71,6 +71,9 @@ TEST_F(DiscImage, CleanDiscGivesImageAndSaysWhatItAdded) {
                                 .arg(QDir::toNativeSeparators(image_))
                                 .arg(size));
     EXPECT_EQ(size % 2048, 0);
+#ifndef _WIN32
+    EXPECT_TRUE(QFileInfo(image_).permissions() & QFileDevice::ReadOther) << "private to its maker";
+#endif
     const QByteArray iso = bytes(image_);
     EXPECT_EQ(iso.mid(16 * 2048 + 1, 5), "CD001");
     EXPECT_EQ(iso.mid(16 * 2048 + 40, 5), "UPUTE");  // the volume identifier
@@ -167,8 +170,11 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
          "cijev: error: not a file but a pipe, a socket or a device"},
 #endif
     };
+    // The Windows build's tool finds the menu beside itself.
+    const bool menuBesideTool = QFileInfo::exists(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd.exe"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (menuBesideTool && c.args.contains("--no-menu")) continue;
         ASSERT_TRUE(QDir(work_.path()).removeRecursively() && QDir().mkpath(work_.path()));
         SetUp();
         c.make(*this);
