@@ -323,6 +323,58 @@ TEST_F(DiscImage, FolderForStick) {
               QFileInfo(root_ + "/Upute.txt").lastModified().toSecsSinceEpoch());
 }
 
+// Every path in the image's Joliet tree (what Windows reads), "/"-separated.
+QStringList jolietPaths(const QByteArray& iso) {
+    const auto u8 = [&](qint64 at) { return quint8(iso.at(at)); };
+    const auto le32 = [&](qint64 at) {
+        return quint32(u8(at)) | quint32(u8(at + 1)) << 8 | quint32(u8(at + 2)) << 16 |
+               quint32(u8(at + 3)) << 24;
+    };
+    QStringList paths;
+    for (qint64 vd = 16 * 2048; vd + 2048 <= iso.size() && u8(vd) != 255; vd += 2048) {
+        if (u8(vd) != 2 || iso.mid(vd + 88, 3) != "%/E") continue;  // Joliet, UCS-2 level 3
+        std::vector<std::pair<QString, qint64>> todo{{QString(), vd + 156}};
+        while (!todo.empty()) {
+            const auto [prefix, record] = todo.back();
+            todo.pop_back();
+            const qint64 start = qint64(le32(record + 2)) * 2048, size = le32(record + 10);
+            for (qint64 o = start; o < start + size && o < iso.size();) {
+                const int len = u8(o);
+                if (len == 0) {
+                    o = (o / 2048 + 1) * 2048;
+                    continue;
+                }
+                const int nameLength = u8(o + 32);
+                if (nameLength > 1) {
+                    QString name;
+                    for (int i = 0; i + 1 < nameLength; i += 2)
+                        name += QChar(char16_t(u8(o + 33 + i) << 8 | u8(o + 34 + i)));
+                    const QString path = prefix.isEmpty() ? name : prefix + "/" + name;
+                    paths << path;
+                    if (u8(o + 25) & 2) todo.emplace_back(path, o);
+                }
+                o += len;
+            }
+        }
+    }
+    paths.sort();
+    return paths;
+}
+
+TEST_F(DiscImage, JolietNamesAreTheFolderNames) {
+    const QString longName = QString(60, QChar(0x0161)) + ".txt";  // "š" 60 times: 64 in all
+    write("Dokumenti/Tablica množenja.txt", "1");
+    write("Dokumenti/" + longName, "2");
+    write("Igre/Šah i dama/Pravila.html", "3");
+    const test::ToolRun r = make({"--image", image_});
+    ASSERT_TRUE(QFileInfo::exists(image_)) << r.out.toStdString();
+    QStringList expected{"Dokumenti", "Dokumenti/Tablica množenja.txt", "Dokumenti/" + longName,
+                         "Igre", "Igre/Šah i dama", "Igre/Šah i dama/Pravila.html", "Menu",
+                         "Menu/CDIndex.inf", "Menu/dravixcd.exe", "Upute.txt", "autorun.inf"};
+    expected.sort();
+    EXPECT_EQ(jolietPaths(bytes(image_)), expected);
+}
+
 // The image as a person's system reads it: mounted (fuseiso: no kernel ISO 9660 driver is
 // needed), every file there in its letter case and with its bytes, autorun.inf as Windows
 // reads it, and the modes Linux needs to start the menu.
