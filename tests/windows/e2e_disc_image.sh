@@ -31,6 +31,9 @@ cp "$build/tests/windows/launch-recorder.exe" "$disc/Programi/Pregled/pregled.ex
 sed -i 's/pregled\.sh/pregled.exe/g' "$disc/Menu/CDIndex.inf"
 mv "$disc/Dokumenti/Moji dokumenti/Popis igara.txt" "$disc/Dokumenti/Moji dokumenti/POPIS IGARA.TXT"
 
+# Wine's desktop process keeps the display it was started on: one server for the whole test.
+wineserver -k 2>/dev/null || true
+e2e_start_x
 status=0
 "$wine_run" "$build/dravixcd-check.exe" --image "$(windows "$work/disc.iso")" \
   --label "DravixCD primjer" "$(windows "$disc/Menu")" >"$work/tool.txt" 2>&1 || status=$?
@@ -46,8 +49,6 @@ fuseiso "$work/disc.iso" "$mnt" || e2e_fail "fuseiso cannot mount the image"
 cmp "$mnt/Menu/dravixcd.exe" "$build/dravixcd.exe" || e2e_fail "the menu on the image is not the build's"
 grep -q '^open=Menu\\dravixcd.exe' "$mnt/autorun.inf" || e2e_fail "autorun.inf: $(cat "$mnt/autorun.inf")"
 
-e2e_start_x
-wineserver -k 2>/dev/null || true
 mkdir "$work/out"
 (cd / && DRAVIX_LAUNCH_LOG=$(windows "$work/out/launch.log") \
   exec "$wine_run" "$mnt/Menu/dravixcd.exe" >"$work/stdout" 2>"$work/stderr") &
