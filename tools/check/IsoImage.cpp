@@ -41,7 +41,8 @@ la_ssize_t writeBlock(struct archive* a, void* data, const void* buffer, size_t 
 
 QString archiveError(struct archive* a) {
     const char* s = archive_error_string(a);
-    return s ? QString::fromLocal8Bit(s) : QStringLiteral("the ISO 9660 writer failed");
+    return s && *s ? QString::fromLocal8Bit(s)
+                   : QStringLiteral("the ISO 9660 writer failed (a name it cannot convert?)");
 }
 
 // ISO 9660 9.1.5: years since 1900, month, day, hour, minute, second, offset from GMT (15 min).
@@ -238,7 +239,8 @@ IsoResult writeIso(QFile& out, const std::vector<DiscEntry>& entries, const IsoS
     IsoResult result;
     // Names go to the writer as wide text: it makes the Joliet names from them, and the Rock
     // Ridge ones through the C library's character set, which must then be UTF-8.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Windows' C library knows no UTF-8 locale: there the system's code page serves.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
     struct archive* a = archive_write_new();
     const auto fail = [&](const QString& why) {
         result.error = why;

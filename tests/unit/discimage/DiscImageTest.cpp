@@ -101,13 +101,6 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
          },
          {},
          "error: [I] CMDPath: \"\\..\\Vani.txt\""},
-        {"two names differ only in letter case",
-         [](DiscImage& t) {
-             t.write("Slike/a.jpg", "1");
-             t.write("Slike/A.JPG", "2");
-         },
-         {},
-         "in one folder differ only in letter case: Windows sees only one of them"},
         {"a name longer than Joliet keeps",
          [](DiscImage& t) { t.write(QString(65, 'd') + ".txt", "x"); },
          {},
@@ -142,6 +135,13 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
          {},
          "AUTORUN.INF:2: error: [autorun] open: \"Menu\\Start.exe\" is not on the disc"},
 #ifndef _WIN32  // names and files Windows itself does not make
+        {"two names differ only in letter case",
+         [](DiscImage& t) {
+             t.write("Slike/a.jpg", "1");
+             t.write("Slike/A.JPG", "2");
+         },
+         {},
+         "in one folder differ only in letter case: Windows sees only one of them"},
         {"a name Joliet cannot hold",
          [](DiscImage& t) { t.write("Zašto?.txt", "x"); },
          {},
@@ -193,11 +193,10 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
 }
 
 TEST_F(DiscImage, ForceWritesDespiteErrors) {
-    write("a.txt", "1");
-    write("A.txt", "2");
+    write(QString(70, 'd') + ".txt", "1");
     const test::ToolRun r = make({"--image", image_, "--force"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains("differ only in letter case")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("the name has 74 characters")) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo(image_).size() > 0) << r.out.toStdString();
 }
 
