@@ -208,12 +208,12 @@ class DiscPlan {
     }
 
     const DiscOptions& o_;
-    QString root_;      // the disc's root, canonical
-    QString appRel_;    // the application folder, relative to it
+    QString root_;    // the disc's root, canonical
+    QString appRel_;  // the application folder, relative to it
     std::vector<DiscEntry> entries_;
-    QHash<QString, int> byFolded_;  // case-folded relative path -> entry
+    QHash<QString, int> byFolded_;         // case-folded relative path -> entry
     QHash<QString, QString> canonicalOf_;  // relative path -> the file it reads (links followed)
-    QSet<QString> named_;  // relative paths of files something names
+    QSet<QString> named_;                  // relative paths of files something names
     std::vector<Problem> problems_;
     QString menuRel_;  // the Windows menu on the disc, or empty
     QString linuxRel_;
@@ -240,8 +240,8 @@ bool DiscPlan::checkUsage(QTextStream& err) {
     if (!o_.image.isEmpty()) {
         const QFileInfo img(o_.image);
         if (!img.absoluteDir().exists()) {
-            err << "dravixcd-check: --image: the folder " << QDir::toNativeSeparators(img.absolutePath())
-                << " does not exist\n";
+            err << "dravixcd-check: --image: the folder "
+                << QDir::toNativeSeparators(img.absolutePath()) << " does not exist\n";
             return false;
         }
         if (img.isDir()) {
@@ -432,7 +432,8 @@ void DiscPlan::scan() {
         });
         std::vector<QString> below;
         for (const QFileInfo& fi : list) {
-            const QString r = rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName();
+            const QString r =
+                rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName();
             addEntry(fi, r, depth, below);
             if (scanStopped_) return;
         }
@@ -465,8 +466,9 @@ void DiscPlan::addMenus(QStringList& done) {
     if (const int at = find(wanted); at >= 0) {
         menuRel_ = entries_[size_t(at)].path;
         if (!o_.windowsProgram.isEmpty())
-            done << QStringLiteral("keeps %1, which is on the disc already (--windows-program "
-                                   "is not used)")
+            done << QStringLiteral(
+                        "keeps %1, which is on the disc already (--windows-program "
+                        "is not used)")
                         .arg(menuRel_);
     } else {
         QString from = o_.windowsProgram;
@@ -474,8 +476,9 @@ void DiscPlan::addMenus(QStringList& done) {
             from = o_.toolFolder + QLatin1Char('/') + kWindowsMenu;
         if (from.isEmpty()) {
             const QString why =
-                QStringLiteral("no %1 in %2, none given (--windows-program PATH) and none beside "
-                               "this tool: the disc has no menu for Windows")
+                QStringLiteral(
+                    "no %1 in %2, none given (--windows-program PATH) and none beside "
+                    "this tool: the disc has no menu for Windows")
                     .arg(kWindowsMenu, appRel_);
             if (o_.linuxProgram.isEmpty())
                 error(native(appRel_), why);
@@ -490,8 +493,13 @@ void DiscPlan::addMenus(QStringList& done) {
                 const QFileInfo fi(from);
                 menuRel_ = wanted;
                 byFolded_.insert(wanted.toCaseFolded(), int(entries_.size()));
-                entries_.push_back({wanted, false, fi.canonicalFilePath(), {}, fi.size(),
-                                    fi.lastModified().toSecsSinceEpoch(), 0644});
+                entries_.push_back({wanted,
+                                    false,
+                                    fi.canonicalFilePath(),
+                                    {},
+                                    fi.size(),
+                                    fi.lastModified().toSecsSinceEpoch(),
+                                    0644});
                 canonicalOf_.insert(wanted, fi.canonicalFilePath());
                 done << QStringLiteral("adds %1, the menu for Windows, from %2")
                             .arg(wanted, QDir::toNativeSeparators(fi.absoluteFilePath()));
@@ -503,20 +511,29 @@ void DiscPlan::addMenus(QStringList& done) {
         const QString rel = appRel_ + QLatin1Char('/') + fi.fileName();
         QFile f(o_.linuxProgram);
         const QByteArray magic = f.open(QIODevice::ReadOnly) ? f.read(4) : QByteArray();
-        if (magic != "\x7F" "ELF" && !magic.startsWith("#!")) {
+        if (magic !=
+                "\x7F"
+                "ELF" &&
+            !magic.startsWith("#!")) {
             error(o_.linuxProgram, QStringLiteral("not a Linux program: give dravixcd from the "
                                                   "Linux build"));
         } else if (const int at = find(rel); at >= 0) {
             linuxRel_ = entries_[size_t(at)].path;
             entries_[size_t(at)].mode = 0755;
-            done << QStringLiteral("keeps %1, which is on the disc already, and makes it "
-                                   "executable")
+            done << QStringLiteral(
+                        "keeps %1, which is on the disc already, and makes it "
+                        "executable")
                         .arg(linuxRel_);
         } else {
             linuxRel_ = rel;
             byFolded_.insert(rel.toCaseFolded(), int(entries_.size()));
-            entries_.push_back({rel, false, fi.canonicalFilePath(), {}, fi.size(),
-                                fi.lastModified().toSecsSinceEpoch(), 0755});
+            entries_.push_back({rel,
+                                false,
+                                fi.canonicalFilePath(),
+                                {},
+                                fi.size(),
+                                fi.lastModified().toSecsSinceEpoch(),
+                                0755});
             canonicalOf_.insert(rel, fi.canonicalFilePath());
             done << QStringLiteral("adds %1, the menu for Linux, from %2")
                         .arg(rel, QDir::toNativeSeparators(fi.absoluteFilePath()));
@@ -539,8 +556,9 @@ void DiscPlan::addAutorun(QStringList& done) {
             v = ini.readValue(QStringLiteral("autorun"), QString::fromLatin1(key));
             if (!v.text.isEmpty()) {
                 program = v.text.trimmed();
-                program = program.startsWith(QLatin1Char('"')) ? program.mid(1).section(QLatin1Char('"'), 0, 0)
-                                                               : program.section(QLatin1Char(' '), 0, 0);
+                program = program.startsWith(QLatin1Char('"'))
+                              ? program.mid(1).section(QLatin1Char('"'), 0, 0)
+                              : program.section(QLatin1Char(' '), 0, 0);
                 const QString where = onDisc(program);
                 const QString key2 = QStringLiteral("[autorun] %1").arg(QString::fromLatin1(key));
                 const int at = find(where);
@@ -552,14 +570,14 @@ void DiscPlan::addAutorun(QStringList& done) {
                                    menuRel_.isEmpty() ? QStringLiteral("a program on the disc")
                                                       : disc(menuRel_)),
                           v.line);
-                } else if (menuRel_.isEmpty() ||
-                           where.toCaseFolded() != menuRel_.toCaseFolded()) {
-                    warning(file,
-                            QStringLiteral("%1: starts \"%2\", not the menu%3")
-                                .arg(key2, program,
-                                     menuRel_.isEmpty() ? QString()
-                                                        : QStringLiteral(" (%1)").arg(disc(menuRel_))),
-                            v.line);
+                } else if (menuRel_.isEmpty() || where.toCaseFolded() != menuRel_.toCaseFolded()) {
+                    warning(
+                        file,
+                        QStringLiteral("%1: starts \"%2\", not the menu%3")
+                            .arg(key2, program,
+                                 menuRel_.isEmpty() ? QString()
+                                                    : QStringLiteral(" (%1)").arg(disc(menuRel_))),
+                        v.line);
                 }
                 if (at >= 0) named_.insert(entries_[size_t(at)].path);
                 break;
@@ -569,14 +587,16 @@ void DiscPlan::addAutorun(QStringList& done) {
             warning(file, QStringLiteral("[autorun] names no program (open=): AutoPlay offers "
                                          "nothing to start; add open=%1")
                               .arg(menuRel_.isEmpty() ? QStringLiteral("...") : disc(menuRel_)));
-        const IniFile::Value icon = ini.readValue(QStringLiteral("autorun"), QStringLiteral("icon"));
+        const IniFile::Value icon =
+            ini.readValue(QStringLiteral("autorun"), QStringLiteral("icon"));
         const QString iconFile = icon.text.section(QLatin1Char(','), 0, 0).trimmed();
         if (!iconFile.isEmpty()) {
             const int i = find(onDisc(iconFile));
             if (i < 0)
-                warning(file, QStringLiteral("[autorun] icon: \"%1\" is not on the disc: the "
-                                             "disc shows no icon of its own")
-                                  .arg(iconFile),
+                warning(file,
+                        QStringLiteral("[autorun] icon: \"%1\" is not on the disc: the "
+                                       "disc shows no icon of its own")
+                            .arg(iconFile),
                         icon.line);
             else
                 named_.insert(entries_[size_t(i)].path);
@@ -584,7 +604,8 @@ void DiscPlan::addAutorun(QStringList& done) {
         done << QStringLiteral("keeps the disc's own %1").arg(rel);
     } else if (!menuRel_.isEmpty()) {
         const QString menu = disc(menuRel_);
-        QString text = QStringLiteral("[autorun]\r\nopen=%1\r\nicon=%1,0\r\nlabel=%2\r\n").arg(menu, label);
+        QString text =
+            QStringLiteral("[autorun]\r\nopen=%1\r\nicon=%1,0\r\nlabel=%2\r\n").arg(menu, label);
         // Windows reads it in its own code page; a label that code page 1250 cannot hold goes
         // as UTF-16 with its mark, which Windows also reads.
         QByteArray bytes = toWindows1250(text);
@@ -622,8 +643,9 @@ void DiscPlan::addAutorun(QStringList& done) {
             byFolded_.insert(kAutorunSh, int(entries_.size()));
             entries_.push_back({kAutorunSh, false, {}, text, text.size(), when, 0755});
             named_.insert(kAutorunSh);
-            done << QStringLiteral("adds autorun.sh, which starts %1 (GNOME and Xfce offer to "
-                                   "run it when the disc is inserted)")
+            done << QStringLiteral(
+                        "adds autorun.sh, which starts %1 (GNOME and Xfce offer to "
+                        "run it when the disc is inserted)")
                         .arg(linuxRel_);
         }
     }
@@ -635,20 +657,20 @@ void DiscPlan::markNamed(const QString& nativePath) {
         if (it.value() == c) named_.insert(it.key());
 }
 
-void DiscPlan::namePath(const QString& file, int line, const QString& what,
-                        const QString& written, const QString& resolved) {
+void DiscPlan::namePath(const QString& file, int line, const QString& what, const QString& written,
+                        const QString& resolved) {
     if (written.isEmpty()) return;
     const platform::NativeLookup found = platform::lookupNative(resolved);
     const QFileInfo fi(found.path);
-    const QString where = found.exists ? fi.canonicalFilePath()
-                                       : QDir::cleanPath(fi.absoluteFilePath());
+    const QString where =
+        found.exists ? fi.canonicalFilePath() : QDir::cleanPath(fi.absoluteFilePath());
     if (where != root_ && !where.startsWith(root_ + QLatin1Char('/'))) {
-        error(file,
-              QStringLiteral("%1: %2 lies outside the disc folder %3: it would not be on the "
-                             "disc; put it in the disc folder and name it from there")
-                  .arg(what, writtenAndLookedFor(written, resolved),
-                       QDir::toNativeSeparators(root_)),
-              line);
+        error(
+            file,
+            QStringLiteral("%1: %2 lies outside the disc folder %3: it would not be on the "
+                           "disc; put it in the disc folder and name it from there")
+                .arg(what, writtenAndLookedFor(written, resolved), QDir::toNativeSeparators(root_)),
+            line);
         return;
     }
     if (!found.exists) return;  // the catalogue check has said so
@@ -679,8 +701,9 @@ void DiscPlan::checkNamed() {
         for (const char* key : {"CMDPath", "CMDParam"}) {
             const QString k = QString::fromLatin1(key);
             const QString value = k == QLatin1String("CMDPath") ? r.CMDPath : r.CMDParam;
-            namePath(catFile, ini.readValue(e->text, k).line, QStringLiteral("[%1] %2").arg(e->text, k),
-                     value, resolveContentPath(appPath, value));
+            namePath(catFile, ini.readValue(e->text, k).line,
+                     QStringLiteral("[%1] %2").arg(e->text, k), value,
+                     resolveContentPath(appPath, value));
         }
         if (!r.PicPath.isEmpty()) {
             const QString written = r.PicPath.startsWith(contentRoot(appPath))
@@ -695,8 +718,8 @@ void DiscPlan::checkNamed() {
     for (const SkinSection& s : skinSections()) {
         const IniFile::Value v = skin.readValue(s.name, skinKeyName(SkinKey::Pic));
         if (!v.text.isEmpty())
-            namePath(platform::toNative(skinPath), v.line,
-                     QStringLiteral("[%1] .Pic").arg(s.name), v.text, joinPath(appPath, v.text));
+            namePath(platform::toNative(skinPath), v.line, QStringLiteral("[%1] .Pic").arg(s.name),
+                     v.text, joinPath(appPath, v.text));
     }
     if (!menuRel_.isEmpty()) named_.insert(menuRel_);
     // The Linux build of the menu, where the author keeps it beside the catalogue.
@@ -729,8 +752,9 @@ void DiscPlan::listUnnamed() {
     if (files == 0) return;
     QStringList names;
     for (const auto& [name, count] : listed) {
-        names << (name.endsWith(QLatin1Char('/')) ? QStringLiteral("%1 (%2)").arg(name, plural(count.first, "file", "files"))
-                                                  : name);
+        names << (name.endsWith(QLatin1Char('/'))
+                      ? QStringLiteral("%1 (%2)").arg(name, plural(count.first, "file", "files"))
+                      : name);
         if (names.size() == 20 && listed.size() > 21) {
             names << QStringLiteral("and %1 more").arg(listed.size() - 20);
             break;
@@ -770,13 +794,15 @@ bool DiscPlan::writeFolder(QString* why) {
         }
         if (e.source.isEmpty()) {
             if (out.write(e.content) != e.content.size()) {
-                *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
+                *why =
+                    QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
                 return false;
             }
         } else {
             QFile in(e.source);
             if (!in.open(QIODevice::ReadOnly)) {
-                *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(e.source), in.errorString());
+                *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(e.source),
+                                                    in.errorString());
                 return false;
             }
             qint64 left = e.size;
@@ -815,7 +841,8 @@ int DiscPlan::write(QTextStream& out) {
         QString why;
         const bool ok = writeFolder(&why);
         if (!ok) {
-            out << "the folder " << QDir::toNativeSeparators(QFileInfo(o_.folder).absoluteFilePath())
+            out << "the folder "
+                << QDir::toNativeSeparators(QFileInfo(o_.folder).absoluteFilePath())
                 << " is not complete: " << why << "\n";
             return 1;
         }
@@ -838,7 +865,8 @@ int DiscPlan::write(QTextStream& out) {
     qint64 total = 0;
     for (const DiscEntry& e : entries_) total += e.size;
     IsoSettings settings;
-    settings.volumeId = volumeLabel(o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label).label;
+    settings.volumeId =
+        volumeLabel(o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label).label;
     settings.time = fixedTime();
     settings.level3 = level3_;
     IsoResult result;
@@ -849,13 +877,15 @@ int DiscPlan::write(QTextStream& out) {
     }
     const QString name = QDir::toNativeSeparators(target.absoluteFilePath());
     if (!result.ok) {
-        out << (gInterrupted ? QStringLiteral("interrupted") : result.error) << ": no image written\n";
+        out << (gInterrupted ? QStringLiteral("interrupted") : result.error)
+            << ": no image written\n";
         return 1;
     }
     const qint64 capacity = infoOf(medium_).bytes;
     if (capacity > 0 && result.size > capacity && !o_.force) {
-        out << name << ": error: the image is " << plural(result.size, "byte", "bytes") << ", more than "
-            << infoOf(medium_).name << " holds (" << plural(capacity, "byte", "bytes")
+        out << name << ": error: the image is " << plural(result.size, "byte", "bytes")
+            << ", more than " << infoOf(medium_).name << " holds ("
+            << plural(capacity, "byte", "bytes")
             << "): no image written; take a larger medium (--medium)\n";
         return 1;
     }
@@ -912,10 +942,11 @@ int DiscPlan::run(QTextStream& out, QTextStream& err) {
     const qint64 capacity = infoOf(medium_).bytes;
     const qint64 estimate = o_.image.isEmpty() ? bytes : estimateIsoSize(entries_);
     if (capacity > 0 && estimate > capacity)
-        error(root_, QStringLiteral("the disc takes about %1, more than %2 holds (%3): take a "
-                                    "larger medium (--medium dvd, dvd-dl or usb) or leave files out")
-                         .arg(plural(estimate, "byte", "bytes"), QString::fromLatin1(infoOf(medium_).name),
-                              plural(capacity, "byte", "bytes")));
+        error(root_,
+              QStringLiteral("the disc takes about %1, more than %2 holds (%3): take a "
+                             "larger medium (--medium dvd, dvd-dl or usb) or leave files out")
+                  .arg(plural(estimate, "byte", "bytes"), QString::fromLatin1(infoOf(medium_).name),
+                       plural(capacity, "byte", "bytes")));
     if (o_.catalogueErrors > 0)
         error(native(appRel_),
               QStringLiteral("the check above found %1: the menu would not show the disc as "
@@ -964,11 +995,13 @@ VolumeLabel volumeLabel(const QString& wanted) {
         if (c.category() == QChar::Mark_NonSpacing) continue;
         const QChar u = c == QChar(0x0111) || c == QChar(0x0110) ? QLatin1Char('D') : c.toUpper();
         const bool allowed = (u >= QLatin1Char('A') && u <= QLatin1Char('Z')) ||
-                             (u >= QLatin1Char('0') && u <= QLatin1Char('9')) || u == QLatin1Char('_');
+                             (u >= QLatin1Char('0') && u <= QLatin1Char('9')) ||
+                             u == QLatin1Char('_');
         label += allowed ? u : QLatin1Char('_');
     }
     label = label.left(32);
-    if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size()) label = QStringLiteral("DRAVIXCD");
+    if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size())
+        label = QStringLiteral("DRAVIXCD");
     // Capitals alone are no change worth a word: ISO 9660 has no others.
     return {label, label != wanted.toUpper()};
 }

@@ -59,8 +59,9 @@ void recordingTime(unsigned char* p, qint64 t) {
 
 // ISO 9660 8.4.26.1: "YYYYMMDDHHMMSScc" and the offset from GMT.
 void volumeTime(unsigned char* p, qint64 t) {
-    const QByteArray s =
-        QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss00")).toLatin1();
+    const QByteArray s = QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
+                             .toString(QStringLiteral("yyyyMMddHHmmss00"))
+                             .toLatin1();
     std::memcpy(p, s.constData(), std::min<size_t>(16, size_t(s.size())));
     p[16] = 0;
 }
@@ -82,7 +83,8 @@ class TimeSettler {
         std::vector<Tree> trees;
         qint64 sector = 16;
         for (;; ++sector) {
-            if (sector > 64 || (sector + 1) * kSector > total) return fail(why, "no volume descriptor set terminator");
+            if (sector > 64 || (sector + 1) * kSector > total)
+                return fail(why, "no volume descriptor set terminator");
             QByteArray vd = read(sector * kSector, kSector);
             auto* b = reinterpret_cast<unsigned char*>(vd.data());
             if (vd.size() != kSector || std::memcmp(b + 1, "CD001", 5) != 0)
@@ -291,7 +293,8 @@ IsoResult writeIso(QFile& out, const std::vector<DiscEntry>& entries, const IsoS
         } else {
             QFile in(e.source);
             if (!in.open(QIODevice::ReadOnly))
-                return fail(QStringLiteral("%1: cannot be read: %2").arg(e.source, in.errorString()));
+                return fail(
+                    QStringLiteral("%1: cannot be read: %2").arg(e.source, in.errorString()));
             while (left > 0) {
                 const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
                 if (n <= 0) break;
@@ -304,9 +307,9 @@ IsoResult writeIso(QFile& out, const std::vector<DiscEntry>& entries, const IsoS
             // A file that shrank while read would leave the image holding its old length.
             if (left != 0 || !in.atEnd())
                 return fail(QStringLiteral("%1: %2").arg(
-                    e.source, left != 0 ? QStringLiteral("could not be read whole (%1)")
-                                              .arg(in.errorString())
-                                        : QStringLiteral("grew while it was being read")));
+                    e.source,
+                    left != 0 ? QStringLiteral("could not be read whole (%1)").arg(in.errorString())
+                              : QStringLiteral("grew while it was being read")));
         }
     }
     if (archive_write_close(a) != ARCHIVE_OK)

@@ -11,13 +11,13 @@ namespace dravix::check {
 
 // One file or folder of a disc as it goes onto the medium.
 struct DiscEntry {
-    QString path;        // on the disc, "/"-separated, no leading "/": "Menu/CDIndex.inf"
+    QString path;  // on the disc, "/"-separated, no leading "/": "Menu/CDIndex.inf"
     bool folder = false;
     QString source;      // native file to copy; empty for a file made here (`content`)
     QByteArray content;  // a file made here: autorun.inf, autorun.sh
     qint64 size = 0;
-    qint64 mtime = 0;    // seconds since 1970, UTC
-    int mode = 0644;     // what Rock Ridge records
+    qint64 mtime = 0;  // seconds since 1970, UTC
+    int mode = 0644;   // what Rock Ridge records
 };
 
 struct IsoSettings {

@@ -49,27 +49,31 @@ int main(int argc, char** argv) {
         QStringLiteral("Open the real, interactive menu on APPFOLDER (needs a display)."));
     parser.addOptions({json, screenshot, select, preview});
     // Making the disc: after the check, the image or the stick's folder (DiscImage).
-    const QCommandLineOption image(QStringLiteral("image"),
-                                   QStringLiteral("Then write the disc as an ISO 9660 image (Joliet, Rock Ridge)."),
-                                   QStringLiteral("OUT.iso"));
-    const QCommandLineOption folderOut(QStringLiteral("folder"),
-                                       QStringLiteral("Then write the disc into a folder, for a USB stick."),
-                                       QStringLiteral("OUT"));
+    const QCommandLineOption image(
+        QStringLiteral("image"),
+        QStringLiteral("Then write the disc as an ISO 9660 image (Joliet, Rock Ridge)."),
+        QStringLiteral("OUT.iso"));
+    const QCommandLineOption folderOut(
+        QStringLiteral("folder"),
+        QStringLiteral("Then write the disc into a folder, for a USB stick."),
+        QStringLiteral("OUT"));
     const QCommandLineOption windowsProgram(
         QStringLiteral("windows-program"),
         QStringLiteral("The Windows menu to add (default: dravixcd.exe beside this tool)."),
         QStringLiteral("PATH"));
     const QCommandLineOption linuxProgram(
         QStringLiteral("linux-program"),
-        QStringLiteral("Also add this Linux menu, and autorun.sh to start it."), QStringLiteral("PATH"));
+        QStringLiteral("Also add this Linux menu, and autorun.sh to start it."),
+        QStringLiteral("PATH"));
     const QCommandLineOption label(QStringLiteral("label"),
                                    QStringLiteral("The disc's name (default: the disc folder's)."),
                                    QStringLiteral("TEXT"));
     const QCommandLineOption medium(QStringLiteral("medium"),
                                     QStringLiteral("cd (700 MB, the default), dvd, dvd-dl or usb."),
                                     QStringLiteral("MEDIUM"));
-    const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Write the image even when the checks found errors."));
+    const QCommandLineOption force(
+        QStringLiteral("force"),
+        QStringLiteral("Write the image even when the checks found errors."));
     parser.addOptions({image, folderOut, windowsProgram, linuxProgram, label, medium, force});
     parser.addPositionalArgument(
         QStringLiteral("APPFOLDER"),

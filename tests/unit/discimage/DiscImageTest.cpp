@@ -61,8 +61,9 @@ TEST_F(DiscImage, CleanDiscGivesImageAndSaysWhatItAdded) {
     EXPECT_TRUE(lines.contains("adds Menu/dravixcd.exe, the menu for Windows, from " +
                                QDir::toNativeSeparators(exe_)))
         << r.out.toStdString();
-    EXPECT_TRUE(lines.contains("adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and "
-                               "the label \"Upute\""))
+    EXPECT_TRUE(
+        lines.contains("adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and "
+                       "the label \"Upute\""))
         << r.out.toStdString();
     EXPECT_TRUE(lines.contains("volume label \"UPUTE\"")) << r.out.toStdString();
     const qint64 size = QFileInfo(image_).size();
@@ -106,7 +107,9 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
          {},
          "the name has 69 characters, and Joliet (the names Windows reads) keeps 64"},
         {"a path longer than Joliet keeps",
-         [](DiscImage& t) { t.write(QString(5, 'a') + QString("/" + QString(60, 'b')).repeated(4) + ".txt", "x"); },
+         [](DiscImage& t) {
+             t.write(QString(5, 'a') + QString("/" + QString(60, 'b')).repeated(4) + ".txt", "x");
+         },
          {},
          "its path on the disc is 253 bytes long (UTF-8), and Joliet allows 240"},
         {"larger than the medium",
@@ -152,9 +155,12 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
              ASSERT_TRUE(QFile::link(t.work_.path() + "/Vani.txt", t.root_ + "/Veza.txt"));
          },
          {},
-         "Veza.txt: error: a symbolic link to " + QString() + "WORK/Vani.txt, outside the disc folder"},
+         "Veza.txt: error: a symbolic link to " + QString() +
+             "WORK/Vani.txt, outside the disc folder"},
         {"a symbolic link to nothing",
-         [](DiscImage& t) { ASSERT_TRUE(QFile::link(t.root_ + "/Nema.txt", t.root_ + "/Veza.txt")); },
+         [](DiscImage& t) {
+             ASSERT_TRUE(QFile::link(t.root_ + "/Nema.txt", t.root_ + "/Veza.txt"));
+         },
          {},
          "which does not exist"},
         {"a symbolic link to a folder of the disc",
@@ -171,7 +177,8 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
 #endif
     };
     // The Windows build's tool finds the menu beside itself.
-    const bool menuBesideTool = QFileInfo::exists(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd.exe"));
+    const bool menuBesideTool =
+        QFileInfo::exists(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd.exe"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (menuBesideTool && c.args.contains("--no-menu")) continue;
@@ -182,7 +189,8 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
         const bool giveMenu = !args.removeOne("--no-menu");
         const test::ToolRun r = make(QStringList{"--image", image_} + args, giveMenu);
         EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
-        const QString says = QString(c.says).replace("WORK", QFileInfo(work_.path()).canonicalFilePath());
+        const QString says =
+            QString(c.says).replace("WORK", QFileInfo(work_.path()).canonicalFilePath());
         EXPECT_TRUE(r.out.contains(says)) << says.toStdString() << "\n" << r.out.toStdString();
         EXPECT_TRUE(r.out.split('\n', Qt::SkipEmptyParts).last().startsWith("no image written: "))
             << r.out.toStdString();
@@ -212,8 +220,9 @@ TEST_F(DiscImage, WarningsStillWrite) {
                                "all): Stari/ (2 files); name them in the catalogue, or leave "
                                "them out\n"))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("autorun.inf:2: warning: [autorun] open: starts "
-                               "\"Menu\\zaboravljeno.txt\", not the menu (Menu\\dravixcd.exe)"))
+    EXPECT_TRUE(
+        r.out.contains("autorun.inf:2: warning: [autorun] open: starts "
+                       "\"Menu\\zaboravljeno.txt\", not the menu (Menu\\dravixcd.exe)"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("keeps the disc's own autorun.inf")) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(image_)) << r.out.toStdString();
@@ -262,7 +271,8 @@ TEST_F(DiscImage, VolumeLabelWithinIsoRules) {
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
         const QString said = c.given.toUpper() == c.label
                                  ? QStringLiteral("volume label \"%1\"\n").arg(c.label)
-                                 : QStringLiteral("volume label \"%1\": \"%2\" in the letters").arg(c.label, c.given);
+                                 : QStringLiteral("volume label \"%1\": \"%2\" in the letters")
+                                       .arg(c.label, c.given);
         EXPECT_TRUE(r.out.contains(said)) << r.out.toStdString();
         EXPECT_EQ(bytes(image_).mid(16 * 2048 + 40, 32).trimmed(), c.label.toLatin1());
     }
@@ -303,12 +313,12 @@ TEST_F(DiscImage, SameFolderSameImage) {
 TEST_F(DiscImage, FolderForStick) {
     const QString stick = work_.path() + "/stick";
     const QString linux = test::writeFile(work_.path(), "bin/dravixcd", "#!/bin/sh\necho menu\n");
-    const test::ToolRun r =
-        make({"--folder", stick, "--linux-program", linux, "--label", "Upute"});
+    const test::ToolRun r = make({"--folder", stick, "--linux-program", linux, "--label", "Upute"});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("Windows no longer starts programs from a USB stick by itself: "
-                               "tell the person to open the stick and double-click "
-                               "Menu\\dravixcd.exe"))
+    EXPECT_TRUE(
+        r.out.contains("Windows no longer starts programs from a USB stick by itself: "
+                       "tell the person to open the stick and double-click "
+                       "Menu\\dravixcd.exe"))
         << r.out.toStdString();
     for (const char* rel : {"Menu/CDIndex.inf", "Upute.txt", "Menu/dravixcd.exe", "Menu/dravixcd",
                             "autorun.inf", "autorun.sh"})
@@ -367,9 +377,17 @@ TEST_F(DiscImage, JolietNamesAreTheFolderNames) {
     write("Igre/Šah i dama/Pravila.html", "3");
     const test::ToolRun r = make({"--image", image_});
     ASSERT_TRUE(QFileInfo::exists(image_)) << r.out.toStdString();
-    QStringList expected{"Dokumenti", "Dokumenti/Tablica množenja.txt", "Dokumenti/" + longName,
-                         "Igre", "Igre/Šah i dama", "Igre/Šah i dama/Pravila.html", "Menu",
-                         "Menu/CDIndex.inf", "Menu/dravixcd.exe", "Upute.txt", "autorun.inf"};
+    QStringList expected{"Dokumenti",
+                         "Dokumenti/Tablica množenja.txt",
+                         "Dokumenti/" + longName,
+                         "Igre",
+                         "Igre/Šah i dama",
+                         "Igre/Šah i dama/Pravila.html",
+                         "Menu",
+                         "Menu/CDIndex.inf",
+                         "Menu/dravixcd.exe",
+                         "Upute.txt",
+                         "autorun.inf"};
     expected.sort();
     EXPECT_EQ(jolietPaths(bytes(image_)), expected);
 }
@@ -384,8 +402,9 @@ TEST_F(DiscImage, MountedImageHoldsTheDisc) {
     if (QStandardPaths::findExecutable("fuseiso").isEmpty() || !QFileInfo::exists("/dev/fuse"))
         GTEST_SKIP() << "no fuseiso or no /dev/fuse here";
     write("Dokumenti/Moji dokumenti/POPIS Igara.txt", "popis");
-    write("Menu/CDIndex.inf", "[Grupa]\nG=\n[G]\nI=\nP=\n[I]\nCMDParam=\\Upute.txt\n"
-                              "[P]\nCMDParam=\\Dokumenti\\Moji dokumenti\\POPIS Igara.txt\n");
+    write("Menu/CDIndex.inf",
+          "[Grupa]\nG=\n[G]\nI=\nP=\n[I]\nCMDParam=\\Upute.txt\n"
+          "[P]\nCMDParam=\\Dokumenti\\Moji dokumenti\\POPIS Igara.txt\n");
     const QString linux = test::writeFile(work_.path(), "bin/dravixcd", "#!/bin/sh\necho menu\n");
     const test::ToolRun r =
         make({"--image", image_, "--linux-program", linux, "--label", "Popis igara"});
@@ -398,7 +417,8 @@ TEST_F(DiscImage, MountedImageHoldsTheDisc) {
         ~Unmount() { QProcess::execute("fusermount", {"-u", at}); }
     } unmount{mount};
 
-    for (const QString rel : {"Upute.txt", "Menu/CDIndex.inf", "Dokumenti/Moji dokumenti/POPIS Igara.txt"})
+    for (const QString rel :
+         {"Upute.txt", "Menu/CDIndex.inf", "Dokumenti/Moji dokumenti/POPIS Igara.txt"})
         EXPECT_EQ(bytes(mount + "/" + rel), bytes(root_ + "/" + rel)) << rel.toStdString();
     EXPECT_EQ(bytes(mount + "/Menu/dravixcd.exe"), bytes(exe_));
     EXPECT_EQ(bytes(mount + "/Menu/dravixcd"), bytes(linux));
@@ -427,7 +447,10 @@ TEST_F(DiscImage, MountedImageHoldsTheDisc) {
         while (it.hasNext()) *list << QDir(dir).relativeFilePath(it.next());
         list->sort();
     }
-    inFolder << "Menu/dravixcd.exe" << "Menu/dravixcd" << "autorun.inf" << "autorun.sh";
+    inFolder << "Menu/dravixcd.exe"
+             << "Menu/dravixcd"
+             << "autorun.inf"
+             << "autorun.sh";
     inFolder.sort();
     EXPECT_EQ(onImage, inFolder);
 #endif
