@@ -186,6 +186,11 @@ class DiscPlan {
     void addEntry(const QFileInfo& fi, const QString& rel, int depth, std::vector<QString>& todo);
     void checkName(const QString& rel, const QString& name, const QString& native);
     int find(const QString& rel) const;  // in any letter case; -1 when absent
+    void add(DiscEntry e, const QString& reads = QString());
+    QString addProgram(const QString& rel, const QFileInfo& from, int mode, const char* system);
+    QString discLabel() const {  // --label, or the disc folder's name
+        return o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label;
+    }
     void addMenus(QStringList& done);
     void addAutorun(QStringList& done);
     void checkNamed();
@@ -404,9 +409,7 @@ void DiscPlan::addEntry(const QFileInfo& fi, const QString& rel, int depth,
                                          "holds only files and folders; remove it"));
         return;
     }
-    byFolded_.insert(rel.toCaseFolded(), int(entries_.size()));
-    canonicalOf_.insert(rel, reads);
-    entries_.push_back(std::move(e));
+    add(std::move(e), reads);
 }
 
 void DiscPlan::scan() {
@@ -461,6 +464,26 @@ qint64 DiscPlan::fixedTime() const {
     return newest;
 }
 
+void DiscPlan::add(DiscEntry e, const QString& reads) {
+    byFolded_.insert(e.path.toCaseFolded(), int(entries_.size()));
+    if (!reads.isEmpty()) canonicalOf_.insert(e.path, reads);
+    entries_.push_back(std::move(e));
+}
+
+QString DiscPlan::addProgram(const QString& rel, const QFileInfo& from, int mode,
+                             const char* system) {
+    add({rel,
+         false,
+         from.canonicalFilePath(),
+         {},
+         from.size(),
+         from.lastModified().toSecsSinceEpoch(),
+         mode},
+        from.canonicalFilePath());
+    return QStringLiteral("adds %1, the menu for %2, from %3")
+        .arg(rel, QString::fromLatin1(system), QDir::toNativeSeparators(from.absoluteFilePath()));
+}
+
 void DiscPlan::addMenus(QStringList& done) {
     const QString wanted = appRel_ + QLatin1Char('/') + kWindowsMenu;
     if (const int at = find(wanted); at >= 0) {
@@ -490,19 +513,8 @@ void DiscPlan::addMenus(QStringList& done) {
                 error(from, QStringLiteral("not a Windows program: give dravixcd.exe from the "
                                            "Windows build"));
             } else {
-                const QFileInfo fi(from);
                 menuRel_ = wanted;
-                byFolded_.insert(wanted.toCaseFolded(), int(entries_.size()));
-                entries_.push_back({wanted,
-                                    false,
-                                    fi.canonicalFilePath(),
-                                    {},
-                                    fi.size(),
-                                    fi.lastModified().toSecsSinceEpoch(),
-                                    0644});
-                canonicalOf_.insert(wanted, fi.canonicalFilePath());
-                done << QStringLiteral("adds %1, the menu for Windows, from %2")
-                            .arg(wanted, QDir::toNativeSeparators(fi.absoluteFilePath()));
+                done << addProgram(wanted, QFileInfo(from), 0644, "Windows");
             }
         }
     }
@@ -526,24 +538,14 @@ void DiscPlan::addMenus(QStringList& done) {
                         .arg(linuxRel_);
         } else {
             linuxRel_ = rel;
-            byFolded_.insert(rel.toCaseFolded(), int(entries_.size()));
-            entries_.push_back({rel,
-                                false,
-                                fi.canonicalFilePath(),
-                                {},
-                                fi.size(),
-                                fi.lastModified().toSecsSinceEpoch(),
-                                0755});
-            canonicalOf_.insert(rel, fi.canonicalFilePath());
-            done << QStringLiteral("adds %1, the menu for Linux, from %2")
-                        .arg(rel, QDir::toNativeSeparators(fi.absoluteFilePath()));
+            done << addProgram(rel, fi, 0755, "Linux");
         }
     }
 }
 
 void DiscPlan::addAutorun(QStringList& done) {
     const qint64 when = fixedTime();
-    const QString label = o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label;
+    const QString label = discLabel();
     if (const int at = find(kAutorunInf); at >= 0) {
         // The author's own: it stays, and it is checked.
         const QString rel = entries_[size_t(at)].path;
@@ -616,8 +618,7 @@ void DiscPlan::addAutorun(QStringList& done) {
                 bytes.append(char(c.unicode() >> 8));
             }
         }
-        byFolded_.insert(kAutorunInf, int(entries_.size()));
-        entries_.push_back({kAutorunInf, false, {}, bytes, bytes.size(), when, 0644});
+        add({kAutorunInf, false, {}, bytes, bytes.size(), when, 0644});
         named_.insert(kAutorunInf);
         done << QStringLiteral("adds autorun.inf: starts %1, with its icon and the label \"%2\"")
                     .arg(menu, label);
@@ -640,8 +641,7 @@ void DiscPlan::addAutorun(QStringList& done) {
                                         "exec \"./%2\" \"$@\"\n")
                                         .arg(folder, program)
                                         .toUtf8();
-            byFolded_.insert(kAutorunSh, int(entries_.size()));
-            entries_.push_back({kAutorunSh, false, {}, text, text.size(), when, 0755});
+            add({kAutorunSh, false, {}, text, text.size(), when, 0755});
             named_.insert(kAutorunSh);
             done << QStringLiteral(
                         "adds autorun.sh, which starts %1 (GNOME and Xfce offer to "
@@ -865,8 +865,7 @@ int DiscPlan::write(QTextStream& out) {
     qint64 total = 0;
     for (const DiscEntry& e : entries_) total += e.size;
     IsoSettings settings;
-    settings.volumeId =
-        volumeLabel(o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label).label;
+    settings.volumeId = volumeLabel(discLabel()).label;
     settings.time = fixedTime();
     settings.level3 = level3_;
     IsoResult result;
@@ -918,7 +917,7 @@ int DiscPlan::run(QTextStream& out, QTextStream& err) {
         for (DiscEntry& e : entries_) e.mtime = *epoch;
     if (!scanStopped_) listUnnamed();
 
-    const QString label = o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label;
+    const QString label = discLabel();
     if (!o_.image.isEmpty()) {
         const VolumeLabel v = volumeLabel(label);
         done << (v.changed ? QStringLiteral("volume label \"%1\": \"%2\" in the letters ISO 9660 "
