@@ -769,63 +769,41 @@ void DiscPlan::listUnnamed() {
 
 bool DiscPlan::writeFolder(QString* why) {
     const QString base = QFileInfo(o_.folder).absoluteFilePath();
+    const auto failed = [why](const QString& path, const QString& what) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), what);
+        return false;
+    };
     qint64 total = 0;
     for (const DiscEntry& e : entries_) total += e.size;
     ProgressLine progress(total, 0);
     qint64 done = 0;
-    if (!QDir().mkpath(base)) {
-        *why = QStringLiteral("cannot make %1").arg(base);
-        return false;
-    }
+    if (!QDir().mkpath(base)) return failed(base, QStringLiteral("cannot be made"));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (const DiscEntry& e : entries_) {
         const QString to = base + QLatin1Char('/') + e.path;
         if (e.folder) {
-            if (!QDir().mkpath(to)) {
-                *why = QStringLiteral("cannot make %1").arg(QDir::toNativeSeparators(to));
-                return false;
-            }
+            if (!QDir().mkpath(to)) return failed(to, QStringLiteral("cannot be made"));
             continue;
         }
         QFile out(to);
-        if (!out.open(QIODevice::WriteOnly)) {
-            *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
-            return false;
-        }
+        if (!out.open(QIODevice::WriteOnly)) return failed(to, out.errorString());
         if (e.source.isEmpty()) {
-            if (out.write(e.content) != e.content.size()) {
-                *why =
-                    QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
-                return false;
-            }
+            if (out.write(e.content) != e.content.size()) return failed(to, out.errorString());
         } else {
             QFile in(e.source);
-            if (!in.open(QIODevice::ReadOnly)) {
-                *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(e.source),
-                                                    in.errorString());
-                return false;
-            }
-            qint64 left = e.size;
-            while (left > 0) {
+            if (!in.open(QIODevice::ReadOnly)) return failed(e.source, in.errorString());
+            for (qint64 left = e.size; left > 0;) {
                 const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
-                if (n <= 0 || out.write(buffer.constData(), n) != n) {
-                    *why = QStringLiteral("%1: could not be copied whole (%2)")
-                               .arg(QDir::toNativeSeparators(e.source),
-                                    n <= 0 ? in.errorString() : out.errorString());
-                    return false;
-                }
+                if (n <= 0 || out.write(buffer.constData(), n) != n)
+                    return failed(e.source,
+                                  QStringLiteral("could not be copied whole (%1)")
+                                      .arg(n <= 0 ? in.errorString() : out.errorString()));
                 left -= n;
                 done += n;
-                if (!progress(0, done)) {
-                    *why = QStringLiteral("interrupted");
-                    return false;
-                }
+                if (!progress(0, done)) return failed(to, QStringLiteral("interrupted"));
             }
         }
-        if (!out.flush()) {
-            *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
-            return false;
-        }
+        if (!out.flush()) return failed(to, out.errorString());
         // Set while open: that is how Qt sets it.
         out.setFileTime(QDateTime::fromSecsSinceEpoch(e.mtime, Qt::UTC),
                         QFileDevice::FileModificationTime);
