@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "tools/check/CheckRun.h"
+#include "tools/check/DiscImage.h"
 #include "ui/MenuStart.h"
 
 int main(int argc, char** argv) {
@@ -47,6 +48,33 @@ int main(int argc, char** argv) {
         QStringLiteral("preview"),
         QStringLiteral("Open the real, interactive menu on APPFOLDER (needs a display)."));
     parser.addOptions({json, screenshot, select, preview});
+    // Making the disc: after the check, the image or the stick's folder (DiscImage).
+    const QCommandLineOption image(
+        QStringLiteral("image"),
+        QStringLiteral("Then write the disc as an ISO 9660 image (Joliet, Rock Ridge)."),
+        QStringLiteral("OUT.iso"));
+    const QCommandLineOption folderOut(
+        QStringLiteral("folder"),
+        QStringLiteral("Then write the disc into a folder, for a USB stick."),
+        QStringLiteral("OUT"));
+    const QCommandLineOption windowsProgram(
+        QStringLiteral("windows-program"),
+        QStringLiteral("The Windows menu to add (default: dravixcd.exe beside this tool)."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption linuxProgram(
+        QStringLiteral("linux-program"),
+        QStringLiteral("Also add this Linux menu, and autorun.sh to start it."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption label(QStringLiteral("label"),
+                                   QStringLiteral("The disc's name (default: the disc folder's)."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption medium(QStringLiteral("medium"),
+                                    QStringLiteral("cd (700 MB, the default), dvd, dvd-dl or usb."),
+                                    QStringLiteral("MEDIUM"));
+    const QCommandLineOption force(
+        QStringLiteral("force"),
+        QStringLiteral("Write the image even when the checks found errors."));
+    parser.addOptions({image, folderOut, windowsProgram, linuxProgram, label, medium, force});
     parser.addPositionalArgument(
         QStringLiteral("APPFOLDER"),
         QStringLiteral("The application folder, where CDIndex.inf is (default: the current "
@@ -69,6 +97,27 @@ int main(int argc, char** argv) {
     if (parser.isSet(preview) &&
         (parser.isSet(json) || parser.isSet(screenshot) || parser.isSet(select))) {
         err << "dravixcd-check: --preview opens the menu; it takes no other option\n";
+        return 2;
+    }
+    const bool making = parser.isSet(image) || parser.isSet(folderOut);
+    if (making && (parser.isSet(preview) || parser.isSet(json) || parser.isSet(screenshot) ||
+                   parser.isSet(select) || (parser.isSet(image) && parser.isSet(folderOut)))) {
+        err << "dravixcd-check: --image or --folder, with no other of --image, --folder, "
+               "--preview, --json, --screenshot, --select\n";
+        return 2;
+    }
+    if (!making && (parser.isSet(windowsProgram) || parser.isSet(linuxProgram) ||
+                    parser.isSet(label) || parser.isSet(medium) || parser.isSet(force))) {
+        err << "dravixcd-check: --windows-program, --linux-program, --label, --medium and "
+               "--force go with --image or --folder\n";
+        return 2;
+    }
+    const std::optional<dravix::check::Medium> mediumValue = dravix::check::mediumNamed(
+        parser.isSet(medium) ? parser.value(medium)
+                             : QString::fromLatin1(parser.isSet(folderOut) ? "usb" : "cd"));
+    if (!mediumValue) {
+        err << "dravixcd-check: --medium: cd, dvd, dvd-dl or usb, not \"" << parser.value(medium)
+            << "\"\n";
         return 2;
     }
     const QString folder = QDir(rest.isEmpty() ? QDir::currentPath() : rest.first()).absolutePath();
@@ -102,5 +151,22 @@ int main(int argc, char** argv) {
     if (report.usageErrors.isEmpty()) lines << report.summary << "\n";
     if (parser.isSet(json)) out << QJsonDocument(report.json).toJson(QJsonDocument::Indented);
     if (!report.usageErrors.isEmpty()) return 2;
+    if (making) {
+        dravix::check::DiscOptions disc;
+        disc.appFolder = folder;
+        disc.image = parser.value(image);
+        disc.folder = parser.value(folderOut);
+        disc.windowsProgram = parser.value(windowsProgram);
+        disc.linuxProgram = parser.value(linuxProgram);
+        disc.label = parser.value(label);
+        disc.toolFolder = QCoreApplication::applicationDirPath();
+        disc.medium = *mediumValue;
+        disc.force = parser.isSet(force);
+        for (const dravix::Diagnostic& d : report.diagnostics)
+            disc.catalogueErrors += d.severity == dravix::Severity::Error ? 1 : 0;
+        out.flush();
+        const int status = dravix::check::makeDisc(disc, out, err);
+        return status == 0 && report.problemCount() > 0 ? 1 : status;
+    }
     return report.problemCount() > 0 ? 1 : 0;
 }

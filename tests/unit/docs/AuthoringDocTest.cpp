@@ -105,10 +105,15 @@ class AuthoringDoc : public ::testing::Test {
                 QStringLiteral("docs/authoring.md:%1: %2").arg(b.line).arg(command).toStdString());
             EXPECT_EQ(normalised(printed).toStdString(),
                       normalised(expected.join(QLatin1Char('\n'))).toStdString());
+            // An image written after a clean check ends with the line that says so.
+            for (const QString& a : args)
+                if (a.startsWith(disc_->path() + QLatin1Char('.'))) QFile::remove(a);
             const QString last = expected.isEmpty() ? QString() : expected.last();
+            const bool cleanImage = last.startsWith(QLatin1String("wrote ")) &&
+                                    expected.first().startsWith(QLatin1String("clean:"));
             const int status =
                 expected.join(QLatin1Char('\n')).contains(QLatin1String("dravixcd-check: ")) ? 2
-                : last.startsWith(QLatin1String("clean:"))                                   ? 0
+                : last.startsWith(QLatin1String("clean:")) || cleanImage                     ? 0
                                                                                              : 1;
             EXPECT_EQ(r.exitCode, status);
         }

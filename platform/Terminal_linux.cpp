@@ -1,0 +1,19 @@
+#include "platform/Terminal.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace dravix::platform {
+
+bool stderrIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void useUtcAsLocalTime() {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+}
+
+}  // namespace dravix::platform
