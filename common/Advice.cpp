@@ -288,15 +288,15 @@ QString cutValueMessage(const IniFile& ini, const QString& section, const QStrin
     const QString lastKept = kept.right(kShown);
     if (whole.size() <= kept.size()) {
         return head + QStringLiteral(
-                          "the value is longer than %1 characters; the menu reads only the first "
-                          "%1, up to \"…%2\"; shorten it")
+                          "the value is longer than %1 characters, and the menu cuts it there, "
+                          "after \"…%2\"; shorten it")
                           .arg(QString::number(IniFile::kMaxValueLength), lastKept);
     }
     const QString lost = whole.mid(kept.size());
     return head + QStringLiteral(
-                      "the value is %1 characters long, but the menu reads only the first %2: it "
-                      "ends at \"…%3\" and the last %4 characters, from \"%5…\", are lost; shorten "
-                      "it to %2 characters")
+                      "the value is %1 characters long, and the menu cuts it after the first %2: "
+                      "it ends at \"…%3\" and the last %4 characters, from \"%5…\", are lost; "
+                      "shorten it to %2 characters")
                       .arg(QString::number(whole.size()), QString::number(IniFile::kMaxValueLength),
                            lastKept, QString::number(lost.size()), lost.left(kShown));
 }

@@ -36,7 +36,9 @@ QString& platformWarning() {
 void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
                            const QString& message, const char* program) {
     if (type != QtFatalMsg) {
-        if (context.category && QByteArray(context.category).startsWith("qt.qpa"))
+        // The first word is the cause; what follows ("could not load the plugin") its effect.
+        if (context.category && QByteArray(context.category).startsWith("qt.qpa") &&
+            platformWarning().isEmpty())
             platformWarning() = message;
         return;
     }

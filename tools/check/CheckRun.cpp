@@ -467,6 +467,9 @@ Report run(const Options& options) {
             // As the tree does when a person moves to a node: the window is not on a screen,
             // so the view would not follow the selection by itself.
             window.TreeView1->scrollToItem(node);
+            const QRect row = window.TreeView1->visualItemRect(node);
+            details["selectedShown"] =
+                !row.isEmpty() && window.TreeView1->viewport()->rect().contains(row);
             for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena",
                                      "lblDEBUG", "lblCMDPath", "lblParam", "memOpis"}) {
                 QWidget* w = window.controls().find(QString::fromLatin1(name));
