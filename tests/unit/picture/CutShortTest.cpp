@@ -40,7 +40,7 @@ TEST(CutShortPicture, IsLeftOutInEveryFormat) {
     } cases[] = {
         {"jpg", test::encoded(image, "jpg", 90)},
         {"png", test::encoded(image, "png")},
-        {"gif", test::encoded(image, "gif")},
+        {"gif", test::gifFrames(QSize(400, 300), {QColor(Qt::red)})},
         {"bmp", test::encoded(image, "bmp")},
         {"ico", test::iconFile({{QSize(48, 48), 32, QColor(Qt::darkCyan)}})},
         {"wmf", test::placeableWmf(Qt::darkGreen)},
