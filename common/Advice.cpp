@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -15,23 +16,29 @@ namespace dravix {
 
 namespace {
 
-// Edits between two names: insertions, deletions, changes, and two neighbours swapped.
+// Edits between two names: insertions, deletions, changes, and two neighbours swapped. Three
+// rows of the table at a time: it runs for every name of a folder, for every missing file.
 int editDistance(const QString& a, const QString& b) {
-    const qsizetype n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(size_t(n + 1), std::vector<int>(size_t(m + 1)));
-    for (qsizetype i = 0; i <= n; ++i) d[size_t(i)][0] = int(i);
-    for (qsizetype j = 0; j <= m; ++j) d[0][size_t(j)] = int(j);
-    for (qsizetype i = 1; i <= n; ++i) {
+    const qsizetype m = b.size();
+    thread_local std::vector<int> rows;
+    rows.assign(size_t(3 * (m + 1)), 0);
+    int* before = rows.data();
+    int* previous = before + (m + 1);
+    int* current = previous + (m + 1);
+    for (qsizetype j = 0; j <= m; ++j) previous[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = int(i);
         for (qsizetype j = 1; j <= m; ++j) {
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            int best = std::min({d[size_t(i - 1)][size_t(j)] + 1, d[size_t(i)][size_t(j - 1)] + 1,
-                                 d[size_t(i - 1)][size_t(j - 1)] + cost});
+            int best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                best = std::min(best, d[size_t(i - 2)][size_t(j - 2)] + 1);
-            d[size_t(i)][size_t(j)] = best;
+                best = std::min(best, before[j - 2] + 1);
+            current[j] = best;
         }
+        std::swap(before, previous);
+        std::swap(previous, current);
     }
-    return d[size_t(n)][size_t(m)];
+    return previous[m];
 }
 
 QString withoutExtension(const QString& name) {
@@ -45,17 +52,33 @@ constexpr qsizetype kLongestCompared = 260;
 // Entries of a folder looked through for a near name.
 constexpr int kMostEntriesRead = 20'000;
 
-QStringList entriesOf(const QString& nativeFolder) {
+// A disc with many missing files asks about the same few folders again and again; the author
+// tool's disc does not change while it runs.
+struct FolderNames {
     QStringList names;
+    QStringList folded;
+};
+
+const FolderNames& entriesOf(const QString& nativeFolder) {
+    thread_local QHash<QString, FolderNames> listed;
+    if (const auto it = listed.constFind(nativeFolder); it != listed.cend()) return *it;
+    if (listed.size() > 1000) listed.clear();
+    FolderNames& entry = listed[nativeFolder];
+    QStringList& names = entry.names;
     QDir dir(nativeFolder);
     const QStringList all = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                           QDir::Name | QDir::IgnoreCase);
     for (const QString& n : all) {
         if (names.size() >= kMostEntriesRead) break;
         names << n;
+        entry.folded << foldName(n);
     }
-    return names;
+    return entry;
 }
+
+// nearestName() over names already folded.
+QString nearestFolded(const QString& name, const QStringList& candidates,
+                      const QStringList& folded);
 
 const QRegularExpression& webAddress() {
     static const QRegularExpression re(
@@ -110,7 +133,8 @@ QString whereItStops(const QString& written, const QString& resolved) {
         }
         if (!folder.exists || !QFileInfo(folder.path).isDir()) return QString();
         const bool last = i == p.names.size() - 1;
-        const QString near = nearestName(name, entriesOf(folder.path));
+        const FolderNames& there = entriesOf(folder.path);
+        const QString near = nearestFolded(name, there.names, there.folded);
         if (near.isEmpty()) {
             if (last) return QString();
             return QStringLiteral("; there is no folder \"%1\" in %2").arg(name, folder.path);
@@ -169,13 +193,17 @@ const Magic* formatOfContent(const QByteArray& head) {
 
 }  // namespace
 
-QString nearestName(const QString& name, const QStringList& candidates) {
+namespace {
+
+QString nearestFolded(const QString& name, const QStringList& candidates,
+                      const QStringList& foldedCandidates) {
     const QString folded = foldName(name);
     const QString foldedBase = withoutExtension(folded);
     QString best;
     int bestDistance = 0;
-    for (const QString& c : candidates) {
-        const QString f = foldName(c);
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const QString& c = candidates[i];
+        const QString& f = foldedCandidates[i];
         if (f == folded) return c;
         int distance = 0;
         if (withoutExtension(f) == foldedBase) {
@@ -194,6 +222,15 @@ QString nearestName(const QString& name, const QStringList& candidates) {
         }
     }
     return best;
+}
+
+}  // namespace
+
+QString nearestName(const QString& name, const QStringList& candidates) {
+    QStringList folded;
+    folded.reserve(candidates.size());
+    for (const QString& c : candidates) folded << foldName(c);
+    return nearestFolded(name, candidates, folded);
 }
 
 bool looksLikeWebAddress(const QString& written) {

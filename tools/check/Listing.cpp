@@ -29,7 +29,7 @@ QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNot
         int more = 0;
         qsizetype moreLine = -1;  // the index of the line that counts the rest
         int lastLine = 0;
-        QString lastFile;
+        QString where;  // "file:line: severity" of the first not shown
     };
     QHash<QString, Kind> kinds;
     QStringList lines;
@@ -45,7 +45,7 @@ QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNot
             k.moreLine = lines.size();
             lines << QString();
             // The count is written once all are known; where it goes is where the next would.
-            k.lastFile = d.file + QLatin1Char(':') + QString::number(d.line) +
+            k.where = d.file + QLatin1Char(':') + QString::number(d.line) +
                          QStringLiteral(": ") + severityName(d.severity);
         }
         ++k.more;
@@ -55,7 +55,7 @@ QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNot
         if (k.moreLine < 0) continue;
         lines[k.moreLine] =
             QStringLiteral("%1: %2 more like the %3 above, up to line %4 (--json lists every one)")
-                .arg(k.lastFile, QString::number(k.more), QString::number(kShownPerKind),
+                .arg(k.where, QString::number(k.more), QString::number(kShownPerKind),
                      QString::number(k.lastLine));
     }
     return lines;

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "TestSupport.h"
 #include "skin/SkinFile.h"
@@ -323,7 +325,13 @@ TEST_F(CheckTool, CatalogueStatesAreToldApart) {
             case Nothing: break;
             case OtherName: test::writeFile(root.path(), "Menu/CDIndex.inf.txt", "[Grupa]\r\n"); break;
             case Folder: ASSERT_TRUE(QDir().mkpath(cat)); break;
-            case Pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(cat).constData(), 0644), 0); break;
+            case Pipe:
+#ifdef _WIN32
+                continue;  // no named pipes in a folder there
+#else
+                ASSERT_EQ(::mkfifo(QFile::encodeName(cat).constData(), 0644), 0);
+                break;
+#endif
             case Empty: test::writeFile(root.path(), "Menu/CDIndex.inf", ""); break;
             case NoRoot: test::writeFile(root.path(), "Menu/CDIndex.inf", "[Disk]\r\nNaziv=x\r\n"); break;
             case NearRoot: test::writeFile(root.path(), "Menu/CDIndex.inf", "[Grupe]\r\nIgre=\r\n"); break;
