@@ -244,6 +244,12 @@ TEST_F(CheckTool, CommonMistakesSayWhatToDo) {
     ASSERT_TRUE(img.save(root_.path() + "/Slike/igra.png", "PNG"));
     write("Programi/pregled.exe", "x");
     write("Dokumenti/upute.txt", "x");
+    // A JPEG cut short: its header loads, the rest is missing when drawn.
+    QImage busy(265, 193, QImage::Format_RGB32);
+    for (int y = 0; y < busy.height(); ++y)
+        for (int x = 0; x < busy.width(); ++x) busy.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x ^ y) & 255));
+    const QByteArray jpeg = test::encoded(busy, "jpg", 90);
+    test::writeFile(root_.path(), "Slike/pola.jpg", jpeg.left(jpeg.size() / 2));
     const QByteArray tooLong(2500, 'a');
     const struct {
         const char* name;
@@ -269,6 +275,9 @@ TEST_F(CheckTool, CommonMistakesSayWhatToDo) {
          {"[I] PicPath: picture \"\\Slike\\png.jpg\" (looked for ",
           "holds a PNG picture, but its name ends in .jpg",
           "rename the file to \"png.png\" and write \"\\Slike\\png.png\""}},
+        {"a picture cut short", "PicPath=\\Slike\\pola.jpg",
+         {"[I] PicPath: picture \"\\Slike\\pola.jpg\" (looked for ", "cannot be drawn whole",
+          "the file is cut short, and the menu leaves the picture out"}},
         {"line break in lower case", "Opis=jedan<br>dva",
          {"[I] Opis: \"<br>\" shows as written", "write \"<BR>\""}},
         {"value cut", "Opis=" + tooLong,
