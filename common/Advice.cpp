@@ -133,11 +133,12 @@ QString whereItStops(const QString& written, const QString& resolved) {
         }
         if (!folder.exists || !QFileInfo(folder.path).isDir()) return QString();
         const bool last = i == p.names.size() - 1;
+        const QString missingFolder = QDir::toNativeSeparators(QDir(folder.path).filePath(name));
         const FolderNames& there = entriesOf(folder.path);
         const QString near = nearestFolded(name, there.names, there.folded);
         if (near.isEmpty()) {
             if (last) return QString();
-            return QStringLiteral("; there is no folder \"%1\" in %2").arg(name, folder.path);
+            return QStringLiteral("; there is no folder %1").arg(missingFolder);
         }
         QStringList fixed = p.names;
         fixed[i] = near;
@@ -145,8 +146,8 @@ QString whereItStops(const QString& written, const QString& resolved) {
             (written.startsWith(QLatin1Char('\\')) ? QStringLiteral("\\") : QString()) +
             fixed.join(QLatin1Char('\\'));
         const QString what = last ? QStringLiteral("the nearest name there is")
-                                  : QStringLiteral("there is no folder \"%1\" in %2, but there is")
-                                        .arg(name, folder.path);
+                                  : QStringLiteral("there is no folder %1, but there is")
+                                        .arg(missingFolder);
         const bool whole = platform::lookupNative(p.base + (fixedWritten.startsWith(QLatin1Char('\\'))
                                                                 ? fixedWritten
                                                                 : QLatin1Char('\\') + fixedWritten))

@@ -97,7 +97,7 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
              "\"\\Programi\\Pregled.exe\""},
         {cat + "8: error: [I] CMDParam: ",
          "\"\\Dokumenti\\nema.txt\" (looked for " + native(root_.path() + "/Dokumenti/nema.txt") +
-             ") does not exist; there is no folder \"Dokumenti\" in " + native(root_.path())},
+             ") does not exist; there is no folder " + native(root_.path() + "/Dokumenti")},
         {cat + "9: warning: [I] PicPath: ", "\"\\Slike\\SLIKA.BMP\" is found only as " +
                                                 native(root_.path() + "/Slike/slika.bmp") +
                                                 ", in another letter "
@@ -106,7 +106,7 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
                                                 "the exact case; write \"\\Slike\\slika.bmp\""},
         {native(app_ + "/DravixCD.inf:2: error: [SKIN] .Pic: "),
          "picture \"\\izgled\\nema.jpg\" (looked for " + native(app_ + "/izgled/nema.jpg") +
-             ") does not exist; there is no folder \"izgled\" in " + native(app_)},
+             ") does not exist; there is no folder " + native(app_ + "/izgled")},
     };
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     for (const auto& c : cases)
