@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QSet>
 
+#include "catalogue/CatalogueAdvice.h"
 #include "catalogue/PictureReader.h"
+#include "common/Advice.h"
 #include "common/Paths.h"
 
 namespace dravix {
@@ -89,9 +91,7 @@ IniFile::Value Walk::readValue(const QString& section, const QString& key) {
 }
 
 void Walk::reportValueCut(const QString& section, const QString& key, const IniFile::Value& v) {
-    warning(v.line, QStringLiteral("[%1] %2: value longer than %3 characters is cut")
-                        .arg(section, key)
-                        .arg(IniFile::kMaxValueLength));
+    warning(v.line, cutValueMessage(ini_, section, key, v));
 }
 
 bool Walk::enterSection(const QString& section) {
@@ -324,18 +324,8 @@ Catalogue walkCatalogue(const FillContext& context) {
     const IniFile& ini = *context.catalogue;
     out.file = ini.fileName();
     if (context.sink) {
-        const QString file = ini.fileName();
-        if (reportHowRead(ini, QStringLiteral("catalogue"), *context.sink)) {
-            if (!ini.hasSection(kRootSection))
-                context.sink->error(
-                    file, 0,
-                    QStringLiteral("section [Grupa] is missing: the menu is empty; add [Grupa], "
-                                   "listing the top-level groups"));
-        } else if (!ini.fileTooLarge()) {
-            context.sink->error(file, 0,
-                                QStringLiteral("catalogue file does not exist: the menu is empty; "
-                                               "write CDIndex.inf beside the menu program"));
-        }
+        reportHowRead(ini, QStringLiteral("catalogue"), *context.sink);
+        reportCatalogueState(ini, *context.sink);
     }
     Walk walk(context, out);
     walk.fillSection(nullptr, kRootSection, 0);

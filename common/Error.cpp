@@ -40,12 +40,20 @@ void resultHasNoValue(const Error& error) {
 DravixException::DravixException(Error error)
     : error_(std::move(error)), what_(error_.describe().toStdString()) {}
 
+QString severityName(Severity severity) {
+    switch (severity) {
+        case Severity::Error:
+            return QStringLiteral("error");
+        case Severity::Warning:
+            return QStringLiteral("warning");
+        case Severity::Note:
+            return QStringLiteral("note");
+    }
+    return QStringLiteral("error");
+}
+
 QString Diagnostic::format() const {
-    return QStringLiteral("%1:%2: %3: %4")
-        .arg(file)
-        .arg(line)
-        .arg(severity == Severity::Error ? QStringLiteral("error") : QStringLiteral("warning"))
-        .arg(message);
+    return QStringLiteral("%1:%2: %3: %4").arg(file).arg(line).arg(severityName(severity)).arg(message);
 }
 
 }  // namespace dravix

@@ -71,13 +71,21 @@ class DravixException : public std::exception {
     std::string what_;
 };
 
-enum class Severity { Error, Warning };
+// A note is what the person at the menu will see and the author most likely wants (a
+// description that scrolls): the author tool counts notes, lists them when asked, and they
+// alone never make a disc fail its check.
+enum class Severity { Error, Warning, Note };
+
+QString severityName(Severity severity);  // "error", "warning", "note"
 
 struct Diagnostic {
     QString file;
     int line = 0;
     Severity severity = Severity::Error;
     QString message;
+    // What kind of note this is, for the author tool's count ("description scrolls"); empty
+    // for errors and warnings.
+    QString noteKind = {};
 
     QString format() const;  // "file:line: error: message"
 };
@@ -111,6 +119,9 @@ class DiagnosticSink {
     }
     void warning(const QString& file, int line, const QString& message) {
         report({file, line, Severity::Warning, message});
+    }
+    void note(const QString& file, int line, const QString& kind, const QString& message) {
+        report({file, line, Severity::Note, message, kind});
     }
     const std::vector<Diagnostic>& items() const { return items_; }
 

@@ -413,6 +413,15 @@ std::vector<IniFile::KeyName> IniFile::readSectionWithLines(const QString& secti
     return out;
 }
 
+std::vector<IniFile::KeyName> IniFile::sectionNames() const {
+    const Data& d = data();
+    std::vector<KeyName> out;
+    out.reserve(d.sections.size());
+    for (size_t i = 0; i < d.sections.size(); ++i)
+        out.push_back({d.sectionName(i).toString(), d.sections[i].line});
+    return out;
+}
+
 QStringList IniFile::readSection(const QString& section) const {
     const Data& d = data();
     QStringList out;

@@ -84,6 +84,8 @@ class IniFile {
     QStringList readSection(const QString& section) const;  // key names in file order
     std::vector<KeyName> readSectionWithLines(const QString& section) const;
     bool hasSection(const QString& section) const;
+    // Every section the file holds (the first of each name), in file order, for the author tool.
+    std::vector<KeyName> sectionNames() const;
     int sectionLine(const QString& section) const;  // 0 when missing
 
     // What the load found, for the author tool.

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/Advice.h"
 #include "platform/NativePath.h"
 
 namespace dravix {
@@ -45,12 +46,15 @@ QString inFoundCase(const QString& written, const QString& foundNative) {
 
 }  // namespace
 
-WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved) {
+WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved,
+                                  bool picture) {
     const platform::NativeLookup found = platform::lookupNative(resolved);
     WrittenPathCheck r;
     r.exists = found.exists;
     if (!found.exists) {
-        r.problem = writtenAndLookedFor(written, resolved) + QStringLiteral(" does not exist");
+        r.problem = writtenAndLookedFor(written, resolved) + QStringLiteral(" does not exist") +
+                    missingPathAdvice(written, resolved,
+                                      picture ? PathUse::Picture : PathUse::Document);
     } else if (found.caseMismatch) {
         r.problem = QStringLiteral(
                         "\"%1\" is found only as %2, in another letter case: Windows "
@@ -64,8 +68,10 @@ WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolve
 }
 
 QString pictureProblem(const QString& written, const QString& resolved, const Error& error) {
-    const WrittenPathCheck where = checkWrittenPath(written, resolved);
+    const WrittenPathCheck where = checkWrittenPath(written, resolved, true);
     if (!where.exists) return QStringLiteral("picture ") + where.problem;
+    if (const QString content = pictureContentAdvice(written, resolved); !content.isEmpty())
+        return QStringLiteral("picture %1 %2").arg(writtenAndLookedFor(written, resolved), content);
     return QStringLiteral("picture %1 cannot be loaded: %2")
         .arg(writtenAndLookedFor(written, resolved), error.message);
 }

@@ -39,7 +39,9 @@ struct WrittenPathCheck {
 // Whether a written path names a file: missing (an error for the caller to report), found only
 // by ignoring letter case (a warning: Windows finds it, a disc read on Linux or from a
 // case-sensitive medium does not), or there as written.
-WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved);
+// A missing path's problem says what to do where it can (common/Advice.h).
+WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved,
+                                  bool picture = false);
 
 // Why a picture the author wrote could not be loaded, in the same form.
 QString pictureProblem(const QString& written, const QString& resolved, const Error& error);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "common/Advice.h"
 #include "common/Paths.h"
 #include "common/Text.h"
 #include "skin/SkinValues.h"
@@ -135,6 +136,28 @@ void checkKeyNames(const IniFile& skin, const SkinSection& section, DiagnosticSi
     }
 }
 
+// A section the table does not name changes nothing, however right its keys: the control it
+// was meant for keeps its place while the skin's picture moves on.
+void checkSectionNames(const IniFile& skin, DiagnosticSink& out) {
+    QStringList known;
+    for (const SkinSection& section : skinSections()) known << section.name;
+    for (const IniFile::KeyName& s : skin.sectionNames()) {
+        bool found = false;
+        for (const QString& k : known) found = found || sameName(s.name, k);
+        if (found) continue;
+        const QString near = nearestName(s.name, known);
+        QStringList listed;
+        for (const QString& k : known) listed << QLatin1Char('[') + k + QLatin1Char(']');
+        const QString advice = near.isEmpty()
+                                   ? QStringLiteral("rename it to the control it is meant for")
+                                   : QStringLiteral("did you mean [%1]?").arg(near);
+        out.warning(skin.fileName(), s.line,
+                    QStringLiteral("[%1]: names no control, so the menu ignores the whole "
+                                   "section; %2 (the controls: %3)")
+                        .arg(s.name, advice, listed.join(QStringLiteral(", "))));
+    }
+}
+
 }  // namespace
 
 std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
@@ -142,6 +165,7 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
     const IniFile skin(skinFilePath(appPath));
     const QString file = skin.fileName();
     if (!reportHowRead(skin, QStringLiteral("skin file"), out)) return out.items();
+    checkSectionNames(skin, out);
     for (const SkinSection& section : skinSections()) checkKeyNames(skin, section, out);
 
     bool stopped = false;
@@ -149,9 +173,7 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
         const QString key = skinKeyName(item.key);
         if (item.value.cut) {
             out.warning(file, item.value.line,
-                        QStringLiteral("[%1] %2: value longer than %3 characters is cut")
-                            .arg(item.section.name, key)
-                            .arg(IniFile::kMaxValueLength));
+                        cutValueMessage(skin, item.section.name, key, item.value));
         }
         if (!item.converted) {
             const Error& e = item.converted.error();

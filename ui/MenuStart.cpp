@@ -1,13 +1,16 @@
 #include "ui/MenuStart.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <cstdio>
+#include <optional>
 
 #include "catalogue/PictureReader.h"
 #include "platform/FileFetch.h"
 #include "platform/Process.h"
+#include "platform/SessionBus.h"
 
 #include "ui/Fonts.h"
 #include "ui/Texts.h"
@@ -20,8 +23,49 @@ void prepareMediumHelpers() {
     platform::useFileFetchers(kPictureReadingThreads);
 }
 
+namespace {
+
+// Qt's last word about the window system before it gives up; read only on this thread.
+QString& platformWarning() {
+    static QString said;
+    return said;
+}
+
+}  // namespace
+
+void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message, const char* program) {
+    if (type != QtFatalMsg) {
+        // The first word is the cause; what follows ("could not load the plugin") its effect.
+        if (context.category && QByteArray(context.category).startsWith("qt.qpa") &&
+            platformWarning().isEmpty())
+            platformWarning() = message;
+        return;
+    }
+    const QString& before = platformWarning();
+    QString why;
+    if (before.contains(QLatin1String("could not connect to display"))) {
+        const QByteArray display = qgetenv("DISPLAY");
+        why = display.isEmpty()
+                  ? QStringLiteral("there is no display to show the menu on (DISPLAY is not set)")
+                  : QStringLiteral("the display %1 cannot be reached")
+                        .arg(QString::fromLocal8Bit(display));
+        why += QStringLiteral("; start it from a desktop session, or under a virtual X server "
+                              "(xvfb-run)");
+    } else {
+        why = QStringLiteral("the window cannot be opened: ") +
+              (before.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : before);
+    }
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(why));
+    std::fflush(stderr);
+    platform::endProcessNow(1);
+}
+
 void silenceQtMessages() {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            endIfWindowCannotOpen(type, context, message, "dravixcd");
+        });
 }
 
 void connectSplash(TfrmMain& main, TfrmSplash& splash) {
@@ -64,7 +108,13 @@ int runMenu(char** argv, const QString& appFolder) {
     // The command line is not read, not even by Qt (which would act on "-reverse",
     // "-style" and the like): it sees the program's name alone.
     int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    std::optional<QApplication> application;
+    platform::withoutBusAutolaunch([&] {
+        application.emplace(qtArgc, argv);
+        // The accessibility layer connects now, while no bus can be started for it.
+        QAccessible::isActive();
+    });
+    QApplication& app = *application;
     const QString exePath = appFolder.isEmpty()
                                 ? QCoreApplication::applicationFilePath()
                                 : QDir(appFolder).filePath(QStringLiteral("dravixcd"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 #include "ui/UnitAbout.h"
@@ -28,6 +29,12 @@ void connectAbout(TfrmMain& main, TfrmAbout& about);
 // helper for each reading thread (on Linux processes of their own, started when first needed,
 // so that closing the menu never waits for a read the medium holds up).
 void prepareMediumHelpers();
+
+// A message handler's part for what stops Qt before the window can open (no display, no
+// platform plugin): said on standard error under the program's name, and the program ends with
+// status 1 instead of Qt's abort. Anything else is left to the caller.
+void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message, const char* program);
 
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called

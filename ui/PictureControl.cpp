@@ -176,10 +176,15 @@ const QImage& PictureControl::renderedImage() {
                                  : picture_.render(size(), stretch_, shown, &error);
     }
     cacheRatio_ = ratio;
-    if (!error.message.isEmpty())
+    if (!error.message.isEmpty()) {
         drawError_ = error;
-    else
+        // A picture cut short is left out, as every reader but the JPEG one (which finds the
+        // end of the data only when drawing) leaves it out at loading: half a picture over grey
+        // looks broken, no picture looks as if the item has none.
+        if (error.kind == ErrorKind::Truncated) cache_ = QImage();
+    } else {
         drawError_.reset();
+    }
     cacheSize_ = size();
     cacheStretch_ = stretch_;
     cacheClip_ = shown;

@@ -1,10 +1,13 @@
 #include "tools/check/CheckRun.h"
 
+#include "tools/check/Listing.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTreeWidget>
 #include <algorithm>
@@ -24,10 +27,13 @@
 
 namespace dravix::check {
 
-QStringList Report::problemLines() const {
-    QStringList lines;
-    for (const Diagnostic& d : diagnostics) lines << d.format();
-    return lines;
+QStringList Report::problemLines(bool withNotes) const {
+    return listedLines(diagnostics, withNotes);
+}
+
+int Report::problemCount() const {
+    return int(std::count_if(diagnostics.begin(), diagnostics.end(),
+                             [](const Diagnostic& d) { return d.severity != Severity::Note; }));
 }
 
 QJsonValue pictureJson(const Picture& picture) {
@@ -70,7 +76,7 @@ static QJsonArray diagnosticsJson(const std::vector<Diagnostic>& items) {
     for (const Diagnostic& d : items)
         a.append(QJsonObject{{"file", d.file},
                              {"line", d.line},
-                             {"severity", d.severity == Severity::Error ? "error" : "warning"},
+                             {"severity", severityName(d.severity)},
                              {"message", d.message}});
     return a;
 }
@@ -201,11 +207,12 @@ class SeenCheck {
         const TMyRec* r = recordOf(s.node);
         if (!r) return;
         if (s.kind == NodeSource::Item) {
-            checkWidth(s.section, QStringLiteral("Naslov"), QStringLiteral("title"), r->Naslov,
-                       *w_.lblNaslov);
-            checkWidth(s.section, QStringLiteral("Ocjena"), QStringLiteral("rating"), r->Ocjena,
-                       *w_.lblOcjena);
+            checkWidth(s.section, QStringLiteral("Naslov"), QStringLiteral("title"),
+                       "title ends in \"…\"|titles end in \"…\"", r->Naslov, *w_.lblNaslov);
+            checkWidth(s.section, QStringLiteral("Ocjena"), QStringLiteral("rating"),
+                       "rating ends in \"…\"|ratings end in \"…\"", r->Ocjena, *w_.lblOcjena);
             checkHeight(s.section, r->Opis);
+            checkLineBreaks(s.section, r->Opis);
         }
         if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty())
             checkPicture(s, picture);
@@ -216,17 +223,42 @@ class SeenCheck {
         sink_.warning(ini_.fileName(), ini_.readValue(section, key).line,
                       QStringLiteral("[%1] %2: %3").arg(section, key, message));
     }
+    // What the person sees as the author most likely meant it: counted, listed on request.
+    void note(const QString& section, const QString& key, const char* kind,
+              const QString& message) {
+        sink_.note(ini_.fileName(), ini_.readValue(section, key).line, QString::fromUtf8(kind),
+                   QStringLiteral("[%1] %2: %3").arg(section, key, message));
+    }
 
     void checkWidth(const QString& section, const QString& key, const QString& what,
-                    const QString& text, const TextLabel& label) {
+                    const char* kind, const QString& text, const TextLabel& label) {
         const int need = label.neededSize(text).width();
         if (need <= label.width()) return;
-        warn(section, key,
+        note(section, key, kind,
              QStringLiteral("the %1 is %2 pixels wide, but its label shows %3: the end is cut "
-                            "off with \"…\" and shows only as a tip; shorten it")
+                            "off with \"…\" and shows whole as a tip; shorten it if that is not "
+                            "what you want")
                  .arg(what)
                  .arg(need)
                  .arg(label.width()));
+    }
+
+    // "<BR>" starts a new line only in capitals; any other spelling stays on the screen.
+    void checkLineBreaks(const QString& section, const QString& description) {
+        static const QRegularExpression br(QStringLiteral("<br\\s*/?>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        QStringList seen;
+        for (auto m = br.globalMatch(description); m.hasNext();) {
+            const QString found = m.next().captured(0);
+            if (found != QLatin1String("<BR>") && !seen.contains(found)) seen << found;
+        }
+        if (seen.isEmpty()) return;
+        QStringList quoted;
+        for (const QString& f : seen) quoted << QLatin1Char('"') + f + QLatin1Char('"');
+        warn(section, QStringLiteral("Opis"),
+             QStringLiteral("%1 shows as written, because only \"<BR>\", exactly so in capitals, "
+                            "starts a new line; write \"<BR>\"")
+                 .arg(quoted.join(QStringLiteral(", "))));
     }
 
     void checkHeight(const QString& section, const QString& description) {
@@ -234,9 +266,9 @@ class SeenCheck {
         const int need = label.neededSize(description).height();
         if (need <= label.height()) return;
         const int line = std::max(1, QFontMetrics(label.font()).lineSpacing());
-        warn(section, QStringLiteral("Opis"),
+        note(section, QStringLiteral("Opis"), "description scrolls|descriptions scroll",
              QStringLiteral("the description takes %1 lines, but its box shows %2 (%3 pixels "
-                            "high): the rest shows only when scrolled; shorten it")
+                            "high): the rest shows when scrolled")
                  .arg((need + line - 1) / line)
                  .arg(label.height() / line)
                  .arg(label.height()));
@@ -287,7 +319,8 @@ class SeenCheck {
 // times is loaded once, and drawn here once.
 void checkPictureData(const TfrmMain& window, const NodeSource& s, const IniFile& ini,
                       const QString& appPath, DiagnosticSink& sink,
-                      QHash<const Picture::Data*, QString>& drawn) {
+                      QHash<const Picture::Data*, QString>& drawn,
+                      QSet<const Picture::Data*>& cutShort) {
     const TMyRec* r = recordOf(s.node);
     const Picture picture = r ? window.pictureOf(*r) : Picture();
     if (picture.isEmpty()) return;
@@ -296,15 +329,23 @@ void checkPictureData(const TfrmMain& window, const NodeSource& s, const IniFile
         Error error;
         picture.render(TfrmMain::kPictureBoxSize, true, &error);
         known = drawn.insert(picture.data(), error.message);
+        if (error.kind == ErrorKind::Truncated && !error.message.isEmpty())
+            cutShort.insert(picture.data());
     }
     const QString& damage = *known;
     if (damage.isEmpty()) return;
     const Written v = pictureValue(ini, s);
     sink.error(
         ini.fileName(), v.line,
-        QStringLiteral("[%1] %2: picture %3 has damaged image data: %4")
+        QStringLiteral("[%1] %2: picture %3 cannot be drawn whole: %4; %5")
             .arg(v.section, v.key,
-                 writtenAndLookedFor(v.text, joinPath(pictureBase(appPath, s), v.text)), damage));
+                 writtenAndLookedFor(v.text, joinPath(pictureBase(appPath, s), v.text)), damage,
+                 cutShort.contains(picture.data())
+                     ? QStringLiteral("the file is cut short, and the menu leaves the picture "
+                                      "out; copy it onto the disc again, or save it again from "
+                                      "its original")
+                     : QStringLiteral("the menu draws what it can of it; save it again from "
+                                      "its original")));
 }
 
 // Follows node texts level by level; at the level where a text names no node, says which
@@ -334,9 +375,11 @@ QTreeWidgetItem* selectPath(QTreeWidget& tree, const QStringList& texts, QString
     return found;
 }
 
+// Only what the menu can read counts: a folder or a file it may not read gives it nothing.
 qint64 fileSize(const QString& cataloguePath) {
     const platform::NativeLookup found = platform::lookupNative(cataloguePath);
-    return found.exists ? QFileInfo(found.path).size() : 0;
+    const QFileInfo info(found.path);
+    return found.exists && info.isFile() && info.isReadable() ? info.size() : 0;
 }
 
 QString countOf(qint64 n, const char* one, const char* many) {
@@ -347,7 +390,7 @@ QString countOf(qint64 n, const char* one, const char* many) {
 // files and the skin's pictures; after, in the background, every picture the catalogue names.
 // Each file counts once.
 QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sources,
-                    const std::vector<Diagnostic>& problems) {
+                    const std::vector<Diagnostic>& problems, bool verbose) {
     qint64 groups = 0, items = 0;
     QSet<QString> pictures, skinPictures;  // item pictures and banners; the skin's
     for (const NodeSource& s : sources) {
@@ -362,23 +405,22 @@ QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sourc
             !pic->picture().sourceFile().startsWith(QLatin1Char(':')))
             skinPictures.insert(pic->picture().sourceFile());
     }
-    qint64 beforeWindow = fileSize(catalogueFilePath(window.appPath())) +
+    const bool catalogueRead = window.catalogue() && window.catalogue()->fileExists();
+    qint64 beforeWindow = (catalogueRead ? fileSize(catalogueFilePath(window.appPath())) : 0) +
                           fileSize(skinFilePath(window.appPath()));
     for (const QString& p : skinPictures) beforeWindow += fileSize(p);
     qint64 inAll = beforeWindow;
     for (const QString& p : pictures)
         if (!skinPictures.contains(p)) inAll += fileSize(p);
 
-    qint64 errors = 0;
-    for (const Diagnostic& d : problems) errors += d.severity == Severity::Error ? 1 : 0;
-    const qint64 warnings = qint64(problems.size()) - errors;
-    const QString verdict = problems.empty()
-                                ? QStringLiteral("clean")
-                                : countOf(errors, "error", "errors") + QStringLiteral(", ") +
-                                      countOf(warnings, "warning", "warnings");
-    return QStringLiteral("%1: %2, %3, %4; the menu reads %5 before its window shows, %6 in all")
-        .arg(verdict, countOf(groups, "group", "groups"), countOf(items, "item", "items"),
-             countOf((pictures | skinPictures).size(), "picture", "pictures"),
+    QString notes = noteCounts(problems);
+    if (!notes.isEmpty())
+        notes = QStringLiteral("; ") + notes +
+                (verbose ? QStringLiteral(" (notes, listed above)")
+                         : QStringLiteral(" (notes: --verbose lists them)"));
+    return QStringLiteral("%1: %2, %3, %4%5; the menu reads %6 before its window shows, %7 in all")
+        .arg(verdict(problems), countOf(groups, "group", "groups"), countOf(items, "item", "items"),
+             countOf((pictures | skinPictures).size(), "picture", "pictures"), notes,
              countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
 }
 
@@ -403,8 +445,9 @@ Report run(const Options& options) {
         collectSources(*catalogue, nullptr, window.TreeView1, QStringLiteral("Grupa"), 0, sources);
         SeenCheck seen(window, *catalogue, sink);
         QHash<const Picture::Data*, QString> drawn;
+        QSet<const Picture::Data*> cutShort;
         for (const NodeSource& s : sources) {
-            checkPictureData(window, s, *catalogue, window.appPath(), sink, drawn);
+            checkPictureData(window, s, *catalogue, window.appPath(), sink, drawn, cutShort);
             seen.check(s);
         }
     }
@@ -421,6 +464,12 @@ Report run(const Options& options) {
             // Opened down to the node, as a person would have opened it to select it.
             for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
             window.TreeView1->setCurrentItem(node);
+            // As the tree does when a person moves to a node: the window is not on a screen,
+            // so the view would not follow the selection by itself.
+            window.TreeView1->scrollToItem(node);
+            const QRect row = window.TreeView1->visualItemRect(node);
+            details["selectedShown"] =
+                !row.isEmpty() && window.TreeView1->viewport()->rect().contains(row);
             for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena",
                                      "lblDEBUG", "lblCMDPath", "lblParam", "memOpis"}) {
                 QWidget* w = window.controls().find(QString::fromLatin1(name));
@@ -462,7 +511,7 @@ Report run(const Options& options) {
                      [](const Diagnostic& a, const Diagnostic& b) {
                          return std::pair(a.file, a.line) < std::pair(b.file, b.line);
                      });
-    report.summary = summaryLine(window, sources, report.diagnostics);
+    report.summary = summaryLine(window, sources, report.diagnostics, options.verbose);
 
     QJsonObject controls;
     for (QWidget* w : window.controls().inOrder())
@@ -476,7 +525,9 @@ Report run(const Options& options) {
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;
     report.json["startup"] =
-        QJsonObject{{"catalogueOpened", s.catalogueOpened},
+        // Opened means read: a missing, unreadable or folder catalogue gives the menu nothing.
+        QJsonObject{{"catalogueOpened", s.catalogueOpened && window.catalogue() &&
+                                            window.catalogue()->fileExists()},
                     {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
     report.json["caught"] = caught;
     report.json["diagnostics"] = diagnosticsJson(report.diagnostics);

@@ -20,18 +20,20 @@ struct Options {
     QString appFolder;   // native path
     QString select;      // "Group/Sub/Item" or empty
     QString screenshot;  // PNG file to write, or empty
+    bool verbose = false;  // notes are listed, not only counted
 };
 
 struct Report {
-    std::vector<Diagnostic> diagnostics;
+    std::vector<Diagnostic> diagnostics;  // errors, warnings and notes, in file order
     QStringList usageErrors;  // --select naming no node, a screenshot that cannot be written
     QJsonObject json;
     // One line after the problems: what the disc holds, and what the menu reads from it before
     // its window shows and in all.
     QString summary;
 
-    QStringList problemLines() const;
-    int problemCount() const { return int(diagnostics.size()); }
+    // Errors and warnings, and notes when asked for; a few of each kind, then how many more.
+    QStringList problemLines(bool withNotes = false) const;
+    int problemCount() const;  // errors and warnings: what makes the check fail
 };
 
 Report run(const Options& options);

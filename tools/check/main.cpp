@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/CodePage.h"
+#include "tools/check/Help.h"
 #include "tools/check/CheckRun.h"
 #include "tools/check/DiscImage.h"
 #include "ui/MenuStart.h"
@@ -19,9 +20,10 @@ int main(int argc, char** argv) {
     // Only the disc's problems go to the author; Qt's remarks about this machine (a missing
     // runtime folder, say) are not among them. What stops Qt altogether (no display for the
     // preview) is.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtFatalMsg) fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            dravix::endIfWindowCannotOpen(type, context, message, "dravixcd-check");
+        });
     QCoreApplication::setApplicationName(QStringLiteral("dravixcd-check"));
 
     // The command line is read before any application object exists: the preview's is the
@@ -32,7 +34,9 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Checks a DravixCD disc: reads CDIndex.inf and DravixCD.inf in APPFOLDER as the menu does\n"
         "and prints every problem as file:line: severity: [Section] Key: message, then one\n"
-        "summary line. Exit status: 0 clean, 1 problems found, 2 bad usage.\n"
+        "summary line. Errors and warnings are problems; notes (what the person sees as you\n"
+        "most likely meant it, such as a description that scrolls) are only counted.\n"
+        "Exit status: 0 clean (notes alone are clean), 1 problems found, 2 bad usage.\n"
         "With --preview it opens the menu itself on APPFOLDER instead, as the menu would run\n"
         "from there."));
     parser.addHelpOption();
@@ -47,7 +51,10 @@ int main(int argc, char** argv) {
     QCommandLineOption preview(
         QStringLiteral("preview"),
         QStringLiteral("Open the real, interactive menu on APPFOLDER (needs a display)."));
-    parser.addOptions({json, screenshot, select, preview});
+    QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("List the notes too: what the person will see as you most likely meant it."));
+    parser.addOptions({json, screenshot, select, verbose, preview});
     // Making the disc: after the check, the image or the stick's folder (DiscImage).
     const QCommandLineOption image(
         QStringLiteral("image"),
@@ -81,17 +88,23 @@ int main(int argc, char** argv) {
                        "folder)."));
     QTextStream err(stderr);
     QTextStream out(stdout);
+    const QString help =
+        dravix::check::helpText(argv[0], parser,
+                                {json, screenshot, select, verbose, preview, image, folderOut,
+                                 windowsProgram, linuxProgram, label, medium, force,
+                                 QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                                    QStringLiteral("Print this help."))});
     if (!parser.parse(arguments)) {
-        err << parser.errorText() << "\n" << parser.helpText();
+        err << "dravixcd-check: " << parser.errorText() << " (--help lists the options)\n";
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
+        out << help;
         return 0;
     }
     const QStringList rest = parser.positionalArguments();
     if (rest.size() > 1) {
-        err << "dravixcd-check: give at most one APPFOLDER\n" << parser.helpText();
+        err << "dravixcd-check: give at most one APPFOLDER\n\n" << help;
         return 2;
     }
     if (parser.isSet(preview) &&
@@ -143,10 +156,11 @@ int main(int argc, char** argv) {
     options.appFolder = folder;
     options.select = parser.value(select);
     options.screenshot = parser.value(screenshot);
+    options.verbose = parser.isSet(verbose);
     const dravix::check::Report report = dravix::check::run(options);
 
     QTextStream& lines = parser.isSet(json) ? err : out;
-    for (const QString& line : report.problemLines()) lines << line << "\n";
+    for (const QString& line : report.problemLines(options.verbose)) lines << line << "\n";
     for (const QString& note : report.usageErrors) err << "dravixcd-check: " << note << "\n";
     if (report.usageErrors.isEmpty()) lines << report.summary << "\n";
     if (parser.isSet(json)) out << QJsonDocument(report.json).toJson(QJsonDocument::Indented);

@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "TestSupport.h"
 #include "skin/SkinFile.h"
@@ -92,7 +97,7 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
              "\"\\Programi\\Pregled.exe\""},
         {cat + "8: error: [I] CMDParam: ",
          "\"\\Dokumenti\\nema.txt\" (looked for " + native(root_.path() + "/Dokumenti/nema.txt") +
-             ") does not exist"},
+             ") does not exist; there is no folder " + native(root_.path() + "/Dokumenti")},
         {cat + "9: warning: [I] PicPath: ", "\"\\Slike\\SLIKA.BMP\" is found only as " +
                                                 native(root_.path() + "/Slike/slika.bmp") +
                                                 ", in another letter "
@@ -101,7 +106,7 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
                                                 "the exact case; write \"\\Slike\\slika.bmp\""},
         {native(app_ + "/DravixCD.inf:2: error: [SKIN] .Pic: "),
          "picture \"\\izgled\\nema.jpg\" (looked for " + native(app_ + "/izgled/nema.jpg") +
-             ") does not exist"},
+             ") does not exist; there is no folder " + native(app_ + "/izgled")},
     };
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     for (const auto& c : cases)
@@ -122,37 +127,44 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
     EXPECT_TRUE(lines.last().startsWith("3 errors, 3 warnings: ")) << lines.last().toStdString();
 }
 
-// What the person at the menu would see, measured with the labels' own fonts and sizes.
-TEST_F(CheckTool, WhatWouldBeCutOffOrDistortedIsWarnedAtItsValue) {
+// What the person at the menu would see, measured with the labels' own fonts and sizes. What
+// the author most likely meant (a title ending in "…", a description that scrolls) is a note:
+// counted in the summary, listed with --verbose, and no reason to fail.
+TEST_F(CheckTool, WhatWouldBeCutOffOrDistortedIsToldAtItsValue) {
     const struct {
         const char* name;
         QByteArray item;  // lines 4.. of the catalogue
         QSize picture;    // made as \p.jpg when not empty
-        QString warning;  // expected at line 6, the value's, empty for none
+        QString said;     // expected at line 6, the value's, empty for nothing
+        QString note;     // the note's count in the summary; empty for a warning
     } cases[] = {
-        {"short title", "Naslov=Igre\n", {}, ""},
+        {"short title", "Naslov=Igre\n", {}, "", ""},
         {"long title",
          "Naslov=Zvijezde i planeti na\x9A"
          "eg Sun\xE8"
          "evog sustava\n",
          {},
-         "[I] Naslov: the title is"},
+         "[I] Naslov: the title is",
+         "1 title ends in \"…\""},
         {"long rating",
          "Ocjena=odli\xE8"
          "an\n",
          {},
-         "[I] Ocjena: the rating is"},
+         "[I] Ocjena: the rating is",
+         "1 rating ends in \"…\""},
         {"tall description",
          "Opis=a<BR>b<BR>c<BR>d<BR>e<BR>f\n",
          {},
-         "[I] Opis: the description takes 6 lines, but its box shows"},
-        {"four lines fit", "Opis=a<BR>b<BR>c<BR>d\n", {}, ""},
-        {"box shape", "PicPath=\\p.jpg\n", {265, 193}, ""},
-        {"same shape, larger", "PicPath=\\p.jpg\n", {530, 386}, ""},
-        {"9 % off", "PicPath=\\p.jpg\n", {265, 210}, ""},
-        {"wide", "PicPath=\\p.jpg\n", {600, 150}, "changing its shape by 191 %"},
-        {"tiny", "PicPath=\\p.jpg\n", {80, 58}, "much smaller than the 265 × 193 picture box"},
+         "[I] Opis: the description takes 6 lines, but its box shows",
+         "1 description scrolls"},
+        {"four lines fit", "Opis=a<BR>b<BR>c<BR>d\n", {}, "", ""},
+        {"box shape", "PicPath=\\p.jpg\n", {265, 193}, "", ""},
+        {"same shape, larger", "PicPath=\\p.jpg\n", {530, 386}, "", ""},
+        {"9 % off", "PicPath=\\p.jpg\n", {265, 210}, "", ""},
+        {"wide", "PicPath=\\p.jpg\n", {600, 150}, "changing its shape by 191 %", ""},
+        {"tiny", "PicPath=\\p.jpg\n", {80, 58}, "much smaller than the 265 × 193 picture box", ""},
     };
+    const QString at = QDir::toNativeSeparators(app_ + "/CDIndex.inf") + ":6: ";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write("Menu/CDIndex.inf", "[Grupa]\nG=\n[G]\nI=\n[I]\n" + c.item);
@@ -164,15 +176,221 @@ TEST_F(CheckTool, WhatWouldBeCutOffOrDistortedIsWarnedAtItsValue) {
         }
         const CheckRun r = check({app_});
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-        if (c.warning.isEmpty()) {
+        if (c.said.isEmpty()) {
             EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+            EXPECT_TRUE(lines.last().startsWith("clean: 1 group, 1 item, ")) << r.out.toStdString();
+            continue;
+        }
+        if (!c.note.isEmpty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+            ASSERT_EQ(lines.size(), 1) << r.out.toStdString();  // the summary alone
+            EXPECT_TRUE(lines[0].startsWith("clean: 1 group, 1 item, 0 pictures; " + c.note +
+                                            " (notes: --verbose lists them); the menu reads "))
+                << lines[0].toStdString();
+            const CheckRun verbose = check({"--verbose", app_});
+            EXPECT_EQ(verbose.exitCode, 0);
+            const QStringList listed = verbose.out.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(listed.size(), 2) << verbose.out.toStdString();
+            EXPECT_TRUE(listed[0].startsWith(at + "note: " + c.said)) << listed[0].toStdString();
+            EXPECT_TRUE(listed[1].contains(c.note + " (notes, listed above)"));
             continue;
         }
         EXPECT_EQ(r.exitCode, 1);
         ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
-        EXPECT_TRUE(lines[0].startsWith(QDir::toNativeSeparators(app_ + "/CDIndex.inf") + ":6: warning: [I] "))
-            << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].contains(c.warning)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(at + "warning: [I] ")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(c.said)) << lines[0].toStdString();
+    }
+}
+
+// A disc of thousands of items gives no thousands of lines: a few of a kind, then how many more.
+TEST_F(CheckTool, AFewOfEachKindThenHowManyMore) {
+    QByteArray cat = "[Grupa]\nG=\n[G]\n";  // lines 1-3
+    for (int i = 0; i < 30; ++i) cat += "Nema" + QByteArray::number(i) + "=\n";  // lines 4-33
+    for (int i = 0; i < 12; ++i) cat += "Dugi" + QByteArray::number(i) + "=\n";  // lines 34-45
+    for (int i = 0; i < 12; ++i)
+        cat += "[Dugi" + QByteArray::number(i) + "]\nOpis=a<BR>b<BR>c<BR>d<BR>e<BR>f<BR>g\n";
+    write("Menu/CDIndex.inf", cat);
+    const QString file = QDir::toNativeSeparators(app_ + "/CDIndex.inf");
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        const CheckRun r = check(verbose ? QStringList{"--verbose", app_} : QStringList{app_});
+        EXPECT_EQ(r.exitCode, 1);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        const auto count = [&](const QString& word) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const QString& l) { return l.contains(word); });
+        };
+        EXPECT_EQ(count("item section"), 5) << r.out.toStdString();
+        EXPECT_TRUE(lines.contains(file + ":9: warning: 25 more like the 5 above, up to line 33 "
+                                          "(--json lists every one)"))
+            << r.out.toStdString();
+        EXPECT_EQ(count(": note: "), verbose ? 6 : 0) << r.out.toStdString();  // 5, then the rest
+        EXPECT_TRUE(lines.last().startsWith(
+            "0 errors, 30 warnings: 1 group, 42 items, 0 pictures; 12 descriptions scroll"))
+            << lines.last().toStdString();
+        EXPECT_EQ(lines.size(), verbose ? 6 + 6 + 1 : 6 + 1) << r.out.toStdString();
+    }
+    const QJsonArray all = check({"--json", app_}).json()["diagnostics"].toArray();
+    EXPECT_EQ(all.size(), 30 + 12);
+}
+
+// The mistakes authors make most, each with what to write instead; the value as written first,
+// then where it was looked for.
+TEST_F(CheckTool, CommonMistakesSayWhatToDo) {
+    QImage img(265, 193, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(QDir().mkpath(root_.path() + "/Slike"));
+    ASSERT_TRUE(img.save(root_.path() + "/Slike/png.jpg", "PNG"));
+    ASSERT_TRUE(img.save(root_.path() + "/Slike/igra.png", "PNG"));
+    write("Programi/pregled.exe", "x");
+    write("Dokumenti/upute.txt", "x");
+    // A JPEG cut short: its header loads, the rest is missing when drawn.
+    QImage busy(265, 193, QImage::Format_RGB32);
+    for (int y = 0; y < busy.height(); ++y)
+        for (int x = 0; x < busy.width(); ++x) busy.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x ^ y) & 255));
+    const QByteArray jpeg = test::encoded(busy, "jpg", 90);
+    test::writeFile(root_.path(), "Slike/pola.jpg", jpeg.left(jpeg.size() / 2));
+    const QByteArray tooLong(2500, 'a');
+    const struct {
+        const char* name;
+        QByteArray line;  // line 6 of the catalogue
+        QStringList said;
+    } cases[] = {
+        {"no leading backslash", "CMDPath=Programi\\pregled.exe",
+         {"[I] CMDPath: \"Programi\\pregled.exe\" (looked for ",
+          "a path on the disc begins with a backslash", "write \"\\Programi\\pregled.exe\""}},
+        {"web address", "CMDPath=https://www.vidi.hr",
+         {"[I] CMDPath: \"https://www.vidi.hr\" (looked for ", "it is a web address",
+          "the catalogue opens files on the disc", ".html", "url=https://www.vidi.hr"}},
+        {"drive letter", "CMDPath=D:\\Programi\\pregled.exe",
+         {"[I] CMDPath: \"D:\\Programi\\pregled.exe\" (looked for ", "drive letter",
+          "\"\\Programi\\pregled.exe\""}},
+        {"a letter off", "CMDParam=\\Dokumenti\\uptue.txt",
+         {"[I] CMDParam: \"\\Dokumenti\\uptue.txt\" (looked for ",
+          "the nearest name there is \"upute.txt\": write \"\\Dokumenti\\upute.txt\""}},
+        {"another extension", "PicPath=\\Slike\\igra.jpg",
+         {"[I] PicPath: picture \"\\Slike\\igra.jpg\" (looked for ",
+          "the nearest name there is \"igra.png\": write \"\\Slike\\igra.png\""}},
+        {"another format inside", "PicPath=\\Slike\\png.jpg",
+         {"[I] PicPath: picture \"\\Slike\\png.jpg\" (looked for ",
+          "holds a PNG picture, but its name ends in .jpg",
+          "rename the file to \"png.png\" and write \"\\Slike\\png.png\""}},
+        {"a picture cut short", "PicPath=\\Slike\\pola.jpg",
+         {"[I] PicPath: picture \"\\Slike\\pola.jpg\" (looked for ", "cannot be drawn whole",
+          "the file is cut short, and the menu leaves the picture out"}},
+        {"line break in lower case", "Opis=jedan<br>dva",
+         {"[I] Opis: \"<br>\" shows as written", "write \"<BR>\""}},
+        {"value cut", "Opis=" + tooLong,
+         {"[I] Opis: the value is 2500 characters long, and the menu cuts it after the "
+          "first 2047",
+          "the last 453 characters"}},
+    };
+    const QString at = QDir::toNativeSeparators(app_ + "/CDIndex.inf") + ":6: ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Menu/CDIndex.inf", "[Grupa]\nG=\n[G]\nI=\n[I]\n" + c.line + "\n");
+        const CheckRun r = check({app_});
+        EXPECT_EQ(r.exitCode, 1);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+        ASSERT_TRUE(lines[0].startsWith(at)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(": " + c.said.first())) << lines[0].toStdString();
+        for (const QString& words : c.said)
+            EXPECT_TRUE(lines[0].contains(words)) << words.toStdString() << "\n"
+                                                  << lines[0].toStdString();
+    }
+}
+
+// Missing, a folder, unreadable, empty, or something else than a catalogue: each its own
+// message; what was not read is neither "opened" nor counted in bytes.
+TEST_F(CheckTool, CatalogueStatesAreToldApart) {
+    enum Make { Nothing, OtherName, Folder, Pipe, Empty, NoRoot, NearRoot };
+    const struct {
+        const char* name;
+        Make make;
+        QString said;
+        bool opened;
+    } cases[] = {
+        {"missing", Nothing, ": error: the catalogue file does not exist: the menu shows an empty "
+                             "tree; write CDIndex.inf beside the menu program", false},
+        {"hidden extension", OtherName, "the folder holds \"CDIndex.inf.txt\": rename it to "
+                                        "CDIndex.inf", false},
+        {"a folder", Folder, ": error: CDIndex.inf is a folder, not a file", false},
+        {"a pipe", Pipe, "CDIndex.inf is there but cannot be read (it is a device or pipe", false},
+        {"empty", Empty, ": error: the catalogue is empty (0 bytes, no sections)", true},
+        {"not a catalogue", NoRoot, ": error: not a catalogue: it holds no section [Grupa], where "
+                                    "the tree begins (its sections: [Disk])", true},
+        {"root misspelt", NearRoot, ":1: error: [Grupe]: no section [Grupa], where the tree "
+                                    "begins: the menu shows an empty tree; this looks like it, so "
+                                    "rename it to [Grupa]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString app = root.path() + "/Menu";
+        ASSERT_TRUE(QDir().mkpath(app));
+        const QString cat = app + "/CDIndex.inf";
+        switch (c.make) {
+            case Nothing: break;
+            case OtherName: test::writeFile(root.path(), "Menu/CDIndex.inf.txt", "[Grupa]\r\n"); break;
+            case Folder: ASSERT_TRUE(QDir().mkpath(cat)); break;
+            case Pipe:
+#ifdef _WIN32
+                continue;  // no named pipes in a folder there
+#else
+                ASSERT_EQ(::mkfifo(QFile::encodeName(cat).constData(), 0644), 0);
+                break;
+#endif
+            case Empty: test::writeFile(root.path(), "Menu/CDIndex.inf", ""); break;
+            case NoRoot: test::writeFile(root.path(), "Menu/CDIndex.inf", "[Disk]\r\nNaziv=x\r\n"); break;
+            case NearRoot: test::writeFile(root.path(), "Menu/CDIndex.inf", "[Grupe]\r\nIgre=\r\n"); break;
+        }
+        const CheckRun r = check({app});
+        EXPECT_EQ(r.exitCode, 1);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QDir::toNativeSeparators(cat))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(c.said)) << lines[0].toStdString();
+        const qint64 bytes = c.opened ? QFileInfo(cat).size() : 0;
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral("the menu reads %1 bytes before its window "
+                                                     "shows, %1 bytes in all")
+                                          .arg(bytes)))
+            << lines[1].toStdString();
+        const QJsonObject j = check({"--json", app}).json();
+        EXPECT_EQ(j["startup"].toObject()["catalogueOpened"].toBool(), c.opened);
+    }
+}
+
+TEST_F(CheckTool, HelpNamesTheProgramAndGivesOneLinePerOption) {
+    const CheckRun r = check({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("Usage: dravixcd-check")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("executable_name"));
+    const QStringList lines = r.out.split('\n');
+    for (const char* option : {"--json", "--screenshot FILE", "--select PATH", "--verbose",
+                               "--preview", "--help"}) {
+        const auto on = std::count_if(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.trimmed().startsWith(QLatin1String(option)) ||
+                   l.trimmed().startsWith(QStringLiteral("-h, ") + option);
+        });
+        EXPECT_EQ(on, 1) << option;
+        for (const QString& l : lines) {
+            if (l.trimmed().startsWith(QLatin1String(option))) {
+                EXPECT_GT(l.trimmed().size(), qsizetype(strlen(option)) + 10) << l.toStdString();
+            }
+        }
+    }
+}
+
+// As the tree follows a person's selection: the selected node is in view, however deep.
+TEST_F(CheckTool, SelectScrollsTheTreeToTheNode) {
+    QByteArray cat = "[Grupa]\nG=\n[G]\n";
+    for (int i = 0; i < 150; ++i) cat += "I" + QByteArray::number(i) + "=\n";
+    write("Menu/CDIndex.inf", cat);
+    for (const char* node : {"G/I0", "G/I140"}) {
+        SCOPED_TRACE(node);
+        const QJsonObject j = check({"--json", "--select", node, app_}).json();
+        EXPECT_TRUE(j["details"].toObject()["selectedShown"].toBool());
     }
 }
 

@@ -317,6 +317,38 @@ TEST_F(DesktopService, PlansParametersOutsideQuotesAsOneArgument) {
     EXPECT_EQ(canonical(plan->workingDirectory), canonical(disc + "/app"));
 }
 
+// What the author tool tells an author who wrote a web address: a page on the disc (an .html
+// file leading to the address, or a .url shortcut) opens through the desktop's opener, which
+// hands it to the browser; it is never run, even with the execute bit a disc may show.
+TEST_F(DesktopService, PlansAPageOnTheDiscForTheOpener) {
+    const PathPrefix path(openerDir);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } pages[] = {
+        {"stranica.html",
+         "<meta http-equiv=\"refresh\" content=\"0; url=https://www.vidi.hr\">\n"},
+        {"stranica.url", "[InternetShortcut]\r\nURL=https://www.vidi.hr\r\n"},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        const QString file = disc + "/web/" + p.name;
+        ASSERT_TRUE(QDir().mkpath(disc + "/web"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.text);
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+        const std::optional<platform::ProcessLaunch> plan = platform::planLaunch(ShellRequest{
+            "Open", contentRoot(appPath) + "\\Web\\" + p.name, "", "", 1});
+        ASSERT_TRUE(plan);
+        EXPECT_TRUE(plan->viaOpener);
+        EXPECT_EQ(canonical(plan->program), canonical(openerDir + "/xdg-open"));
+        ASSERT_EQ(plan->arguments.size(), 1);
+        EXPECT_EQ(canonical(plan->arguments[0]), canonical(file));
+    }
+}
+
 TEST_F(DesktopService, PlansAFolderForTheOpener) {
     const PathPrefix path(openerDir);
     const std::optional<platform::ProcessLaunch> plan =

@@ -125,7 +125,10 @@ TEST(SkinCheck, AcceptsAGoodFileAndAMissingOne) {
         "[Other]\n"
         ".Pic=\\not-a-skin-section.bmp\n");
     const auto items = checkSkinFile(folder.appPath());
-    EXPECT_TRUE(items.empty()) << dump(items);
+    // Only the section that names no control, which the menu ignores.
+    ASSERT_EQ(items.size(), 1u) << dump(items);
+    EXPECT_EQ(items[0].line, 10);
+    EXPECT_TRUE(items[0].message.startsWith("[Other]: names no control")) << dump(items);
 }
 
 TEST(SkinCheck, WarnsAboutAValueCutAtTheLengthLimit) {
@@ -181,6 +184,44 @@ TEST(SkinCheck, FindsNothingWrongWithTheBundledSkin) {
         GTEST_SKIP() << "no bundled skin";
     const auto items = checkSkinFile(test::catalogueForm(folder));
     EXPECT_TRUE(items.empty()) << dump(items);
+}
+
+}  // namespace dravix
+
+namespace dravix {
+
+// A misspelt section changes nothing at all, however right its keys: the author hears of it,
+// with the names there are and the nearest one.
+TEST(SkinCheck, ASectionNamingNoControlIsWarnedWithTheNearest) {
+    const struct {
+        const char* section;
+        QString advice;  // empty: the section is a control's
+    } cases[] = {
+        {"cmdPOKERNI", "did you mean [cmdPOKRENI]?"},
+        {"Tree", ""},
+        {"cmdPokreni", ""},
+        {"Izgled", "rename it to the control it is meant for"},
+        {"PANNEL", "did you mean [PANEL]?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        test::SkinFolder folder;
+        ASSERT_TRUE(folder.ok());
+        folder.writeSkin(QByteArray("[SKIN]\n.Visible=1\n[") + c.section + "]\n.Top=5\n");
+        const std::vector<Diagnostic> items = checkSkinFile(folder.appPath());
+        SCOPED_TRACE(dump(items));
+        const Diagnostic* found = find(items, 3, Severity::Warning);
+        if (c.advice.isEmpty()) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(found->message.startsWith(QStringLiteral("[%1]: names no control, so the "
+                                                             "menu ignores the whole section; ")
+                                                  .arg(QLatin1String(c.section))));
+        EXPECT_TRUE(found->message.contains(c.advice));
+        EXPECT_TRUE(found->message.contains("[cmdPOKRENI], [cmdMINIMIZE]"));
+    }
 }
 
 }  // namespace dravix

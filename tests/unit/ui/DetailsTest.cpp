@@ -151,20 +151,21 @@ TEST_F(Details, ThePictureIsShownStretchedAndClearedByAGroup) {
     EXPECT_EQ(QColor(shot.pixel(130, 100)), QColor(Qt::black));
 }
 
-TEST_F(Details, ADamagedJpegShowsWhatCouldBeDecodedAndStaysSilent) {
+// Half a picture over grey looks broken; none looks as if the item has no picture.
+TEST_F(Details, AJpegCutShortIsLeftOutAndStaysSilent) {
     CaughtErrors caught;
     select(QStringLiteral("Games/Damaged"));
     EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Damaged picture"));
     ASSERT_EQ(w->imgPicture->picture().format(), PictureFormat::Jpeg);
     // Decoded when drawn: the selection repainted the picture at once.
     ASSERT_TRUE(w->imgPicture->drawError().has_value());
-    const QImage shown = w->imgPicture->renderedImage();
-    ASSERT_EQ(shown.size(), w->imgPicture->size());
-    // The top of the picture was decoded: not all of it is one colour.
-    EXPECT_NE(shown.pixel(5, 5), shown.pixel(200, 5));
+    EXPECT_EQ(w->imgPicture->drawError()->kind, ErrorKind::Truncated);
+    EXPECT_TRUE(w->imgPicture->renderedImage().isNull());
+    const QImage shot = w->imgPicture->grab().toImage();
+    // Nothing painted, at the top (which was decoded) as below: the black of the page.
+    EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(Qt::black));
+    EXPECT_EQ(QColor(shot.pixel(200, 150)), QColor(Qt::black));
     EXPECT_TRUE(caught.items.empty());
-    // Drawn again without decoding again: the same image, the same error.
-    EXPECT_EQ(w->imgPicture->renderedImage().cacheKey(), shown.cacheKey());
 }
 
 TEST_F(Details, KeyboardSelectionReachesTheDetails) {

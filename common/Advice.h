@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "common/IniFile.h"
+
+namespace dravix {
+
+// What the author tool adds to a message so that it says what to do about the common
+// mistakes: a path without its leading backslash, a web address, a name one letter off, a
+// picture saved under another format's extension, a value cut at the length limit.
+
+// The candidate closest to `name` (letter case ignored) when it is close enough to be the one
+// meant: a slip of a letter or two, or the same name with another extension. Empty otherwise.
+QString nearestName(const QString& name, const QStringList& candidates);
+
+// What a written path is used for, which changes the advice about a web address.
+enum class PathUse { Document, Picture };
+
+// An address on the web (http://, www., mailto: and the like) rather than a path on the disc.
+bool looksLikeWebAddress(const QString& written);
+
+// What to do about a written path that names nothing (`resolved` is where it was looked for):
+// the advice begins with "; " or ": " and follows "... does not exist". Empty when there is
+// nothing better to say.
+QString missingPathAdvice(const QString& written, const QString& resolved,
+                          PathUse use = PathUse::Document);
+
+// When the file holds a picture of another format than its extension names: what it holds and
+// what to rename it to ("holds PNG data, but its name ends in .jpg ..."). Empty otherwise.
+QString pictureContentAdvice(const QString& written, const QString& resolved);
+
+// "[Section] Key: the value is N characters long ...": how long it is, where it is cut, what
+// is lost.
+QString cutValueMessage(const IniFile& ini, const QString& section, const QString& key,
+                        const IniFile::Value& value);
+
+}  // namespace dravix
