@@ -141,7 +141,10 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
     DiagnosticSink out;
     const IniFile skin(skinFilePath(appPath));
     const QString file = skin.fileName();
-    if (!reportHowRead(skin, QStringLiteral("skin file"), out)) return out.items();
+    if (!reportHowRead(skin, QStringLiteral("skin file"), out,
+                       QStringLiteral("the menu shows its own look, as when there is no skin "
+                                      "file; copy the file again")))
+        return out.items();
     for (const SkinSection& section : skinSections()) checkKeyNames(skin, section, out);
 
     bool stopped = false;

@@ -23,11 +23,12 @@ struct MenuWindows {
 void connectSplash(TfrmMain& main, TfrmSplash& splash);
 void connectAbout(TfrmMain& main, TfrmAbout& about);
 
-// First thing in main(), before the application object: a process started as a helper that
-// reads the medium for the picture reader serves and never returns; the menu allows one such
-// helper for each reading thread (on Linux processes of their own, started when first needed,
-// so that closing the menu never waits for a read the medium holds up).
-void prepareMediumHelpers();
+// First thing in main(), before anything else looks at the command line: a process started as a
+// helper that reads the medium serves and never returns; the menu allows one such helper for
+// each picture-reading thread and one for opening items (on Linux processes of their own,
+// started when first needed, so that closing the menu never waits for a read the medium holds
+// up).
+void prepareMediumHelpers(int argc, char** argv);
 
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called

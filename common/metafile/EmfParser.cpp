@@ -58,10 +58,12 @@ Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const 
                          QStringLiteral("record %1 at offset %2 runs past the end of the file")
                              .arg(type)
                              .arg(at));
+        if (auto full = roomForRecord(mf->records_, name)) return *full;
         mf->records_.push_back(RecordRef{type, at, size});
         if (type == emf::EMR_EOF) break;
         r.seek(at + size);
     }
+    mf->records_.shrink_to_fit();  // what it keeps is what heldBytes counts
 
     const double pmX = perMm(devX, mmX), pmY = perMm(devY, mmY);
     const QRectF frameMm = QRectF(QPointF(fl, ft), QPointF(fr, fb)).normalized();

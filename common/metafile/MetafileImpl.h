@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "common/metafile/ByteReader.h"
@@ -75,6 +76,10 @@ class ParsedMetafile : public Metafile {
   public:
     QSize naturalSize() const override { return natural_; }
     int recordCount() const override { return int(records_.size()); }
+    qint64 heldBytes() const override {
+        return qint64(sizeof(*this)) + bytes_.size() +
+               qint64(records_.capacity() * sizeof(RecordRef));
+    }
     void play(QPainter& painter, const QRectF& target, Error* problem) const override;
     using Metafile::play;
 
@@ -113,5 +118,20 @@ Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const 
 
 // Natural sizes beyond this are clamped; callers allocate images of this size.
 constexpr int kMaxNaturalSide = 16384;
+
+// Records kept at the most. Each costs a RecordRef beside the file's bytes: a WMF of the largest
+// file a picture may be, made of 6-byte records, would otherwise keep some 45 million of them,
+// over a gigabyte, and three picture readers may parse at once. Drawings made by programs come
+// nowhere near it.
+constexpr qint64 kMaxRecords = 1'000'000;
+
+// Counts a record before it is kept: an error once there would be more than kMaxRecords.
+inline std::optional<Error> roomForRecord(const std::vector<RecordRef>& records,
+                                          const QString& name) {
+    if (qint64(records.size()) < kMaxRecords) return std::nullopt;
+    return Error{ErrorKind::TooLarge, name, 0,
+                 QStringLiteral("more than %1 records; a picture this complex is not drawn")
+                     .arg(kMaxRecords)};
+}
 
 }  // namespace dravix::metafile

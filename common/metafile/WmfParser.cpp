@@ -69,10 +69,12 @@ Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const 
                          QStringLiteral("record 0x%1 at offset %2 runs past the end of the file")
                              .arg(function, 4, 16, QLatin1Char('0'))
                              .arg(at));
+        if (auto full = roomForRecord(mf->records_, name)) return *full;
         mf->records_.push_back(RecordRef{function, at, size});
         if (function == wmf::META_EOF) break;
         r.seek(at + size);
     }
+    mf->records_.shrink_to_fit();  // what it keeps is what heldBytes counts
 
     // A plain WMF has no frame of its own: its first window, or else what it draws.
     if (!placeable || box.width() <= 0 || box.height() <= 0) {

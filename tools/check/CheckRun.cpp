@@ -13,6 +13,7 @@
 #include "catalogue/Catalogue.h"
 #include "common/Paths.h"
 #include "common/Picture.h"
+#include "platform/FileFetch.h"
 #include "platform/NativePath.h"
 #include "skin/SkinFile.h"
 #include "ui/ContentTree.h"
@@ -376,10 +377,17 @@ QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sourc
                                 ? QStringLiteral("clean")
                                 : countOf(errors, "error", "errors") + QStringLiteral(", ") +
                                       countOf(warnings, "warning", "warnings");
-    return QStringLiteral("%1: %2, %3, %4; the menu reads %5 before its window shows, %6 in all")
-        .arg(verdict, countOf(groups, "group", "groups"), countOf(items, "item", "items"),
-             countOf((pictures | skinPictures).size(), "picture", "pictures"),
-             countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
+    QString line =
+        QStringLiteral("%1: %2, %3, %4; the menu reads %5 before its window shows, %6 in all")
+            .arg(verdict, countOf(groups, "group", "groups"), countOf(items, "item", "items"),
+                 countOf((pictures | skinPictures).size(), "picture", "pictures"),
+                 countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
+    // The pictures were then read on the tool's own thread: a drive holding a read up would
+    // have held the tool up with it.
+    if (platform::fileFetchersFellBack())
+        line += QStringLiteral("; no reading helper could be started, so the tool read the "
+                               "disc itself");
+    return line;
 }
 
 }  // namespace
