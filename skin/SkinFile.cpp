@@ -137,14 +137,17 @@ void checkKeyNames(const IniFile& skin, const SkinSection& section, DiagnosticSi
 
 }  // namespace
 
+bool reportSkinFileRead(const IniFile& skin, DiagnosticSink& sink) {
+    return reportHowRead(skin, QStringLiteral("skin file"), sink,
+                         QStringLiteral("the menu shows its own look, as when there is no skin "
+                                        "file; copy the file again"));
+}
+
 std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
     DiagnosticSink out;
     const IniFile skin(skinFilePath(appPath));
     const QString file = skin.fileName();
-    if (!reportHowRead(skin, QStringLiteral("skin file"), out,
-                       QStringLiteral("the menu shows its own look, as when there is no skin "
-                                      "file; copy the file again")))
-        return out.items();
+    if (!reportSkinFileRead(skin, out)) return out.items();
     for (const SkinSection& section : skinSections()) checkKeyNames(skin, section, out);
 
     bool stopped = false;

@@ -78,12 +78,14 @@ slowfs_mount "$slowfs" "$disc"
 trap "finish; echo 'kept for a look: $work' >&2" EXIT
 e2e_start_x openbox
 
-# One run of the menu: up, past the splash, every item selected and the last one opened, then
-# COMMAND (if any) sent to the drive, a drag of the title bar, and the close. LABEL names it.
+# One run of the menu: up, COMMAND (if any) sent to the drive, past the splash, every item
+# selected and the last one opened, a drag of the title bar, and the close. LABEL names it; the
+# menu is the one on the disc, or PROGRAM...
 run_menu() {
   local label=$1 after=${2:-} pid main t0 ms
-  (cd / && exec env PATH="$work/bin:$PATH" "$SLOWFS_MOUNT/Menu/dravixcd" \
-    >"$work/stdout" 2>"$work/stderr") &
+  shift 2 || shift $#
+  [ $# -gt 0 ] || set -- "$SLOWFS_MOUNT/Menu/dravixcd"
+  (cd / && exec env PATH="$work/bin:$PATH" "$@" >"$work/stdout" 2>"$work/stderr") &
   pid=$!
   E2E_PIDS+=("$pid")
   main=$(e2e_enter_past_splash)
@@ -122,10 +124,10 @@ for fault in eio end vanish; do
     esac
     rm -f "$out/launched" "$out/opener.log"
     run_menu "$fault in $file"
-    # The item opened as ever, but where the tree is empty (no catalogue, or the skin ended the
-    # start) or the program itself could not be read: then nothing at all is started.
+    # The item opened as ever, but where the tree is empty (no catalogue) or the program itself
+    # could not be read: then nothing at all is started.
     case $file in
-      Menu/CDIndex.inf | Menu/pozadina.bmp | Programi/pokreni.sh)
+      Menu/CDIndex.inf | Programi/pokreni.sh)
         [ ! -e "$out/launched" ] && [ ! -e "$out/opener.log" ] ||
           e2e_fail "$fault in $file: something was started: $(cat "$out"/* 2>/dev/null)" ;;
       *)
@@ -144,8 +146,12 @@ for fault in eio end vanish; do
   done
 done
 
-# The whole medium gone once the window is up: nothing more can be read, and nothing hangs.
-run_menu "the medium gone after the start" gone
+# The whole medium gone once the window is up: nothing more can be read, and nothing hangs. The
+# menu's program comes from this machine here (the author tool's preview runs it on the disc's
+# folder): what it does with the disc is what is tested, not whether the system kept the pages
+# of a program whose medium went (on Linux, one it must read them again for dies of SIGBUS).
+run_menu "the medium gone after the start" gone "$build/dravixcd-check" --preview "$SLOWFS_MOUNT/Menu"
+
 slowfs_command back
 
 slowfs_unmount

@@ -39,7 +39,8 @@
 //   --stats PATH            rewritten after every open, read and command, one "name value" a
 //                           line: opens, files (distinct paths opened), reads, seeks, bytes,
 //                           commands (commands carried out, so a writer can wait for its own),
-//                           held (calls waiting in a stall now), failed (calls a fault failed),
+//                           held (calls waiting in a stall now), failed (calls a fault failed,
+//                           reads an "end" cut short),
 //                           so that a test waits for a read to be held or to fail, never guesses
 //                           with a sleep
 //   --log PATH              one line "open RELPATH" appended for every open
@@ -371,7 +372,10 @@ int fsRead(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi
         if (f.eioAt >= 0 && offset <= f.eioAt && f.eioAt < offset + (long long)size)
             return failWith(EIO);
         if (f.endAt >= 0) {
-            if (offset >= f.endAt) return 0;
+            if (offset >= f.endAt) {
+                counters.failed();  // an end before the size: a fault met all the same
+                return 0;
+            }
             size = std::min<size_t>(size, size_t(f.endAt - offset));
         }
         if (f.shortReads > 0) size = std::min<size_t>(size, size_t(f.shortReads));

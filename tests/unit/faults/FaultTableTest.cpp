@@ -138,13 +138,13 @@ struct FileCase {
 const FileCase kFiles[] = {
     {"Menu/CDIndex.inf", "empty tree", false, false},
     {"Menu/DravixCD.inf", "its own look", true, false},
-    // A skin picture that cannot be loaded ends the window's create step, as any picture there
-    // that cannot be loaded does: the catalogue is not opened then.
-    {"Menu/pozadina.bmp", "stops applying the skin", false, false},
+    // A skin picture that cannot be loaded ends the skin pass; the menu goes on without the rest.
+    {"Menu/pozadina.bmp", "stops applying the skin", true, false},
     {"Slike/prva.jpg", "shows no picture", true, true},
     {"Slike/druga.bmp", "shows no picture", true, true},
     {"Slike/treca.wmf", "shows no picture", true, true},
-    {"Programi/pokreni.sh", "opens nothing", true, false},
+    // What the menu does depends on where: it looks at no more than the first 256 bytes.
+    {"Programi/pokreni.sh", nullptr, true, false},
     {"Dokumenti/upute.txt", "cannot read it whole", true, false},
 };
 
@@ -215,12 +215,14 @@ TEST_F(FaultTable, TheToolNamesEveryReadErrorAndTheRestOfTheDiscIsRead) {
             EXPECT_TRUE(line.contains(QLatin1String(": error: "))) << line.toStdString();
             // What the person sees, on that line or another of the same place.
             const QString place = line.left(line.indexOf(QLatin1String(": error: ")));
+            const qint64 at = readError.match(line).captured(1).toLongLong();
+            const QString sees = QLatin1String(file.sees ? file.sees
+                                               : at < 256 ? "opens nothing"
+                                                          : "starts but cannot be read whole");
             bool told = false;
             for (const QString& l : run.err.split(QLatin1Char('\n')))
-                told = told || (l.startsWith(place + QLatin1String(": ")) &&
-                                l.contains(QLatin1String(file.sees)));
+                told = told || (l.startsWith(place + QLatin1String(": ")) && l.contains(sees));
             EXPECT_TRUE(told) << run.err.toStdString();
-            const qint64 at = readError.match(line).captured(1).toLongLong();
             if (fault.atTheStart)
                 EXPECT_EQ(at, 0) << line.toStdString();
             else
@@ -228,7 +230,7 @@ TEST_F(FaultTable, TheToolNamesEveryReadErrorAndTheRestOfTheDiscIsRead) {
             // Nothing of the failed file is taken for the whole: no other complaint about its
             // content (a catalogue cut short, a picture's damaged data).
             for (const QString& l : run.err.split(QLatin1Char('\n')))
-                if (l.contains(QLatin1String(QFileInfo(native).fileName())) && l != line)
+                if (l.contains(QFileInfo(native).fileName()) && l != line)
                     EXPECT_FALSE(l.contains(QLatin1String("cut short")) ||
                                  l.contains(QLatin1String("damaged")))
                         << l.toStdString();
