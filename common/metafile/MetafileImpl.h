@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <optional>
 #include <vector>
 
 #include "common/metafile/ByteReader.h"
@@ -14,10 +13,11 @@ namespace dravix::metafile {
 // One record: where it starts in the file and its whole size in bytes, header included.
 // Checked at load against the file, so a player may read inside it freely (through a
 // ByteReader, which keeps reads inside the record).
+// 32 bits are enough for both: a picture file is smaller than 4 GB (Picture::kMaxFileBytes).
 struct RecordRef {
     uint32_t type = 0;  // WMF RecordFunction or EMF Type
-    qint64 offset = 0;
-    qint64 size = 0;
+    uint32_t offset = 0;
+    uint32_t size = 0;
 };
 
 // A record kind a player knows: its type, its name as the format documents give it (for the
@@ -125,10 +125,10 @@ constexpr int kMaxNaturalSide = 16384;
 // nowhere near it.
 constexpr qint64 kMaxRecords = 1'000'000;
 
-// Counts a record before it is kept: an error once there would be more than kMaxRecords.
-inline std::optional<Error> roomForRecord(const std::vector<RecordRef>& records,
-                                          const QString& name) {
-    if (qint64(records.size()) < kMaxRecords) return std::nullopt;
+// Records are counted in a first pass over their headers and kept in a second, in a table of
+// exactly that size: nothing is kept of a file beyond the limit, and no table grows (at its
+// doubling a growing one holds its records one and a half times over).
+inline Error tooManyRecords(const QString& name) {
     return Error{ErrorKind::TooLarge, name, 0,
                  QStringLiteral("more than %1 records; a picture this complex is not drawn")
                      .arg(kMaxRecords)};
