@@ -42,12 +42,13 @@ mkdir -p "$disc/Menu" "$disc/Slike" "$disc/Programi" "$disc/Dokumenti" "$out" "$
 pad() { # FILE SIZE LINE: appends LINE until FILE has SIZE bytes
   while [ "$(stat -c %s "$1")" -lt "$2" ]; do printf '%s\r\n' "$3" >>"$1"; done
 }
-printf '[Grupa]\r\nDisk=\r\n[Disk]\r\nJPEG=\r\nBMP=\r\nWMF=\r\nProgram=\r\n' >"$disc/Menu/CDIndex.inf"
-printf '[JPEG]\r\nNaslov=Prva\r\nPicPath=\\Slike\\prva.jpg\r\n' >>"$disc/Menu/CDIndex.inf"
-printf '[BMP]\r\nNaslov=Druga\r\nPicPath=\\Slike\\druga.bmp\r\n' >>"$disc/Menu/CDIndex.inf"
-printf '[WMF]\r\nNaslov=Treca\r\nPicPath=\\Slike\\treca.wmf\r\n' >>"$disc/Menu/CDIndex.inf"
-printf '[Program]\r\nNaslov=Program\r\nCMDPath=\\Programi\\pokreni.sh\r\nCMDParam=\\Dokumenti\\upute.txt\r\n' \
-  >>"$disc/Menu/CDIndex.inf"
+{
+  printf '[Grupa]\r\nDisk=\r\n[Disk]\r\nJPEG=\r\nBMP=\r\nWMF=\r\nProgram=\r\n'
+  printf '[JPEG]\r\nNaslov=Prva\r\nPicPath=\\Slike\\prva.jpg\r\n'
+  printf '[BMP]\r\nNaslov=Druga\r\nPicPath=\\Slike\\druga.bmp\r\n'
+  printf '[WMF]\r\nNaslov=Treca\r\nPicPath=\\Slike\\treca.wmf\r\n'
+  printf '[Program]\r\nNaslov=Program\r\nCMDPath=\\Programi\\pokreni.sh\r\nCMDParam=\\Dokumenti\\upute.txt\r\n'
+} >"$disc/Menu/CDIndex.inf"
 pad "$disc/Menu/CDIndex.inf" 6000 "; opis diska"
 printf '[SKIN]\r\n.Pic=\\pozadina.bmp\r\n' >"$disc/Menu/DravixCD.inf"
 pad "$disc/Menu/DravixCD.inf" 3000 "; izgled"
@@ -128,8 +129,9 @@ for fault in eio end vanish; do
     # could not be read: then nothing at all is started.
     case $file in
       Menu/CDIndex.inf | Programi/pokreni.sh)
-        [ ! -e "$out/launched" ] && [ ! -e "$out/opener.log" ] ||
-          e2e_fail "$fault in $file: something was started: $(cat "$out"/* 2>/dev/null)" ;;
+        if [ -e "$out/launched" ] || [ -e "$out/opener.log" ]; then
+          e2e_fail "$fault in $file: something was started: $(cat "$out"/* 2>/dev/null)"
+        fi ;;
       *)
         for _ in $(seq 1 50); do [ -s "$out/launched" ] && break; sleep 0.1; done
         [ "$(cat "$out/launched" 2>/dev/null)" = "$SLOWFS_MOUNT/Dokumenti/upute.txt" ] ||
