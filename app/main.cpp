@@ -1,8 +1,8 @@
 // dravixCD: the program entry.
 #include "ui/MenuStart.h"
 
-int main(int, char** argv) {
-    dravix::prepareMediumHelpers();
+int main(int argc, char** argv) {
+    dravix::prepareMediumHelpers(argc, argv);
     dravix::silenceQtMessages();
     return dravix::runMenu(argv);
 }

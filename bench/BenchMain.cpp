@@ -188,6 +188,26 @@ class Table {
              "<= +" + fixed(growthMb, 0) + " MB", last - at50 <= growthMb ? "yes" : "no"});
     }
 
+    // The worst metafile accepted, three readers at once: what memory it really takes at the
+    // peak against what the pictures count for the budget; met when the count leaves out at
+    // most `slack` of it (the reading buffers and the parse's own passing needs).
+    void metafileMemory(double slack, double perReaderMb) {
+        const std::string figure =
+            "peak memory, worst metafile accepted (1,000,000 records), 3 readers at once";
+        const Result* r = find("memory/metafile");
+        if (!r || !r->error.empty() || !r->counters.count("peak_MB"))
+            return notMeasured(figure, !r ? "not run" : (r->error.empty() ? "no counters" : r->error));
+        const double peak = r->counters.at("peak_MB"), held = r->counters.at("held_MB"),
+                     file = r->counters.at("file_MB");
+        const double limit = held * slack;
+        add({figure, "peak " + fixed(peak, 1) + " MB over the start",
+             "counted by the budget: " + fixed(held, 1) + " MB (files " + fixed(3 * file, 1) +
+                 " MB)",
+             fixed(peak / held, 2), "<= " + fixed(slack, 1) + " x counted, <= " +
+                 fixed(perReaderMb, 0) + " MB a reader",
+             peak <= limit && held / 3 <= perReaderMb ? "yes" : "no"});
+    }
+
     // The picture disc through slowfs: the wait for the main window, against the same start
     // from the local disk; and what the drive served by then, against what the first window
     // needs (the Menu folder: catalogue, skin and its pictures; one item's picture).
@@ -347,6 +367,7 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     t.ratio("start-up until the main window has drawn its tree too", "startup/menu-drawn",
             "startup/bare", "bare Qt window with one JPEG", 1.5);
     t.memory(60, 2);
+    t.metafileMemory(1.5, 64);
     // What the first window may read: the Menu folder and the largest single item picture.
     const QString disc = paths().inputs + "/pictures";
     int64_t neededFiles = 1, neededBytes = 0, largestPicture = 0;

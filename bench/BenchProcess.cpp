@@ -71,6 +71,22 @@ void memory(benchmark::State& state) {
     state.counters["rss_last_MB"] = mb(r.value("rss_last_kb"));
 }
 
+// The worst metafile accepted, read by three threads at once: the peak of the resident set over
+// its start, against what the three pictures hold by their own count (the reader's budget).
+void metafileMemory(benchmark::State& state) {
+    child::Run r;
+    for (auto _ : state) {
+        r = child::run(binary("bench_metafile_memory"), {});
+        if (!r.ok) return state.SkipWithError(r.error.toStdString().c_str());
+        state.SetIterationTime(double(r.value("cpu_ns")) / 1e9);
+    }
+    if (r.value("loaded") != 3) return state.SkipWithError("the metafile was not loaded 3 times");
+    const auto mb = [](int64_t kb) { return double(kb) / 1024.0; };
+    state.counters["file_MB"] = double(r.value("file_bytes")) / (1024.0 * 1024.0);
+    state.counters["held_MB"] = mb(r.value("held_kb"));
+    state.counters["peak_MB"] = mb(r.value("hwm_kb") - r.value("rss_start_kb"));
+}
+
 // One of slowfs's counters; -1 when the file or the name is missing.
 int64_t slowfsCounter(const char* name) {
     QFile f(paths().slowStats);
@@ -136,6 +152,11 @@ void registerProcess() {
                                  QStringList{paths().source + "/resources/images/splash.jpg"})
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("memory/metafile", metafileMemory)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(1);
     benchmark::RegisterBenchmark("memory/500", memory)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

@@ -22,11 +22,11 @@ using bench::child::report;
 using bench::child::statusKb;
 
 int main(int argc, char** argv) {
+    dravix::prepareMediumHelpers(argc, argv);  // as app/main.cpp
     if (argc != 2) {
         std::fprintf(stderr, "usage: bench_memory DISC/Menu/EXECUTABLE\n");
         return 2;
     }
-    dravix::prepareMediumHelpers();  // as app/main.cpp
     const QString exePath = QString::fromLocal8Bit(argv[1]);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

@@ -44,6 +44,8 @@ void reportMedium(const char* statsPath, const std::string& prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As app/main.cpp starts the menu: the helper role first.
+    dravix::prepareMediumHelpers(argc, argv);
     const bool untilDrawn = (argc == 3 || argc == 4) && std::strcmp(argv[2], "drawn") == 0;
     if (argc != 2 && !untilDrawn) {
         std::fprintf(stderr, "usage: bench_start_menu DISC/Menu/EXECUTABLE [drawn [STATS]]\n");
@@ -51,8 +53,6 @@ int main(int argc, char** argv) {
     }
     const char* mediumStats = argc == 4 ? argv[3] : nullptr;
     const QString exePath = QString::fromLocal8Bit(argv[1]);
-    // As app/main.cpp starts the menu.
-    dravix::prepareMediumHelpers();
     dravix::silenceQtMessages();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

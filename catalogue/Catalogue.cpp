@@ -7,6 +7,7 @@
 #include "catalogue/PictureReader.h"
 #include "common/Advice.h"
 #include "common/Paths.h"
+#include "platform/NativePath.h"
 
 namespace dravix {
 
@@ -33,6 +34,8 @@ class Walk {
     void namePicture(TMyRec& rec, const QString& base, const QString& written,
                      const QString& section, const QString& key, int line);
     void checkLaunchPath(const QString& section, const QString& key, const QString& written);
+    void checkLaunchFileReads(const QString& section, const QString& key, int line,
+                              const QString& resolved);
     void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
     IniFile::Value readValue(const QString& section, const QString& key);
     void tick(int listedMore, int doneMore);
@@ -150,8 +153,10 @@ void Walk::namePicture(TMyRec& rec, const QString& base, const QString& written,
     const int slot = reader->add(path);
     const PictureState read = first ? reader->readNow(slot) : reader->state(slot);
     if (read.error) {
-        error(line, QStringLiteral("[%1] %2: %3")
-                        .arg(section, key, pictureProblem(written, path, *read.error)));
+        QString problem = pictureProblem(written, path, *read.error);
+        if (read.error->kind == ErrorKind::IoError)
+            problem += QStringLiteral("; the menu shows no picture for it");
+        error(line, QStringLiteral("[%1] %2: %3").arg(section, key, problem));
         return;
     }
     // Documents and pictures alike: found here only by ignoring letter case.
@@ -160,12 +165,35 @@ void Walk::namePicture(TMyRec& rec, const QString& base, const QString& written,
         warning(line, QStringLiteral("[%1] %2: %3").arg(section, key, where.problem));
 }
 
+// The menu looks at a program's first bytes to start it, and the program opening a document
+// reads all of it: the author hears of a file the medium cannot give whole.
+void Walk::checkLaunchFileReads(const QString& section, const QString& key, int line,
+                                const QString& resolved) {
+    const platform::NativeLookup found = platform::lookupNative(resolved);
+    qint64 failedAt = -1;
+    if (platform::readThrough(found.path, &failedAt) != platform::ReadStatus::IoError) return;
+    const bool program = key == QLatin1String("CMDPath");
+    error(line,
+          QStringLiteral("[%1] %2: %3; %4")
+              .arg(section, key,
+                   readErrorMessage(program ? QStringLiteral("file") : QStringLiteral("document"),
+                                    found.path, failedAt),
+                   !program ? QStringLiteral("the program that opens it cannot read it "
+                                             "whole; copy the file again")
+                   // The menu looks at no more than a program's first 256 bytes.
+                   : failedAt < 256 ? QStringLiteral("the menu opens nothing for this "
+                                                     "item; copy the file again")
+                                    : QStringLiteral("the item's program starts but cannot "
+                                                     "be read whole; copy the file again")));
+}
+
 void Walk::checkLaunchPath(const QString& section, const QString& key, const QString& written) {
     if (!c_.sink || written.isEmpty()) return;
-    const WrittenPathCheck where =
-        checkWrittenPath(written, resolveContentPath(c_.appPath, written));
-    if (where.problem.isEmpty()) return;
+    const QString resolved = resolveContentPath(c_.appPath, written);
+    const WrittenPathCheck where = checkWrittenPath(written, resolved);
     const int line = ini_.readValue(section, key).line;
+    if (where.exists) checkLaunchFileReads(section, key, line, resolved);
+    if (where.problem.isEmpty()) return;
     const QString message = QStringLiteral("[%1] %2: %3").arg(section, key, where.problem);
     if (where.exists)
         warning(line, message);
@@ -324,8 +352,11 @@ Catalogue walkCatalogue(const FillContext& context) {
     const IniFile& ini = *context.catalogue;
     out.file = ini.fileName();
     if (context.sink) {
-        reportHowRead(ini, QStringLiteral("catalogue"), *context.sink);
-        reportCatalogueState(ini, *context.sink);
+        // A catalogue the medium failed is told as a read error, not as one that is missing.
+        reportHowRead(ini, QStringLiteral("catalogue"), *context.sink,
+                      QStringLiteral("the menu shows its window with an empty tree, as when there "
+                                     "is no catalogue; copy the file again"));
+        if (!ini.fileReadError()) reportCatalogueState(ini, *context.sink);
     }
     Walk walk(context, out);
     walk.fillSection(nullptr, kRootSection, 0);

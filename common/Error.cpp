@@ -25,6 +25,16 @@ QString errorKindName(ErrorKind kind) {
     return QStringLiteral("error");
 }
 
+QString readErrorMessage(const QString& what, const QString& nativePath, qint64 failedAt) {
+    if (failedAt < 0)
+        return QStringLiteral("read error: %1 %2 is there but cannot be opened or examined")
+            .arg(what, nativePath);
+    return QStringLiteral("read error at byte %1 of %2 %3: the medium failed there (a scratched "
+                          "disc, a drive or stick gone); nothing of the file is used")
+        .arg(failedAt)
+        .arg(what, nativePath);
+}
+
 QString Error::describe() const {
     QString where = file;
     if (line > 0) where += QLatin1Char(':') + QString::number(line);

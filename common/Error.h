@@ -16,6 +16,10 @@ enum class ErrorKind { Malformed, Unsupported, Truncated, TooLarge, NotFound, No
 
 QString errorKindName(ErrorKind kind);
 
+// The words for an IoError: "read error at byte N of WHAT PATH" when a read failed part way
+// (failedAt >= 0), or that the file could not be opened or examined (failedAt < 0).
+QString readErrorMessage(const QString& what, const QString& nativePath, qint64 failedAt);
+
 struct Error {
     ErrorKind kind = ErrorKind::Malformed;
     QString file;

@@ -173,6 +173,7 @@ struct IniFile::Data {
 
     bool exists = false;
     bool tooLarge = false;
+    qint64 readErrorAt = -2;  // -2: no read error; else as readWholeFile's failedAt
     int entryLimitLine = 0;
     DecodedText decoded;
     int lines = 0;
@@ -230,9 +231,13 @@ void IniFile::Data::load() {
         exists = true;
     } else if (!path.isEmpty()) {
         const QString native = platform::toNative(path);
-        const auto status = platform::readWholeFile(native, kMaxFileBytes, &bytes);
+        qint64 failedAt = -1;
+        const auto status = platform::readWholeFile(native, kMaxFileBytes, &bytes, &failedAt);
         exists = status == platform::ReadStatus::Ok;
         tooLarge = status == platform::ReadStatus::TooLarge;
+        // A file the medium failed to give whole reads as empty, as a missing one: never a part
+        // of it taken for the whole.
+        if (status == platform::ReadStatus::IoError) readErrorAt = failedAt;
     }
     decoded = decodeText(bytes);
     if (decoded.encoding == TextEncoding::Windows1250)
@@ -444,6 +449,12 @@ int IniFile::sectionLine(const QString& section) const {
 bool IniFile::fileExists() const {
     return data().exists;
 }
+bool IniFile::fileReadError() const {
+    return data().readErrorAt != -2;
+}
+qint64 IniFile::fileReadErrorAt() const {
+    return data().readErrorAt;
+}
 bool IniFile::fileTooLarge() const {
     return data().tooLarge;
 }
@@ -483,8 +494,15 @@ QString skippedLineMessage(const IniFile::SkippedLine& s) {
 
 }  // namespace
 
-bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink) {
+bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink,
+                   const QString& unreadable) {
     const QString file = ini.fileName();
+    if (ini.fileReadError()) {
+        QString message = readErrorMessage(what, platform::toNative(file), ini.fileReadErrorAt());
+        if (!unreadable.isEmpty()) message += QStringLiteral("; ") + unreadable;
+        sink.error(file, 0, message);
+        return false;
+    }
     if (ini.fileTooLarge()) {
         sink.error(file, 0,
                    QStringLiteral("%1 is larger than %2 bytes; read as empty")

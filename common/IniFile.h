@@ -91,6 +91,10 @@ class IniFile {
     // What the load found, for the author tool.
     bool fileExists() const;
     bool fileTooLarge() const;
+    // The medium failed to give the file whole (read as empty then, as a missing file is);
+    // fileReadErrorAt() is where, as readWholeFile's failedAt.
+    bool fileReadError() const;
+    qint64 fileReadErrorAt() const;
     int entryLimitLine() const;          // the line that reached kMaxEntries; 0 when none did
     const DecodedText& decoded() const;  // the text itself plus encoding hints
     int lineCount() const;
@@ -105,9 +109,11 @@ class IniFile {
 };
 
 // Tells the author how a file was read: larger than the limit (and so read as empty; `what`
-// names it), in an encoding that looks wrong, cut at the entry limit, and each line that was
-// skipped (a warning on its line). True when it was read, false when it is missing or too
-// large.
-bool reportHowRead(const IniFile& file, const QString& what, DiagnosticSink& sink);
+// names it), not read whole because the medium failed (`unreadable` says what the person at the
+// menu sees then), in an encoding that looks wrong, cut at the entry limit, and each line that
+// was skipped (a warning on its line). True when it was read, false when it is missing, too
+// large or unreadable.
+bool reportHowRead(const IniFile& file, const QString& what, DiagnosticSink& sink,
+                   const QString& unreadable = QString());
 
 }  // namespace dravix

@@ -69,7 +69,9 @@ WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolve
 
 QString pictureProblem(const QString& written, const QString& resolved, const Error& error) {
     const WrittenPathCheck where = checkWrittenPath(written, resolved, true);
-    if (!where.exists) return QStringLiteral("picture ") + where.problem;
+    // A file the medium failed part way was there when it was read, whatever a look now finds.
+    if (!where.exists && error.kind != ErrorKind::IoError)
+        return QStringLiteral("picture ") + where.problem;
     if (const QString content = pictureContentAdvice(written, resolved); !content.isEmpty())
         return QStringLiteral("picture %1 %2").arg(writtenAndLookedFor(written, resolved), content);
     return QStringLiteral("picture %1 cannot be loaded: %2")

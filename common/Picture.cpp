@@ -24,7 +24,6 @@ struct Picture::Data {
     QByteArray encoded;  // a JPEG's compressed bytes
     std::shared_ptr<const metafile::Metafile> metafile;
     std::optional<Error> damage;  // found while loading; the picture shows what was read
-    qint64 metafileBytes = 0;     // the metafile's file size, which its records keep
 };
 
 namespace {
@@ -396,8 +395,10 @@ bool Picture::drawsAtOwnSize() const {
 }
 qint64 Picture::heldBytes() const {
     if (!d_) return 0;
-    // Parsed records hold their parameters beside the file's bytes: count both.
-    return d_->image.sizeInBytes() + d_->encoded.size() + 2 * d_->metafileBytes;
+    // What it really keeps: decoded pixels, a JPEG's compressed bytes, a metafile's bytes and
+    // its table of records.
+    return d_->image.sizeInBytes() + d_->encoded.size() +
+           (d_->metafile ? d_->metafile->heldBytes() : 0);
 }
 QString Picture::sourceFile() const {
     return d_ ? d_->file : QString();
@@ -510,7 +511,6 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
             auto d = newData(mf->isEmf() ? PictureFormat::Emf : PictureFormat::Wmf,
                              mf->naturalSize(), file);
             d->metafile = std::move(mf);
-            d->metafileBytes = bytes.size();
             return Picture(std::move(d));
         }
         case PictureFormat::Ico: {
@@ -555,7 +555,8 @@ Result<Picture> loadPicture(const QString& cataloguePath, FileReading reading) {
                                 .arg(Picture::kMaxFileBytes >> 20));
         case platform::ReadStatus::IoError:
             return errorFor(ErrorKind::IoError, cataloguePath,
-                            QStringLiteral("picture file %1 cannot be read").arg(found.path));
+                            readErrorMessage(QStringLiteral("picture file"), found.path,
+                                             fetched.failedAt));
     }
     const QByteArray bytes = std::move(fetched.bytes);
     return loadPictureFromBytes(bytes, extension, cataloguePath);

@@ -5,7 +5,7 @@ namespace dravix::platform {
 FetchedFile fetchWholeFileHere(const QString& cataloguePath, qint64 maxBytes) {
     FetchedFile f;
     f.found = lookupNative(cataloguePath);
-    if (f.found.exists) f.status = readWholeFile(f.found.path, maxBytes, &f.bytes);
+    if (f.found.exists) f.status = readWholeFile(f.found.path, maxBytes, &f.bytes, &f.failedAt);
     return f;
 }
 

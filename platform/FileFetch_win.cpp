@@ -8,8 +8,14 @@ FetchedFile fetchWholeFile(const QString& cataloguePath, qint64 maxBytes) {
     return fetchWholeFileHere(cataloguePath, maxBytes);
 }
 
-void serveIfFileFetcher() {}
+void serveIfFileFetcher(int, char**) {}
 
-void useFileFetchers(int) {}
+bool useFileFetchers(int) {
+    return true;
+}
+
+bool fileFetchersFellBack() {
+    return false;
+}
 
 }  // namespace dravix::platform

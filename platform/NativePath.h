@@ -26,7 +26,16 @@ inline QString toNative(const QString& cataloguePath) {
 enum class ReadStatus { Ok, NotFound, NotRegularFile, TooLarge, IoError };
 
 // Reads a whole regular file without ever blocking on a FIFO or device, and refuses files
-// larger than maxBytes before allocating.
-ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out);
+// larger than maxBytes before allocating. Ok means every byte the file's size promised: a read
+// the medium fails, or a file that ends early (a scratched sector, a stick pulled out, a file
+// that went while it was read), is IoError with *out left empty and *failedAt (when given) the
+// offset of the first byte that could not be read; -1 when opening or examining the file failed.
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
+                         qint64* failedAt = nullptr);
+
+// Reads a regular file through to its end, keeping nothing, as readWholeFile judges it (with no
+// size limit): for the author tool, which checks that the programs and documents the catalogue
+// names can be read whole from the medium.
+ReadStatus readThrough(const QString& nativePath, qint64* failedAt = nullptr);
 
 }  // namespace dravix::platform

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,8 +60,10 @@ NativeLookup lookupNative(const QString& cataloguePath) {
     return r;
 }
 
-ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out) {
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
+                         qint64* failedAt) {
     out->clear();
+    if (failedAt) *failedAt = -1;
     const QByteArray name = QFile::encodeName(nativePath);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -81,12 +86,49 @@ ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray*
     while (done < out->size()) {
         const ssize_t n = ::read(fd, out->data() + done, size_t(out->size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the file shrank under us: keep what was read
+        // A failed read, or an end before the size the file gave: what came is only a part,
+        // and a part of a catalogue or a picture must never pass for the whole of it.
+        if (n <= 0) {
+            ::close(fd);
+            out->clear();
+            if (failedAt) *failedAt = done;
+            return ReadStatus::IoError;
+        }
         done += n;
     }
     ::close(fd);
-    out->resize(done);
     return ReadStatus::Ok;
+}
+
+ReadStatus readThrough(const QString& nativePath, qint64* failedAt) {
+    if (failedAt) *failedAt = -1;
+    const QByteArray name = QFile::encodeName(nativePath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::IoError;
+    struct stat st {};
+    ReadStatus status = ReadStatus::Ok;
+    if (::fstat(fd, &st) != 0) {
+        status = ReadStatus::IoError;
+    } else if (!S_ISREG(st.st_mode)) {
+        status = ReadStatus::NotRegularFile;
+    } else {
+        constexpr size_t kChunk = 1 << 20;
+        QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
+        off_t done = 0;
+        while (done < st.st_size) {
+            const ssize_t n = ::read(fd, buffer.data(), size_t(std::min<off_t>(kChunk, st.st_size - done)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                status = ReadStatus::IoError;
+                if (failedAt) *failedAt = done;
+                break;
+            }
+            done += n;
+        }
+    }
+    ::close(fd);
+    return status;
 }
 
 }  // namespace dravix::platform

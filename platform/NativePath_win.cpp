@@ -88,8 +88,10 @@ NativeLookup lookupNative(const QString& cataloguePath) {
     return r;
 }
 
-ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out) {
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
+                         qint64* failedAt) {
     out->clear();
+    if (failedAt) *failedAt = -1;
     const QString path =
         fileFunctionForm(QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
     // Pipes and devices have no attributes to read; opening them below tells what they are.
@@ -126,13 +128,61 @@ ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray*
     while (done < out->size()) {
         const DWORD chunk = DWORD(std::min<qsizetype>(out->size() - done, 1 << 30));
         DWORD n = 0;
-        if (!ReadFile(file, out->data() + done, chunk, &n, nullptr) || n == 0)
-            break;  // the file shrank under us: keep what was read
+        // A failed read (a scratched disc: ERROR_CRC, a drive gone: ERROR_NOT_READY), or an end
+        // before the size the file gave: what came is only a part, and a part of a catalogue
+        // or a picture must never pass for the whole of it.
+        if (!ReadFile(file, out->data() + done, chunk, &n, nullptr) || n == 0) {
+            CloseHandle(file);
+            out->clear();
+            if (failedAt) *failedAt = done;
+            return ReadStatus::IoError;
+        }
         done += n;
     }
     CloseHandle(file);
-    out->resize(done);
     return ReadStatus::Ok;
+}
+
+ReadStatus readThrough(const QString& nativePath, qint64* failedAt) {
+    if (failedAt) *failedAt = -1;
+    const QString path =
+        fileFunctionForm(QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ReadStatus::NotRegularFile;
+    const HANDLE file =
+        CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH
+                   ? ReadStatus::NotFound
+                   : ReadStatus::IoError;
+    }
+    ReadStatus status = ReadStatus::Ok;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        status = ReadStatus::NotRegularFile;
+    } else if (!GetFileSizeEx(file, &size)) {
+        status = ReadStatus::IoError;
+    } else {
+        constexpr DWORD kChunk = 1 << 20;
+        std::string buffer(kChunk, '\0');
+        qint64 done = 0;
+        while (done < size.QuadPart) {
+            const DWORD chunk = DWORD(std::min<qint64>(size.QuadPart - done, kChunk));
+            DWORD n = 0;
+            if (!ReadFile(file, buffer.data(), chunk, &n, nullptr) || n == 0) {
+                status = ReadStatus::IoError;
+                if (failedAt) *failedAt = done;
+                break;
+            }
+            done += n;
+        }
+    }
+    CloseHandle(file);
+    return status;
 }
 
 }  // namespace dravix::platform

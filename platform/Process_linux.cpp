@@ -10,8 +10,10 @@
 
 namespace dravix::platform {
 
-// _exit ends every thread of the process; one waiting in a read on a FUSE or network file
-// system is woken by it, as by any fatal signal.
+// _exit tells every thread of the process to end, but it cannot wake one that the medium holds
+// in a read (a drive retrying a scratched sector waits where no signal reaches it): the process
+// then lingers until that read returns. That is why the menu's own threads never read the medium
+// once its window is up (FileFetch.h): the helpers wait there instead.
 void endProcessNow(int status) {
     ::_exit(status);
 }

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
+#include "platform/FileFetch.h"
 #include "platform/NativePath.h"
 #include "platform/ShellService.h"
 
@@ -18,25 +21,54 @@ namespace dravix::platform {
 
 namespace {
 
+// The first bytes of a file, as far as the kernel looks at them to start it. `failed`: a regular
+// file the medium would not give them of (a read error, or data that end before its size); the
+// launch is then no launch at all, rather than one planned on a guess.
+struct FileHead {
+    bool regular = false;
+    bool failed = false;
+    QByteArray bytes;
+};
+
+FileHead headOf(const QString& nativeFile) {
+    FileHead head;
+    const QByteArray name = QFile::encodeName(nativeFile);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return head;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        head.regular = true;
+        // The kernel reads no more of an interpreter line than this either.
+        head.bytes.resize(qsizetype(std::min<off_t>(st.st_size, 256)));
+        qsizetype done = 0;
+        while (done < head.bytes.size()) {
+            const ssize_t got = ::read(fd, head.bytes.data() + done, size_t(head.bytes.size() - done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                head.failed = true;
+                head.bytes.clear();
+                break;
+            }
+            done += got;
+        }
+    }
+    ::close(fd);
+    return head;
+}
+
 // Runs directly only what the kernel itself can start: a regular file we may execute that begins
 // as a script or an ELF image. Discs mounted without Rock Ridge show every file as executable,
 // and a document run as a program would at best fail and at worst be read by a shell.
+bool isDirectlyRunnable(const QString& nativeFile, const FileHead& head) {
+    if (!head.regular || head.failed) return false;
+    if (::access(QFile::encodeName(nativeFile).constData(), X_OK) != 0) return false;
+    const QByteArray& magic = head.bytes;
+    if (magic.startsWith("#!")) return true;
+    return magic.startsWith("\x7f" "ELF");
+}
+
 bool isDirectlyRunnable(const QString& nativeFile) {
-    const QByteArray name = QFile::encodeName(nativeFile);
-    if (::access(name.constData(), X_OK) != 0) return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    char magic[4] = {};
-    ssize_t got = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        do {
-            got = ::read(fd, magic, sizeof magic);
-        } while (got < 0 && errno == EINTR);
-    }
-    ::close(fd);
-    if (got >= 2 && magic[0] == '#' && magic[1] == '!') return true;
-    return got == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+    return isDirectlyRunnable(nativeFile, headOf(nativeFile));
 }
 
 // The interpreter line of a script: "#!", an absolute interpreter path, and what follows it
@@ -48,17 +80,13 @@ struct Interpreter {
     QStringList arguments;
 };
 
-std::optional<Interpreter> interpreterOf(const QString& nativeFile) {
-    QFile file(nativeFile);
-    QFileInfo info(nativeFile);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    // The kernel reads no more of the line than this either.
-    const QByteArray head = file.read(256);
-    if (!head.startsWith("#!")) return std::nullopt;
-    const qsizetype end = head.indexOf('\n');
+std::optional<Interpreter> interpreterOf(const FileHead& head) {
+    if (!head.regular || head.failed) return std::nullopt;
+    const QByteArray& bytes = head.bytes;
+    if (!bytes.startsWith("#!")) return std::nullopt;
+    const qsizetype end = bytes.indexOf('\n');
     if (end < 0) return std::nullopt;  // a line longer than any interpreter line
-    const QByteArray line = head.mid(2, end - 2).trimmed();
+    const QByteArray line = bytes.mid(2, end - 2).trimmed();
     qsizetype blank = 0;
     while (blank < line.size() && line[blank] != ' ' && line[blank] != '\t') ++blank;
     if (blank == line.size()) blank = -1;
@@ -84,12 +112,13 @@ QString argumentFor(const QString& text) {
 
 class LinuxShellService final : public ShellService {
   public:
-    // On a thread of its own: finding the file, looking into it and starting it all read the
-    // medium, which may take seconds, and the window never waits for the medium.
+    // On a thread of its own, which waits for a reading helper: finding the file, looking into
+    // it and starting it all read the medium, which may take seconds or hold the read for good,
+    // and neither the window nor the end of the process ever waits for the medium.
     void open(const ShellRequest& request) override {
         try {
             std::thread([request] {
-                const std::optional<ProcessLaunch> launch = planLaunch(request);
+                const std::optional<ProcessLaunch> launch = fetchLaunchPlan(request);
                 // Detached: the menu never waits, and the double fork inside leaves no zombie.
                 // A failed start is not reported, as nothing else about the launch is.
                 if (launch)
@@ -134,14 +163,17 @@ std::optional<ProcessLaunch> planLaunch(const ShellRequest& request) {
         arguments = {request.parameters};
     }
 
-    if (isDirectlyRunnable(nativeFile)) {
+    const FileHead head = headOf(nativeFile);
+    // The medium failed on the file itself: it is not started at all, by itself or by the opener.
+    if (head.failed) return std::nullopt;
+    if (isDirectlyRunnable(nativeFile, head)) {
         launch.program = nativeFile;
         // The whole parameter string is one argument: its quotes mark where it starts and ends,
         // and nothing in it is split or interpreted.
         launch.arguments = arguments;
         return launch;
     }
-    if (const std::optional<Interpreter> interpreter = interpreterOf(nativeFile)) {
+    if (const std::optional<Interpreter> interpreter = interpreterOf(head)) {
         launch.program = interpreter->program;
         launch.arguments = interpreter->arguments + QStringList{nativeFile} + arguments;
         return launch;

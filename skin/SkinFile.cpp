@@ -160,11 +160,17 @@ void checkSectionNames(const IniFile& skin, DiagnosticSink& out) {
 
 }  // namespace
 
+bool reportSkinFileRead(const IniFile& skin, DiagnosticSink& sink) {
+    return reportHowRead(skin, QStringLiteral("skin file"), sink,
+                         QStringLiteral("the menu shows its own look, as when there is no skin "
+                                        "file; copy the file again"));
+}
+
 std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
     DiagnosticSink out;
     const IniFile skin(skinFilePath(appPath));
     const QString file = skin.fileName();
-    if (!reportHowRead(skin, QStringLiteral("skin file"), out)) return out.items();
+    if (!reportSkinFileRead(skin, out)) return out.items();
     checkSectionNames(skin, out);
     for (const SkinSection& section : skinSections()) checkKeyNames(skin, section, out);
 

@@ -73,4 +73,8 @@ void forEachSkinValue(const IniFile& skin, const QString& appPath,
 // no problem: the skin is optional.
 std::vector<Diagnostic> checkSkinFile(const QString& appPath);
 
+// How the skin file was read (reportHowRead), with what the person at the menu sees when the
+// medium would not give it whole. False when it was not read.
+bool reportSkinFileRead(const IniFile& skin, DiagnosticSink& sink);
+
 }  // namespace dravix

@@ -105,6 +105,9 @@ void applyToWidget(QWidget* w, SkinKey key, const SkinValue& v) {
 
 void ReArrangeForm(const SkinTargets& targets) {
     const IniFile skin(skinFilePath(targets.appPath));
+    // The author hears of a read error from this very read: read again for the tool's own
+    // check, a file the medium lost meanwhile would pass for one that was never there.
+    if (targets.sink && skin.fileReadError()) reportSkinFileRead(skin, *targets.sink);
     forEachSkinValue(skin, targets.appPath, [&](const SkinItem& item) {
         if (!item.converted) {
             const Error& e = item.converted.error();

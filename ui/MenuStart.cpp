@@ -17,10 +17,11 @@
 
 namespace dravix {
 
-void prepareMediumHelpers() {
-    platform::serveIfFileFetcher();
+void prepareMediumHelpers(int argc, char** argv) {
+    platform::serveIfFileFetcher(argc, argv);
     platform::readOwnProgramAhead();
-    platform::useFileFetchers(kPictureReadingThreads);
+    // One more than the picture reader's threads: opening an item never waits for a picture.
+    platform::useFileFetchers(kPictureReadingThreads + 1);
 }
 
 namespace {

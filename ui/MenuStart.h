@@ -24,11 +24,12 @@ struct MenuWindows {
 void connectSplash(TfrmMain& main, TfrmSplash& splash);
 void connectAbout(TfrmMain& main, TfrmAbout& about);
 
-// First thing in main(), before the application object: a process started as a helper that
-// reads the medium for the picture reader serves and never returns; the menu allows one such
-// helper for each reading thread (on Linux processes of their own, started when first needed,
-// so that closing the menu never waits for a read the medium holds up).
-void prepareMediumHelpers();
+// First thing in main(), before anything else looks at the command line: a process started as a
+// helper that reads the medium serves and never returns; the menu allows one such helper for
+// each picture-reading thread and one for opening items (on Linux processes of their own,
+// started when first needed, so that closing the menu never waits for a read the medium holds
+// up).
+void prepareMediumHelpers(int argc, char** argv);
 
 // A message handler's part for what stops Qt before the window can open (no display, no
 // platform plugin): said on standard error under the program's name, and the program ends with

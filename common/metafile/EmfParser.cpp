@@ -42,25 +42,32 @@ Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const 
     if (headerSize < uint32_t(emf::kMinHeaderSize) || headerSize > uint64_t(bytes.size()))
         return error(ErrorKind::Malformed, name, QStringLiteral("EMR_HEADER has a wrong size"));
 
-    r.seek(0);
-    while (r.remaining() > 0) {
-        const qint64 at = r.pos();
-        if (r.remaining() < 8)
-            return error(ErrorKind::Truncated, name,
-                         QStringLiteral("record at offset %1 cut short").arg(at));
-        const uint32_t type = r.u32();
-        const qint64 size = r.u32();
-        if (size < 8)
-            return error(ErrorKind::Malformed, name,
-                         QStringLiteral("record at offset %1 is smaller than its header").arg(at));
-        if (size > r.remaining() + 8)
-            return error(ErrorKind::Truncated, name,
-                         QStringLiteral("record %1 at offset %2 runs past the end of the file")
-                             .arg(type)
-                             .arg(at));
-        mf->records_.push_back(RecordRef{type, at, size});
-        if (type == emf::EMR_EOF) break;
-        r.seek(at + size);
+    qint64 count = 0;
+    for (const bool keep : {false, true}) {
+        r.seek(0);
+        if (keep) mf->records_.reserve(size_t(count));
+        while (r.remaining() > 0) {
+            const qint64 at = r.pos();
+            if (r.remaining() < 8)
+                return error(ErrorKind::Truncated, name,
+                             QStringLiteral("record at offset %1 cut short").arg(at));
+            const uint32_t type = r.u32();
+            const qint64 size = r.u32();
+            if (size < 8)
+                return error(ErrorKind::Malformed, name,
+                             QStringLiteral("record at offset %1 is smaller than its header").arg(at));
+            if (size > r.remaining() + 8)
+                return error(ErrorKind::Truncated, name,
+                             QStringLiteral("record %1 at offset %2 runs past the end of the file")
+                                 .arg(type)
+                                 .arg(at));
+            if (keep)
+                mf->records_.push_back(RecordRef{type, uint32_t(at), uint32_t(size)});
+            else if (++count > kMaxRecords)
+                return tooManyRecords(name);
+            if (type == emf::EMR_EOF) break;
+            r.seek(at + size);
+        }
     }
 
     const double pmX = perMm(devX, mmX), pmY = perMm(devY, mmY);

@@ -18,6 +18,8 @@ class Metafile {
     virtual bool isEmf() const = 0;
     virtual QSize naturalSize() const = 0;  // pixels at 96 per inch
     virtual int recordCount() const = 0;
+    // The memory the parsed picture keeps: the file's bytes and its table of records.
+    virtual qint64 heldBytes() const = 0;
     // Plays every record, mapped so that the picture's frame fills target. Damage met on the
     // way (an object that does not exist, a zero extent, a record too short for its fields, a
     // bitmap that cannot be decoded) is drawn around; the first of it is described in *problem

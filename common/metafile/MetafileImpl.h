@@ -13,10 +13,11 @@ namespace dravix::metafile {
 // One record: where it starts in the file and its whole size in bytes, header included.
 // Checked at load against the file, so a player may read inside it freely (through a
 // ByteReader, which keeps reads inside the record).
+// 32 bits are enough for both: a picture file is smaller than 4 GB (Picture::kMaxFileBytes).
 struct RecordRef {
     uint32_t type = 0;  // WMF RecordFunction or EMF Type
-    qint64 offset = 0;
-    qint64 size = 0;
+    uint32_t offset = 0;
+    uint32_t size = 0;
 };
 
 // A record kind a player knows: its type, its name as the format documents give it (for the
@@ -75,6 +76,10 @@ class ParsedMetafile : public Metafile {
   public:
     QSize naturalSize() const override { return natural_; }
     int recordCount() const override { return int(records_.size()); }
+    qint64 heldBytes() const override {
+        return qint64(sizeof(*this)) + bytes_.size() +
+               qint64(records_.capacity() * sizeof(RecordRef));
+    }
     void play(QPainter& painter, const QRectF& target, Error* problem) const override;
     using Metafile::play;
 
@@ -113,5 +118,20 @@ Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const 
 
 // Natural sizes beyond this are clamped; callers allocate images of this size.
 constexpr int kMaxNaturalSide = 16384;
+
+// Records kept at the most. Each costs a RecordRef beside the file's bytes: a WMF of the largest
+// file a picture may be, made of 6-byte records, would otherwise keep some 45 million of them,
+// over a gigabyte, and three picture readers may parse at once. Drawings made by programs come
+// nowhere near it.
+constexpr qint64 kMaxRecords = 1'000'000;
+
+// Records are counted in a first pass over their headers and kept in a second, in a table of
+// exactly that size: nothing is kept of a file beyond the limit, and no table grows (at its
+// doubling a growing one holds its records one and a half times over).
+inline Error tooManyRecords(const QString& name) {
+    return Error{ErrorKind::TooLarge, name, 0,
+                 QStringLiteral("more than %1 records; a picture this complex is not drawn")
+                     .arg(kMaxRecords)};
+}
 
 }  // namespace dravix::metafile

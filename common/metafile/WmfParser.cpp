@@ -54,24 +54,33 @@ Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const 
         return error(ErrorKind::Malformed, name, QStringLiteral("META_HEADER is not a WMF header"));
     r.seek(headerAt + wmf::kHeaderSize);
 
-    while (r.remaining() > 0) {
-        const qint64 at = r.pos();
-        if (r.remaining() < 6)
-            return error(ErrorKind::Truncated, name,
-                         QStringLiteral("record at offset %1 cut short").arg(at));
-        const qint64 size = qint64(r.u32()) * 2;
-        const uint16_t function = r.u16();
-        if (size < 6)
-            return error(ErrorKind::Malformed, name,
-                         QStringLiteral("record at offset %1 is smaller than its header").arg(at));
-        if (size > r.remaining() + 6)
-            return error(ErrorKind::Truncated, name,
-                         QStringLiteral("record 0x%1 at offset %2 runs past the end of the file")
-                             .arg(function, 4, 16, QLatin1Char('0'))
-                             .arg(at));
-        mf->records_.push_back(RecordRef{function, at, size});
-        if (function == wmf::META_EOF) break;
-        r.seek(at + size);
+    const qint64 firstRecord = r.pos();
+    qint64 count = 0;
+    for (const bool keep : {false, true}) {
+        r.seek(firstRecord);
+        if (keep) mf->records_.reserve(size_t(count));
+        while (r.remaining() > 0) {
+            const qint64 at = r.pos();
+            if (r.remaining() < 6)
+                return error(ErrorKind::Truncated, name,
+                             QStringLiteral("record at offset %1 cut short").arg(at));
+            const qint64 size = qint64(r.u32()) * 2;
+            const uint16_t function = r.u16();
+            if (size < 6)
+                return error(ErrorKind::Malformed, name,
+                             QStringLiteral("record at offset %1 is smaller than its header").arg(at));
+            if (size > r.remaining() + 6)
+                return error(ErrorKind::Truncated, name,
+                             QStringLiteral("record 0x%1 at offset %2 runs past the end of the file")
+                                 .arg(function, 4, 16, QLatin1Char('0'))
+                                 .arg(at));
+            if (keep)
+                mf->records_.push_back(RecordRef{function, uint32_t(at), uint32_t(size)});
+            else if (++count > kMaxRecords)
+                return tooManyRecords(name);
+            if (function == wmf::META_EOF) break;
+            r.seek(at + size);
+        }
     }
 
     // A plain WMF has no frame of its own: its first window, or else what it draws.

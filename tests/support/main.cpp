@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     // A test that allows reading helpers starts this program again as one.
-    dravix::platform::serveIfFileFetcher();
+    dravix::platform::serveIfFileFetcher(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     dravix::platform::prepareOffscreenFonts();
     QApplication app(argc, argv);

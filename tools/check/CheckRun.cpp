@@ -16,6 +16,7 @@
 #include "catalogue/Catalogue.h"
 #include "common/Paths.h"
 #include "common/Picture.h"
+#include "platform/FileFetch.h"
 #include "platform/NativePath.h"
 #include "skin/SkinFile.h"
 #include "ui/ContentTree.h"
@@ -214,8 +215,7 @@ class SeenCheck {
             checkHeight(s.section, r->Opis);
             checkLineBreaks(s.section, r->Opis);
         }
-        if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty())
-            checkPicture(s, picture);
+        if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty()) checkPicture(s, picture);
     }
 
   private:
@@ -418,10 +418,19 @@ QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sourc
         notes = QStringLiteral("; ") + notes +
                 (verbose ? QStringLiteral(" (notes, listed above)")
                          : QStringLiteral(" (notes: --verbose lists them)"));
-    return QStringLiteral("%1: %2, %3, %4%5; the menu reads %6 before its window shows, %7 in all")
-        .arg(verdict(problems), countOf(groups, "group", "groups"), countOf(items, "item", "items"),
-             countOf((pictures | skinPictures).size(), "picture", "pictures"), notes,
-             countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
+    QString line =
+        QStringLiteral("%1: %2, %3, %4%5; the menu reads %6 before its window shows, %7 in all")
+            .arg(verdict(problems), countOf(groups, "group", "groups"),
+                 countOf(items, "item", "items"),
+                 countOf((pictures | skinPictures).size(), "picture", "pictures"), notes,
+                 countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
+    // The pictures were then read on the tool's own thread: a drive holding a read up would
+    // have held the tool up with it.
+    if (platform::fileFetchersFellBack())
+        line += QStringLiteral(
+            "; no reading helper could be started, so the tool read the "
+            "disc itself");
+    return line;
 }
 
 }  // namespace
@@ -526,8 +535,8 @@ Report run(const Options& options) {
     if (!options.select.isEmpty()) report.json["details"] = details;
     report.json["startup"] =
         // Opened means read: a missing, unreadable or folder catalogue gives the menu nothing.
-        QJsonObject{{"catalogueOpened", s.catalogueOpened && window.catalogue() &&
-                                            window.catalogue()->fileExists()},
+        QJsonObject{{"catalogueOpened",
+                     s.catalogueOpened && window.catalogue() && window.catalogue()->fileExists()},
                     {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
     report.json["caught"] = caught;
     report.json["diagnostics"] = diagnosticsJson(report.diagnostics);

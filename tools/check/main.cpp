@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
     // The preview reads the medium as the menu does, through helpers that are this program.
-    dravix::prepareMediumHelpers();
+    dravix::prepareMediumHelpers(argc, argv);
     // Only the disc's problems go to the author; Qt's remarks about this machine (a missing
     // runtime folder, say) are not among them. What stops Qt altogether (no display for the
     // preview) is.

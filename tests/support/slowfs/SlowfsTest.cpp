@@ -22,9 +22,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
-extern char** environ;
+#include "SlowfsMount.h"
 
 namespace {
 
@@ -59,26 +60,10 @@ std::string readFile(const fs::path& path) {
     return out;
 }
 
-bool fuseUsable() {
-    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-bool mounted(const fs::path& point) {
-    std::ifstream mounts("/proc/mounts");
-    std::string device, where;
-    std::string rest;
-    while (mounts >> device >> where && std::getline(mounts, rest))
-        if (where == point.string()) return true;
-    return false;
-}
-
 class Slowfs : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fuseUsable()) GTEST_SKIP() << "/dev/fuse cannot be opened here; slowfs needs FUSE";
+        if (!slowfs::fuseUsable()) GTEST_SKIP() << "/dev/fuse cannot be opened here; slowfs needs FUSE";
         char pattern[] = "/tmp/slowfs-test.XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -89,13 +74,7 @@ class Slowfs : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (pid_ > 0) {
-            // SIGTERM: slowfs unmounts itself on the way out.
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            EXPECT_FALSE(mounted(mount_)) << "still mounted after slowfs ended";
-        }
+        if (slowfs_) EXPECT_TRUE(slowfs_->stop()) << "still mounted after slowfs ended";
         if (!dir_.empty()) {
             std::error_code ignored;
             fs::remove_all(dir_, ignored);
@@ -103,61 +82,20 @@ class Slowfs : public ::testing::Test {
     }
 
     void start(std::vector<std::string> options) {
-        std::vector<std::string> args{SLOWFS_BINARY, "--control", control().string(), "--stats",
-                                      stats().string()};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back(source_.string());
-        args.push_back(mount_.string());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errors = (dir_ / "stderr").string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        const auto start = Clock::now();
-        while (!mounted(mount_) && secondsSince(start) < 10) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                FAIL() << "slowfs ended before mounting: " << readFile(errors);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(mounted(mount_)) << "slowfs did not mount: " << readFile(errors);
+        slowfs_ = std::make_unique<slowfs::Mount>(SLOWFS_BINARY, source_, mount_, dir_,
+                                                  std::move(options));
+        ASSERT_TRUE(slowfs_->ok()) << slowfs_->error();
     }
 
-    fs::path control() const { return dir_ / "control"; }
-    fs::path stats() const { return dir_ / "stats"; }
-
-    std::map<std::string, long long> counters() const {
-        std::map<std::string, long long> out;
-        std::istringstream in(readFile(stats()));
-        std::string name;
-        long long value;
-        while (in >> name >> value) out[name] = value;
-        return out;
-    }
+    std::map<std::string, long long> counters() const { return slowfs_->counters(); }
 
     // Sends a command and waits until slowfs has carried it out.
     void command(const std::string& line) {
-        const long long before = counters()["commands"];
-        const int fd = ::open(control().c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        const std::string text = line + "\n";
-        ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
-        ::close(fd);
-        const auto start = Clock::now();
-        while (counters()["commands"] == before && secondsSince(start) < 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GT(counters()["commands"], before) << "slowfs did not take '" << line << "'";
+        ASSERT_TRUE(slowfs_->send(line)) << "slowfs did not take '" << line << "'";
     }
 
+    std::unique_ptr<slowfs::Mount> slowfs_;
     fs::path dir_, source_, mount_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(Slowfs, ServesTheSourceUnchanged) {
@@ -381,6 +319,122 @@ TEST_F(Slowfs, CountsOpensFilesAndBytes) {
     expectCounters(0, 0, 0);
     EXPECT_EQ(readFile(mount_ / "sub/b"), b);
     expectCounters(1, 1, 12'345);
+}
+
+
+// What a read loop sees of a file: each read(2)'s count (or -errno), until an end or a failure.
+struct ReadTrace {
+    std::string bytes;
+    std::vector<long long> counts;
+    int error = 0;  // errno of the failed read; 0 when it ended
+};
+
+ReadTrace traceRead(const fs::path& path, size_t chunk) {
+    ReadTrace t;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        t.error = errno;
+        return t;
+    }
+    std::string buf(chunk, '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), chunk);
+        if (n < 0) {
+            t.error = errno;
+            break;
+        }
+        t.counts.push_back(n);
+        if (n == 0) break;
+        t.bytes.append(buf.data(), size_t(n));
+    }
+    ::close(fd);
+    return t;
+}
+
+// Each fault as the reader meets it: a read that fails where the bad sector is, with the bytes
+// before it delivered; reads cut short; data that end before the size; a file gone once opened;
+// the whole medium gone and back. Every failure is counted.
+TEST_F(Slowfs, FaultsFailReadsAsAFailingMediumDoes) {
+    const std::string data = randomBytes(300'000, 8);
+    const char* const names[] = {"eio.jpg", "short.jpg", "end.jpg", "vanish.jpg", "free.jpg"};
+    for (const char* name : names) writeFile(source_ / "Slike" / name, data);
+    start({});
+    command("eio Slike/eio.jpg 200000");
+    command("short Slike/short.jpg 1000");
+    command("end Slike/end.jpg 70000");
+    command("vanish Slike/vanish.jpg");
+
+    long long failed = counters()["failed"];
+    {
+        SCOPED_TRACE("a bad sector at byte 200000");
+        const ReadTrace t = traceRead(mount_ / "Slike/eio.jpg", 50'000);
+        EXPECT_EQ(t.error, EIO);
+        EXPECT_EQ(t.bytes, data.substr(0, 200'000));
+        EXPECT_EQ(counters()["failed"], ++failed);
+    }
+    {
+        SCOPED_TRACE("reads of 1000 bytes at most");
+        const ReadTrace t = traceRead(mount_ / "Slike/short.jpg", 50'000);
+        EXPECT_EQ(t.error, 0);
+        EXPECT_TRUE(t.bytes == data);
+        ASSERT_GE(t.counts.size(), 300u);
+        EXPECT_EQ(t.counts.front(), 1000);
+    }
+    {
+        SCOPED_TRACE("data ending at byte 70000 of 300000");
+        EXPECT_EQ(fs::file_size(mount_ / "Slike/end.jpg"), data.size());
+        const ReadTrace t = traceRead(mount_ / "Slike/end.jpg", 50'000);
+        EXPECT_EQ(t.error, 0);
+        EXPECT_EQ(t.bytes, data.substr(0, 70'000));
+    }
+    {
+        SCOPED_TRACE("a file gone once opened");
+        EXPECT_TRUE(fs::exists(mount_ / "Slike/vanish.jpg"));
+        const ReadTrace t = traceRead(mount_ / "Slike/vanish.jpg", 50'000);
+        EXPECT_EQ(t.error, ESTALE);
+        EXPECT_TRUE(t.bytes.empty());
+        std::error_code e;
+        EXPECT_FALSE(fs::exists(mount_ / "Slike/vanish.jpg", e));
+        EXPECT_GT(counters()["failed"], failed);
+        command("clear Slike/vanish.jpg");
+        EXPECT_TRUE(readFile(mount_ / "Slike/vanish.jpg") == data);
+    }
+    EXPECT_TRUE(readFile(mount_ / "Slike/free.jpg") == data);  // the others untouched
+    {
+        SCOPED_TRACE("the medium gone, then back");
+        const int open = ::open((mount_ / "Slike/free.jpg").c_str(), O_RDONLY);
+        ASSERT_GE(open, 0);
+        command("gone");
+        failed = counters()["failed"];
+        char buf[16];
+        errno = 0;
+        EXPECT_EQ(::read(open, buf, sizeof buf), -1);
+        EXPECT_EQ(errno, EIO);
+        ::close(open);
+        EXPECT_EQ(traceRead(mount_ / "Slike/free.jpg", 50'000).error, EIO);
+        std::error_code e;
+        fs::directory_iterator(mount_ / "Slike", e);
+        EXPECT_TRUE(e) << "the folder could still be listed";
+        EXPECT_GT(counters()["failed"], failed + 1);
+        command("back");
+        EXPECT_TRUE(readFile(mount_ / "Slike/free.jpg") == data);
+    }
+}
+
+// A test waits for a read to be held by the counter, not by a sleep; let go, it is counted out.
+TEST_F(Slowfs, HeldReadsAreCountedWhileTheyWait) {
+    writeFile(source_ / "held.jpg", "held");
+    start({});
+    EXPECT_EQ(counters()["held"], 0);
+    command("stall-reads held.jpg 60");
+    std::string got;
+    std::thread reader([&] { got = readFile(mount_ / "held.jpg"); });
+    ASSERT_TRUE(slowfs_->waitFor("held", [](long long n) { return n == 1; }));
+    EXPECT_TRUE(got.empty());
+    command("stall-reads held.jpg 0");
+    reader.join();
+    EXPECT_EQ(got, "held");
+    EXPECT_TRUE(slowfs_->waitFor("held", [](long long n) { return n == 0; }));
 }
 
 }  // namespace

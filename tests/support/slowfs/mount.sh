@@ -12,8 +12,9 @@
 #   slowfs_mount SLOWFS SOURCE [SLOWFS OPTIONS...]
 #     sets the same three variables (and SLOWFS_LOG, SLOWFS_PID); unmounted by slowfs_unmount,
 #     which an EXIT trap calls too (chain it if the caller sets its own trap).
-#   slowfs_command LINE      sends a command ("stall Slike/a.jpg 5", "reset") and waits until
-#                            slowfs has carried it out
+#   slowfs_command LINE      sends a command ("stall Slike/a.jpg 5", "eio Slike/a.jpg 4096",
+#                            "gone", "reset"; slowfs.cpp lists them) and waits until slowfs has
+#                            carried it out
 #   slowfs_stat NAME         prints one counter from the stats file (opens, files, bytes, ...)
 
 SLOWFS_PID=""

@@ -1,7 +1,8 @@
 // slowfs: serves a folder read-only through FUSE as a slow drive would, so that tests and
 // benchmarks can see what the menu costs on a CD or a tired USB stick: every open and every
-// seek waits, all reads share one transfer rate, a file can be made to hang on demand, and the
-// files opened and bytes read are counted.
+// seek waits, all reads share one transfer rate, a file can be made to hang or to fail as a
+// scratched disc or a pulled stick does, on demand, and the files opened and bytes read are
+// counted.
 //
 //   slowfs [OPTIONS] SOURCE MOUNTPOINT [FUSE OPTIONS]
 //
@@ -18,10 +19,30 @@
 //                                                     SECONDS from now (0 releases it at once)
 //                             stall-reads RELPATH SECONDS   the same for its reads alone: it
 //                                                     opens, as a disc with a bad sector does
+//                             eio RELPATH OFFSET      a read of that file that covers byte OFFSET
+//                                                     fails (EIO), as at a bad sector; the bytes
+//                                                     before it read as usual
+//                             short RELPATH BYTES     every read of it gives at most BYTES bytes
+//                                                     (as a reader must take in its stride)
+//                             end RELPATH OFFSET      its data end at OFFSET, although its size
+//                                                     says more: reads from there give nothing
+//                             vanish RELPATH          it opens, and at the first read it is gone:
+//                                                     its reads fail (ESTALE), it is no longer
+//                                                     found
+//                             clear RELPATH           that file's faults undone
+//                             gone                    the whole medium gone, as a pulled stick or
+//                                                     an ejected disc: every call fails (EIO)
+//                             back                    the medium is back
 //                             reset                   counters back to zero, the log emptied
+//   A file with a fault when it is opened is read around the system's cache, so that each read
+//   of the reader reaches slowfs as it was made.
 //   --stats PATH            rewritten after every open, read and command, one "name value" a
 //                           line: opens, files (distinct paths opened), reads, seeks, bytes,
-//                           commands (commands carried out, so a writer can wait for its own)
+//                           commands (commands carried out, so a writer can wait for its own),
+//                           held (calls waiting in a stall now), failed (calls a fault failed,
+//                           reads an "end" cut short),
+//                           so that a test waits for a read to be held or to fail, never guesses
+//                           with a sleep
 //   --log PATH              one line "open RELPATH" appended for every open
 //
 // The drive is one head: open delays, seek delays and transfer time of all files queue one after
@@ -38,7 +59,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,14 +121,7 @@ class Stalls {
         }
         changed_.notify_all();
     }
-    void waitFor(const std::string& rel) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            const auto it = until_.find(rel);
-            if (it == until_.end() || Clock::now() >= it->second) return;
-            changed_.wait_until(lock, it->second);
-        }
-    }
+    void waitFor(const std::string& rel);
 
   private:
     std::mutex mutex_;
@@ -115,6 +131,16 @@ class Stalls {
 
 class Counters {
   public:
+    void held(int change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ += change;
+        writeLocked();
+    }
+    void failed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++failed_;
+        writeLocked();
+    }
     void opened(const std::string& rel) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++opens_;
@@ -137,7 +163,7 @@ class Counters {
     void command(bool reset) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (reset) {
-            opens_ = reads_ = seeks_ = bytes_ = 0;
+            opens_ = reads_ = seeks_ = bytes_ = failed_ = 0;
             paths_.clear();
             if (!settings.log.empty()) {
                 if (FILE* f = std::fopen(settings.log.c_str(), "w")) std::fclose(f);
@@ -158,16 +184,81 @@ class Counters {
         const std::string temp = settings.stats + ".new";
         FILE* f = std::fopen(temp.c_str(), "w");
         if (!f) return;
-        std::fprintf(f, "opens %llu\nfiles %zu\nreads %llu\nseeks %llu\nbytes %llu\ncommands %llu\n",
-                     opens_, paths_.size(), reads_, seeks_, bytes_, commands_);
+        std::fprintf(f,
+                     "opens %llu\nfiles %zu\nreads %llu\nseeks %llu\nbytes %llu\ncommands %llu\n"
+                     "held %lld\nfailed %llu\n",
+                     opens_, paths_.size(), reads_, seeks_, bytes_, commands_, held_, failed_);
         std::fclose(f);
         std::rename(temp.c_str(), settings.stats.c_str());
     }
 
     std::mutex mutex_;
-    unsigned long long opens_ = 0, reads_ = 0, seeks_ = 0, bytes_ = 0, commands_ = 0;
+    unsigned long long opens_ = 0, reads_ = 0, seeks_ = 0, bytes_ = 0, commands_ = 0, failed_ = 0;
+    long long held_ = 0;
     std::set<std::string> paths_;
 } counters;
+
+void Stalls::waitFor(const std::string& rel) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    bool counted = false;
+    for (;;) {
+        const auto it = until_.find(rel);
+        if (it == until_.end() || Clock::now() >= it->second) break;
+        if (!counted) {
+            counted = true;
+            counters.held(+1);
+        }
+        changed_.wait_until(lock, it->second);
+    }
+    if (counted) counters.held(-1);
+}
+
+// Faults: what a scratched disc or a pulled stick does to the calls on it.
+class Faults {
+  public:
+    struct File {
+        long long eioAt = -1;      // a read covering this byte fails
+        long long endAt = -1;      // reads from here give nothing
+        long long shortReads = 0;  // at most this much a read; 0: no limit
+        bool vanishOnOpen = false;
+        bool vanished = false;
+    };
+    void set(const std::string& rel, const std::function<void(File&)>& change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        change(files_[rel]);
+    }
+    void clear(const std::string& rel) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files_.erase(rel);
+    }
+    void setGone(bool gone) { gone_ = gone; }
+    bool gone() const { return gone_; }
+    // The file's faults, if it has any.
+    bool of(const std::string& rel, File* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = files_.find(rel);
+        if (it == files_.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    // A read of a file that vanishes once opened: it is gone from now on.
+    void vanish(const std::string& rel) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = files_.find(rel);
+        if (it != files_.end()) it->second.vanished = true;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, File> files_;
+    std::atomic<bool> gone_{false};
+} faults;
+
+// A call that a fault fails, counted.
+int failWith(int error) {
+    counters.failed();
+    return -error;
+}
 
 // What the kernel hands us is "/a/b"; commands and counters use "a/b".
 std::string relative(const char* path) {
@@ -184,6 +275,7 @@ struct Handle {
     std::string rel;
     std::mutex mutex;
     off_t next = -1;  // where the last read ended; -1 before the first
+    bool vanishes = false;  // opened while a vanish was asked for: gone at its first read
 };
 
 void* fsInit(fuse_conn_info* conn, fuse_config* cfg) {
@@ -193,14 +285,36 @@ void* fsInit(fuse_conn_info* conn, fuse_config* cfg) {
     // Each open starts cold, as if the drive had just been asked for the file.
     cfg->kernel_cache = 0;
     cfg->direct_io = 0;
+    // Names and sizes asked afresh each time: a medium that goes, or a file that vanishes, is
+    // seen to at once.
+    cfg->entry_timeout = 0;
+    cfg->attr_timeout = 0;
+    cfg->negative_timeout = 0;
     return nullptr;
 }
 
+// Whether a fault fails a call on this path before anything else: the medium gone, or the file
+// vanished.
+bool failsNow(const char* path, int* error) {
+    if (faults.gone()) {
+        *error = EIO;
+        return true;
+    }
+    Faults::File f;
+    if (faults.of(relative(path), &f) && f.vanished) {
+        *error = ENOENT;
+        return true;
+    }
+    return false;
+}
+
 int fsGetattr(const char* path, struct stat* st, fuse_file_info*) {
+    if (int e = 0; failsNow(path, &e)) return failWith(e);
     return ::lstat(sourcePath(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
 int fsReadlink(const char* path, char* buf, size_t size) {
+    if (int e = 0; failsNow(path, &e)) return failWith(e);
     const ssize_t n = ::readlink(sourcePath(path).c_str(), buf, size - 1);
     if (n < 0) return -errno;
     buf[n] = '\0';
@@ -209,6 +323,7 @@ int fsReadlink(const char* path, char* buf, size_t size) {
 
 int fsReaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*,
               fuse_readdir_flags) {
+    if (faults.gone()) return failWith(EIO);
     DIR* dir = ::opendir(sourcePath(path).c_str());
     if (!dir) return -errno;
     while (dirent* e = ::readdir(dir)) {
@@ -225,6 +340,7 @@ int fsOpen(const char* path, fuse_file_info* fi) {
     if ((fi->flags & O_ACCMODE) != O_RDONLY || (fi->flags & (O_TRUNC | O_CREAT | O_APPEND)))
         return -EROFS;
     const std::string rel = relative(path);
+    if (int e = 0; failsNow(path, &e)) return failWith(e);
     stalls.waitFor(rel);
     const int fd = ::open(sourcePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -errno;
@@ -234,6 +350,12 @@ int fsOpen(const char* path, fuse_file_info* fi) {
     h->rel = rel;
     fi->fh = reinterpret_cast<uint64_t>(h);
     fi->keep_cache = 0;
+    // Each read as the reader made it, so that a fault lands where it was put.
+    Faults::File f;
+    if (faults.of(rel, &f)) {
+        fi->direct_io = 1;
+        h->vanishes = f.vanishOnOpen;
+    }
     counters.opened(rel);
     return 0;
 }
@@ -242,6 +364,22 @@ int fsRead(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi
     auto* h = reinterpret_cast<Handle*>(fi->fh);
     stalls.waitFor(h->rel);
     readStalls.waitFor(h->rel);
+    if (faults.gone()) return failWith(EIO);
+    Faults::File f;
+    if (faults.of(h->rel, &f)) {
+        if (h->vanishes) faults.vanish(h->rel);
+        if (h->vanishes || f.vanished) return failWith(ESTALE);
+        if (f.eioAt >= 0 && offset <= f.eioAt && f.eioAt < offset + (long long)size)
+            return failWith(EIO);
+        if (f.endAt >= 0) {
+            if (offset >= f.endAt) {
+                counters.failed();  // an end before the size: a fault met all the same
+                return 0;
+            }
+            size = std::min<size_t>(size, size_t(f.endAt - offset));
+        }
+        if (f.shortReads > 0) size = std::min<size_t>(size, size_t(f.shortReads));
+    }
     bool seek;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
@@ -266,10 +404,12 @@ int fsRelease(const char*, fuse_file_info* fi) {
 }
 
 int fsStatfs(const char* path, struct statvfs* st) {
+    if (faults.gone()) return failWith(EIO);
     return ::statvfs(sourcePath(path).c_str(), st) == 0 ? 0 : -errno;
 }
 
 int fsAccess(const char* path, int mask) {
+    if (int e = 0; failsNow(path, &e)) return failWith(e);
     if (mask & W_OK) return -EROFS;
     return ::access(sourcePath(path).c_str(), mask) == 0 ? 0 : -errno;
 }
@@ -295,8 +435,28 @@ void controlLoop(std::string path) {
             pending.erase(0, eol + 1);
             char rel[4096];
             double seconds = 0;
+            long long number = 0;
             if (line == "reset") {
                 counters.command(true);
+            } else if (line == "gone" || line == "back") {
+                faults.setGone(line == "gone");
+                counters.command(false);
+            } else if (std::sscanf(line.c_str(), "eio %4095s %lld", rel, &number) == 2) {
+                faults.set(relative(rel), [&](Faults::File& f) { f.eioAt = number; });
+                counters.command(false);
+            } else if (std::sscanf(line.c_str(), "end %4095s %lld", rel, &number) == 2) {
+                faults.set(relative(rel), [&](Faults::File& f) { f.endAt = number; });
+                counters.command(false);
+            } else if (std::sscanf(line.c_str(), "short %4095s %lld", rel, &number) == 2 &&
+                       number > 0) {
+                faults.set(relative(rel), [&](Faults::File& f) { f.shortReads = number; });
+                counters.command(false);
+            } else if (std::sscanf(line.c_str(), "vanish %4095s", rel) == 1) {
+                faults.set(relative(rel), [](Faults::File& f) { f.vanishOnOpen = true; });
+                counters.command(false);
+            } else if (std::sscanf(line.c_str(), "clear %4095s", rel) == 1) {
+                faults.clear(relative(rel));
+                counters.command(false);
             } else if (std::sscanf(line.c_str(), "stall-reads %4095s %lf", rel, &seconds) == 2) {
                 readStalls.set(relative(rel), seconds);
                 counters.command(false);

@@ -110,10 +110,14 @@ TEST(PictureReader, ReadsEachFileOnceInTheWalksOrderOnThreadsOfItsOwn) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(reader.add(file(i)), i);
     EXPECT_EQ(reader.add(file(2)), 2);  // named again: the same slot
     EXPECT_EQ(reader.count(), 6);
-    // Nothing is read before the start.
-    std::this_thread::sleep_for(20ms);
+    // Nothing is read before the start, not even for a selection: a read would have to come
+    // from a thread, and there is none yet.
+    reader.prefer(3);
+    EXPECT_FALSE(reader.started());
     EXPECT_TRUE(medium.order().empty());
-    EXPECT_EQ(reader.state(0).kind, Kind::Waiting);
+    EXPECT_TRUE(medium.threads().empty());
+    EXPECT_EQ(reader.state(3).kind, Kind::Waiting);
+    reader.prefer(-1);
 
     std::atomic<int> told{0};
     reader.start([&] { ++told; });
@@ -184,7 +188,8 @@ TEST(PictureReader, BeyondTheBudgetAPictureIsReadAgainOnlyWhileSelected) {
     Medium medium;
     const qint64 one =
         loadPictureFromBytes(bmp(QSize(4, 3), Qt::red), QStringLiteral("bmp"))->heldBytes();
-    PictureReader reader({.budgetBytes = 2 * one, .load = medium.load()});
+    // One thread: what it reads comes in the order it was asked for.
+    PictureReader reader({.budgetBytes = 2 * one, .maxThreads = 1, .load = medium.load()});
     for (int i = 0; i < 4; ++i) reader.add(file(i));
     reader.start([] {});
     ASSERT_TRUE(eventually([&] { return reader.allSettled(); }));
@@ -204,9 +209,12 @@ TEST(PictureReader, BeyondTheBudgetAPictureIsReadAgainOnlyWhileSelected) {
     ASSERT_TRUE(eventually([&] { return !reader.state(2).picture.isEmpty(); }));
     EXPECT_EQ(medium.reads(file(2)), 2);
     EXPECT_EQ(reader.takeArrived(), std::vector<int>{2});
-    // Selected again while still selected: not read a third time.
+    // Selected again while still selected: not read a third time. A selection comes before the
+    // catalogue's order, so once a file added after it has been read, a third read would have
+    // come first.
     reader.prefer(2);
-    std::this_thread::sleep_for(50ms);
+    const int later = reader.add(file(9));
+    ASSERT_TRUE(eventually([&] { return reader.state(later).kind != Kind::Waiting; }));
     EXPECT_EQ(medium.reads(file(2)), 2);
     // Another selection drops it.
     reader.prefer(3);

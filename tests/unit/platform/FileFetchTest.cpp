@@ -1,10 +1,12 @@
 // Files read by the helper processes the menu starts when it first reads a picture: the same
-// answers as a read on the spot, from another process, and a read on the spot when a helper is
-// gone.
+// answers as a read on the spot, from another process; a helper that is gone replaced; a read on
+// the spot, and said so, when no helper can be had; launch plans made by a helper too.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
@@ -14,7 +16,9 @@
 #include "platform/FileFetch.h"
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -85,20 +89,79 @@ TEST(FileFetch, HelpersAnswerAsAReadOnTheSpotWould) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(FileFetch, AHelperThatIsGoneLeavesTheReadToTheCaller) {
+TEST(FileFetch, AHelperThatIsGoneIsReplaced) {
     QTemporaryDir dir;
     test::writeFile(dir.path(), "a.jpg", "abc");
     const QString path = test::catalogueForm(dir.path()) + "\\a.jpg";
     const std::string expected = describe(fetchWholeFileHere(path, 100));
     const int status = inChild([&] {
-        useFileFetchers(1);
+        if (!useFileFetchers(1)) return false;
         if (describe(fetchWholeFile(path, 100)) != expected) return false;
         const std::vector<pid_t> helpers = children();
         if (helpers.size() != 1) return false;
         ::kill(helpers[0], SIGKILL);
         ::waitpid(helpers[0], nullptr, 0);
-        return describe(fetchWholeFile(path, 100)) == expected &&
+        if (describe(fetchWholeFile(path, 100)) != expected) return false;
+        // A new one answered, and the reads never fell back on this process.
+        const std::vector<pid_t> now = children();
+        return now.size() == 1 && now[0] != helpers[0] && !fileFetchersFellBack() &&
                describe(fetchWholeFile(path, 100)) == expected;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// No helper to be had (here: no descriptors left for its socket): the read is done here all the
+// same, and that it was is known.
+TEST(FileFetch, WithoutHelpersTheReadIsDoneHereAndSaidSo) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "a.jpg", "abc");
+    const QString path = test::catalogueForm(dir.path()) + "\\a.jpg";
+    const std::string expected = describe(fetchWholeFileHere(path, 100));
+    const int status = inChild([&] {
+        if (!useFileFetchers(2) || fileFetchersFellBack()) return false;
+        // One descriptor left: enough to open the file, not for a socket's two ends.
+        const int spare = ::dup(0);
+        if (spare < 0) return false;
+        for (int fd = 0; fd < spare; ++fd)
+            if (::fcntl(fd, F_GETFD) < 0 && ::dup2(spare, fd) < 0) return false;
+        rlimit limit{rlim_t(spare + 1), rlim_t(spare + 1)};
+        ::close(spare);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+        return describe(fetchWholeFile(path, 100)) == expected && children().empty() &&
+               fileFetchersFellBack();
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The helper's command line is the program's own business: a process given it without the
+// socket it names ends at once, running nothing of the program.
+TEST(FileFetch, AHelperCommandLineWithoutItsSocketEndsAtOnce) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--dravix-medium-helper"), QStringLiteral("0")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // no test ran
+}
+
+TEST(FileFetch, LaunchPlansComeFromAHelper) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "Programi/run.sh", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(dir.path() + "/Programi/run.sh",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFile(dir.path(), "Dokumenti/a.txt", "text");
+    const QString root = test::catalogueForm(dir.path());
+    const QList<ShellRequest> requests = {
+        {QStringLiteral("Open"), root + "\\programi\\RUN.sh", "\"" + root + "\\Dokumenti\\a.txt\"",
+         root + "\\Programi", 1},
+        {QStringLiteral("Open"), root + "\\Dokumenti\\a.txt", QString(), QString(), 1},
+        {QStringLiteral("Open"), root + "\\none.exe", QString(), QString(), 1},
+    };
+    const int status = inChild([&] {
+        if (!useFileFetchers(1)) return false;
+        for (const ShellRequest& r : requests)
+            if (fetchLaunchPlan(r) != planLaunch(r)) return false;
+        return children().size() == 1 && !fileFetchersFellBack();
     });
     EXPECT_EQ(status, 0);
 }
