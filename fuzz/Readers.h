@@ -14,8 +14,6 @@
 #include <QPainter>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -112,11 +110,10 @@ inline QString fuzzAppPath() {
     return appPath;
 }
 
-inline int countNodes(const QTreeWidgetItem* item, int depth, int* maxDepth) {
+inline int countNodes(const CatalogueEntry& entry, int depth, int* maxDepth) {
     *maxDepth = std::max(*maxDepth, depth);
     int n = 1;
-    for (int i = 0; i < item->childCount(); ++i)
-        n += countNodes(item->child(i), depth + 1, maxDepth);
+    for (const CatalogueEntry& c : entry.children) n += countNodes(c, depth + 1, maxDepth);
     return n;
 }
 
@@ -140,13 +137,13 @@ inline void readCatalogue(const QByteArray& bytes) {
     FillTreeView(&tree, c);
     require(busy == 0, "every hourglass is taken back");
     int maxDepth = 0;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        countNodes(tree.topLevelItem(i), 0, &maxDepth);
-        for (const QTreeWidgetItem* item = tree.topLevelItem(i); item;) {
-            if (const TMyRec* r = recordOf(item))
+    for (const CatalogueEntry& top : tree.catalogue()->topLevel) {
+        countNodes(top, 0, &maxDepth);
+        for (const CatalogueEntry* item = &top; item;) {
+            if (const TMyRec* r = item->record.get())
                 require(r->picture < int(tree.catalogue()->pictures.size()),
                         "a record names a picture the catalogue lists");
-            item = item->childCount() > 0 ? item->child(0) : nullptr;
+            item = item->children.empty() ? nullptr : &item->children.front();
         }
     }
     // Top level, then up to kMaxSubgroupDepth subgroups, then a group's items.
