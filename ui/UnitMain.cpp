@@ -245,11 +245,26 @@ const ControlSpec kLayout[] = {
     {.name = "lstRezultati",
      .kind = K::ResultList,
      .parent = "TabSheet3",
-     .geometry = {8, 32, 353, 257},
+     .geometry = {8, 32, 353, 161},
      .font = kTree,
      .textColor = kWhite,
      .color = kBlack,
      .accessibleName = UiText::SearchResults},
+    // The chosen result's picture and description, under the list.
+    {.name = "imgRezultat",
+     .kind = K::Picture,
+     .parent = "TabSheet3",
+     .geometry = {8, 201, 120, 87},
+     .stretch = true,
+     .accessibleName = UiText::PictureField},
+    {.name = "lblRezultat",
+     .kind = K::Label,
+     .parent = "TabSheet3",
+     .geometry = {136, 201, 225, 87},
+     .font = kDescription,
+     .textColor = kWhite,
+     .wordWrap = true,
+     .accessibleName = UiText::DescriptionField},
     {.name = "TreeView1",
      .kind = K::Tree,
      .geometry = {7, 72, 209, 260},
@@ -422,6 +437,8 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, PictureReading 
     TabSheet3 = widget("TabSheet3");
     edtPretrazivanje = controls_.get<SearchField>(QStringLiteral("edtPretrazivanje"));
     lstRezultati = controls_.get<ResultList>(QStringLiteral("lstRezultati"));
+    imgRezultat = picture("imgRezultat");
+    lblRezultat = label("lblRezultat");
     results_ = new SearchResultsModel(this);
     lstRezultati->setResultsModel(results_);
     lstRezultati->setSearchField(edtPretrazivanje);
@@ -636,6 +653,8 @@ void TfrmMain::onPicturesArrived() {
         if (picture.data() != imgPicture->picture().data()) {
             imgPicture->setPicture(picture);
             imgPicture->update();
+            imgRezultat->setPicture(picture);
+            imgRezultat->update();
         }
     }
     reportStartupProgress();
@@ -783,6 +802,10 @@ void TfrmMain::showEntry(const CatalogueEntry* entry) {
         imgPicture->setPicture(wantPicture(selected_));
     }
     imgPicture->repaint();
+    // The search page shows the same, smaller.
+    imgRezultat->setPicture(imgPicture->picture());
+    lblRezultat->setText(memOpis->text());
+    imgRezultat->update();
 }
 
 bool TfrmMain::isSearchShown() const {

@@ -97,6 +97,8 @@ class TfrmMain : public QWidget {
     QWidget* TabSheet3 = nullptr;
     SearchField* edtPretrazivanje = nullptr;
     ResultList* lstRezultati = nullptr;
+    PictureControl* imgRezultat = nullptr;
+    TextLabel* lblRezultat = nullptr;
     ContentTree* TreeView1 = nullptr;
 
     QString appPath() const { return gbAppPath; }  // gbAppPath

@@ -4,7 +4,8 @@
 # hot zone, the tree chosen with the keyboard and the item's details and picture, the launch of
 # the disc's program (a recorder standing in for the viewer) with the document as one quoted
 # argument in the program's folder, a document opened through its file type, dragging by the
-# title bar, About, the same launch and About by the keyboard alone, closing (by the close
+# title bar, About, the same launch and About by the keyboard alone, a search by the keyboard
+# with a Croatian letter opening its first result, closing (by the close
 # button, and by Ctrl+Q without a window manager) with status 0; and nothing written on the disc.
 #   e2e_menu.sh BUILD_WINDOWS_DIR
 # shellcheck source-path=SCRIPTDIR
@@ -103,6 +104,22 @@ session() {
   e2e_wait_window "About" >/dev/null
   xdotool key Escape
   wait_window_gone "About"
+
+  # Search by the keyboard: Ctrl+F, a query with a Croatian letter typed as a person types it,
+  # and Enter opens the first result, "Tablica množenja", whose document opens through its
+  # file type.
+  chmod u+w "$out"; rm -f "$out/launch.log"
+  xdotool key ctrl+f
+  sleep 0.3
+  xdotool type --delay 150 'množ'
+  sleep 0.5
+  e2e_screenshot "$work/search.png"
+  xdotool key Return
+  wait_launch_log "$out/launch.log" "the first result of the search"
+  arg1=$(sed -n 's/^arg1=//p' "$out/launch.log")
+  [ "$(unix_path "$arg1")" = "$(realpath "$disc/Dokumenti/Tablica mnozenja.txt")" ] ||
+    e2e_fail "the search's first result opened '$arg1'"
+  xdotool key Escape
 
   if [ "$wm" = none ]; then
     # Nothing but the menu itself gives Ctrl+Q its meaning here.

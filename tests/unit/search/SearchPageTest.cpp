@@ -103,6 +103,10 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     ASSERT_EQ(shown(), QStringList{"Slagalica"});
     EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Slagalica"));
     EXPECT_EQ(w->imgPicture->picture().size(), QSize(10, 6));
+    // On the page itself: its picture and description under the list.
+    EXPECT_TRUE(w->imgRezultat->isVisible());
+    EXPECT_EQ(w->imgRezultat->picture().size(), QSize(10, 6));
+    EXPECT_EQ(w->lblRezultat->text(), QStringLiteral("Složi sliku."));
     key(Qt::Key_Return);
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], byPokreni[0]);
