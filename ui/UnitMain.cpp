@@ -850,7 +850,10 @@ void TfrmMain::closeSearch() {
     if (!isSearchShown()) return;
     const CatalogueEntry* chosen = results_->entryAt(lstRezultati->currentIndex().row());
     pgctrlPages->setActivePageIndex(pgctrlPages->indexOf(TabSheet1));
-    if (chosen) TreeView1->selectEntry(chosen);
+    if (chosen && chosen != TreeView1->currentEntry())
+        TreeView1->selectEntry(chosen);
+    else  // nothing chosen: the details and the launch target are the tree's selection again
+        showEntry(chosen ? chosen : TreeView1->currentEntry());
     TreeView1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -134,6 +134,22 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     EXPECT_EQ(w->edtPretrazivanje->text(), QStringLiteral("TABLICAx"));
 }
 
+TEST_F(SearchPage, EscapeWithNothingFoundLeavesTheTreesSelectionAsTheOneToOpen) {
+    clickNode(*w, nodeAt(w->TreeView1, {"Igre", "Slagalica"}));
+    key(Qt::Key_F3);
+    type(QStringLiteral("sah"));  // shows Šah && dama's details for a moment
+    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Šah && dama"));
+    type(QStringLiteral("xyz"));  // then nothing
+    ASSERT_TRUE(shown().isEmpty());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(w->TreeView1->currentEntry()->text, QStringLiteral("Slagalica"));
+    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Slagalica"));
+    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    ASSERT_EQ(shell.requests.size(), 1u);
+    EXPECT_TRUE(shell.requests[0].file.endsWith(QStringLiteral("slagalica.exe")))
+        << shell.requests[0].file.toStdString();
+}
+
 TEST_F(SearchPage, AScreenReaderHearsTheFieldTheListAndHowManyWereFound) {
     key(Qt::Key_F3);
     const auto said = [](QWidget* w, QAccessible::Text t) {
