@@ -17,9 +17,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/SearchIndex.h"
 #include "common/IniFile.h"
 #include "common/Picture.h"
 #include "common/metafile/Metafile.h"
@@ -148,6 +151,13 @@ inline void readCatalogue(const QByteArray& bytes) {
     }
     // Top level, then up to kMaxSubgroupDepth subgroups, then a group's items.
     require(maxDepth <= kMaxSubgroupDepth + 1, "subgroups nest no deeper than the limit");
+    // The search over what the walk found, asked with the same bytes read as UTF-16: control
+    // characters and halves of surrogate pairs included.
+    const SearchIndex index(*tree.catalogue());
+    std::u16string query(std::min<size_t>(size_t(bytes.size()) / 2, 512), u' ');
+    std::memcpy(query.data(), bytes.constData(), query.size() * sizeof(char16_t));
+    for (const SearchHit& hit : index.search(QStringView(query)))
+        require(hit.entry && hit.entry->isItem(), "a search finds items and nothing else");
     for (const Diagnostic& d : sink.items()) require(d.line >= 0, "message lines are not negative");
 }
 

@@ -2,7 +2,11 @@
 // matching and ranking.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <cstring>
+#include <string>
 
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
@@ -215,6 +219,38 @@ TEST(Search, AnyQueryIsHandledAtOnce) {
                                         "aa bb cc dd ee ff gg hh"))
                   .size(),
               SearchIndex::kMaxQueryWords);
+}
+
+// The fuzzer's catalogues (deep, looping, repeated, cut) indexed, and searched with their own
+// bytes read as UTF-16.
+TEST(Search, TheFuzzersCataloguesAreIndexedAndSearchedWithTheirOwnBytes) {
+    QDirIterator it(test::sourceDir() + QStringLiteral("/fuzz/seeds/catalogue"), QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const IniFile ini = IniFile::fromBytes(bytes, QStringLiteral("CDIndex.inf"));
+        FillContext c;
+        c.appPath = QStringLiteral("\\disc\\Menu");
+        c.catalogue = &ini;
+        const Catalogue catalogue = walkCatalogue(c);
+        const SearchIndex index(catalogue);
+        int items = 0;
+        forEachEntry(catalogue, [&](const CatalogueEntry& e) {
+            items += e.isItem();
+            return true;
+        });
+        EXPECT_EQ(index.itemCount(), items);
+        std::u16string query(std::min<size_t>(size_t(bytes.size()) / 2, 512), u' ');
+        std::memcpy(query.data(), bytes.constData(), query.size() * sizeof(char16_t));
+        for (const QStringView q : {QStringView(query), QStringView(u"a"), QStringView(u"1")})
+            for (const SearchHit& hit : index.search(q)) EXPECT_TRUE(hit.entry->isItem());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST(Search, AnEmptyCatalogueFindsNothing) {
