@@ -252,8 +252,8 @@ class Table {
             return notMeasured(figure, !r ? "not run" : r->error);
         const double index = r->counters.at("index_MB"), text = r->counters.at("text_MB");
         add({figure + " (built in " + ms(r->median()) + ")", fixed(index, 1) + " MB",
-             "the catalogue's text: " + fixed(text, 1) + " MB", fixed(index / text, 2),
-             "<= 1 x", index <= text ? "yes" : "no"});
+             "the catalogue's text: " + fixed(text, 1) + " MB", fixed(index / text, 2), "<= 1 x",
+             index <= text ? "yes" : "no"});
     }
 
     // A time against a fixed limit.
