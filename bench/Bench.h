@@ -33,5 +33,6 @@ void registerFill();
 void registerPicture();
 void registerMetafile();
 void registerProcess();
+void registerSearch();
 
 }  // namespace bench

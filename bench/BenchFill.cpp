@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTreeWidget>
 #include <map>
 
 #include "Bench.h"
@@ -50,7 +49,7 @@ void fill(benchmark::State& state, int items) {
     int count = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tree.clear();
+        tree.showCatalogue(nullptr);
         QApplication::processEvents();
         releaseFreeMemory();
         state.ResumeTiming();
@@ -60,7 +59,7 @@ void fill(benchmark::State& state, int items) {
         context.catalogue = &ini;
         dravix::FillTreeView(&tree, context);
         QApplication::processEvents();
-        count = tree.topLevelItemCount();
+        count = tree.model()->rowCount();
     }
     if (count == 0) state.SkipWithError("the fill added nothing");
     state.SetItemsProcessed(state.iterations() * items);

@@ -248,6 +248,34 @@ class Table {
              files <= double(neededFiles) && bytes <= double(neededBytes) ? "yes" : "no"});
     }
 
+    // Each keystroke of a query searched and its results painted, against one frame.
+    void perKeystroke(const std::string& figure, const std::string& ours, double limitMs) {
+        const Result* a = find(ours);
+        if (const std::string why = missing(a, ours, a, ours); !why.empty())
+            return notMeasured(figure, why);
+        const auto keys = a->counters.find("keystrokes");
+        const double n = keys == a->counters.end() ? 1 : std::max(1.0, keys->second);
+        const double each = a->median() / n;
+        const auto results = a->counters.find("results");
+        add({figure + (results == a->counters.end()
+                           ? ""
+                           : ", " + fixed(results->second, 0) + " results at the end"),
+             ms(each), "one frame at 60 Hz: " + ms(limitMs), fixed(each / limitMs, 2),
+             "<= " + ms(limitMs), each <= limitMs ? "yes" : "no"});
+    }
+
+    // The search index's memory against the catalogue text it indexes.
+    void searchMemory() {
+        const std::string figure = "search index memory, 100,000 items";
+        const Result* r = find("search/index");
+        if (!r || !r->error.empty() || !r->counters.count("index_MB"))
+            return notMeasured(figure, !r ? "not run" : r->error);
+        const double index = r->counters.at("index_MB"), text = r->counters.at("text_MB");
+        add({figure + " (built in " + ms(r->median()) + ")", fixed(index, 1) + " MB",
+             "the catalogue's text: " + fixed(text, 1) + " MB", fixed(index / text, 2), "<= 1 x",
+             index <= text ? "yes" : "no"});
+    }
+
     // A time against a fixed limit.
     void limit(const std::string& figure, const std::string& ours, const std::string& refName,
                double limitMs) {
@@ -368,6 +396,14 @@ std::string buildTable(const std::map<std::string, Result>& results) {
             "startup/bare", "bare Qt window with one JPEG", 1.5);
     t.memory(60, 2);
     t.metafileMemory(1.5, 64);
+    // The search page on the largest catalogue: per keystroke, and what its index holds. The
+    // fill with the model against the item tree's fill it replaced, as the last table before
+    // the model recorded it (2026-12-15, AMD EPYC).
+    t.perKeystroke("search, three letters typed, 100,000 items", "search/three-letters", 16.7);
+    t.perKeystroke("search, two words typed, 100,000 items", "search/two-words", 16.7);
+    t.searchMemory();
+    t.limit("catalogue fill with the model, 100,000 items", "fill/100000",
+            "the item tree's fill, last table", 657);
     // What the first window may read: the Menu folder and the largest single item picture.
     const QString disc = paths().inputs + "/pictures";
     int64_t neededFiles = 1, neededBytes = 0, largestPicture = 0;
@@ -460,6 +496,7 @@ int main(int argc, char** argv) {
     bench::registerPicture();
     bench::registerMetafile();
     bench::registerProcess();
+    bench::registerSearch();
 
     bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

@@ -3,7 +3,6 @@
 //
 //   bench_memory DISC/Menu/dravixcd
 #include <QApplication>
-#include <QTreeWidgetItemIterator>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -48,14 +47,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     report("rss_read_kb", statusKb("VmRSS"));
 
-    std::vector<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(mainWindow->TreeView1); *it; ++it) {
-        const dravix::TMyRec* r = dravix::recordOf(*it);
-        if (r && !mainWindow->pictureOf(*r).isEmpty()) items.push_back(*it);
-    }
+    std::vector<const dravix::CatalogueEntry*> items;
+    if (const dravix::Catalogue* catalogue = mainWindow->catalogueData())
+        dravix::forEachEntry(*catalogue, [&](const dravix::CatalogueEntry& e) {
+            const dravix::TMyRec* r = e.record.get();
+            if (r && !mainWindow->pictureOf(*r).isEmpty()) items.push_back(&e);
+            return true;
+        });
     int selected = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        mainWindow->TreeView1->setCurrentItem(items[i]);
+        mainWindow->TreeView1->selectEntry(items[i]);
         QApplication::processEvents();
         // The control drew it on the selection; this reads back the image it keeps.
         if (!mainWindow->imgPicture->renderedImage().isNull()) ++selected;

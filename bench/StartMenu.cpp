@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
 
     const auto& startup = mainWindow->startupInfo();
-    if (!startup.showStepDone || mainWindow->TreeView1->topLevelItemCount() == 0) {
+    if (!startup.showStepDone || mainWindow->TreeView1->model()->rowCount() == 0) {
         std::fprintf(stderr, "bench_start_menu: the tree was not filled\n");
         return 1;
     }

@@ -27,7 +27,8 @@ class Walk {
 
   private:
     void fillItems(CatalogueEntry& group, const QString& parentSection);
-    CatalogueEntry& addNode(CatalogueEntry* parent, const QString& text);
+    CatalogueEntry& addNode(CatalogueEntry* parent, const QString& text, const QString& section,
+                            const IniFile::KeyName& key, CatalogueEntry::Kind kind);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
     // Names base + written as the record's picture (written as the catalogue has it, for the
     // author's messages).
@@ -206,13 +207,18 @@ std::unique_ptr<TMyRec> Walk::bannerRecord(const QString& section) {
     const IniFile::Value value = readValue(section, kBannerKey);
     if (!value.text.isEmpty())
         namePicture(*rec, c_.appPath, value.text, section, kBannerKey, value.line);
+    rec->pictureWritten = value.text;
+    if (rec->pictureLine == 0) rec->pictureLine = value.line;
     return rec;
 }
 
-CatalogueEntry& Walk::addNode(CatalogueEntry* parent, const QString& text) {
+CatalogueEntry& Walk::addNode(CatalogueEntry* parent, const QString& text, const QString& section,
+                              const IniFile::KeyName& key, CatalogueEntry::Kind kind) {
     std::vector<CatalogueEntry>& siblings = parent ? parent->children : out_.topLevel;
     CatalogueEntry& node = siblings.emplace_back();
     node.text = text;
+    node.kind = kind;
+    node.source = EntrySource{out_.file, section, key.name, key.line};
     node.nextPicture = int(out_.pictures.size());
     return node;
 }
@@ -241,7 +247,9 @@ void Walk::fillSection(CatalogueEntry* parent, const QString& section, int depth
         }
         const bool subgroup = key.name.startsWith(QLatin1Char('!'));
         // A node's children go into its own list only, so the reference stays good below.
-        CatalogueEntry& node = addNode(parent, subgroup ? key.name.mid(1) : key.name);
+        CatalogueEntry& node =
+            addNode(parent, subgroup ? key.name.mid(1) : key.name, section, key,
+                    subgroup ? CatalogueEntry::Kind::Subgroup : CatalogueEntry::Kind::Group);
         node.imageIndex = kImageNormal;
         node.selectedImageIndex = kImageSelected;
         // A group counts as done once its own section is: the count never reaches the end
@@ -307,7 +315,7 @@ void Walk::fillItems(CatalogueEntry& group, const QString& parentSection) {
             tick(0, 1);
             continue;
         }
-        CatalogueEntry& item = addNode(&group, key.name);
+        CatalogueEntry& item = addNode(&group, key.name, section, key, CatalogueEntry::Kind::Item);
         item.imageIndex = kImageNormal;
         auto rec = std::make_unique<TMyRec>();
         const QString& s = key.name;
@@ -318,14 +326,22 @@ void Walk::fillItems(CatalogueEntry& group, const QString& parentSection) {
                         "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...")
                         .arg(section, s));
         }
-        rec->Naslov = readValue(s, QStringLiteral("Naslov")).text;
-        rec->Opis = readValue(s, QStringLiteral("Opis")).text.replace(kBr, kCrLf);
-        rec->Ocjena = readValue(s, QStringLiteral("Ocjena")).text;
-        rec->CMDPath = readValue(s, QStringLiteral("CMDPath")).text;
-        rec->CMDParam = readValue(s, QStringLiteral("CMDParam")).text;
+        const auto read = [&](const char* key, QString& text, int& line) {
+            IniFile::Value v = readValue(s, QString::fromLatin1(key));
+            text = std::move(v.text);
+            line = v.line;
+        };
+        read("Naslov", rec->Naslov, rec->lines.Naslov);
+        read("Opis", rec->Opis, rec->lines.Opis);
+        rec->Opis.replace(kBr, kCrLf);
+        read("Ocjena", rec->Ocjena, rec->lines.Ocjena);
+        read("CMDPath", rec->CMDPath, rec->lines.CMDPath);
+        read("CMDParam", rec->CMDParam, rec->lines.CMDParam);
         checkLaunchPath(s, QStringLiteral("CMDPath"), rec->CMDPath);
         checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
         const IniFile::Value pic = readValue(s, QStringLiteral("PicPath"));
+        rec->pictureWritten = pic.text;
+        rec->pictureLine = pic.line;
         if (!pic.text.isEmpty())
             namePicture(*rec, contentRoot(c_.appPath), pic.text, s, QStringLiteral("PicPath"),
                         pic.line);
@@ -360,7 +376,37 @@ Catalogue walkCatalogue(const FillContext& context) {
     }
     Walk walk(context, out);
     walk.fillSection(nullptr, kRootSection, 0);
+    linkCatalogue(out);
     return out;
+}
+
+namespace {
+
+void linkChildren(std::vector<CatalogueEntry>& entries, const CatalogueEntry* parent) {
+    int row = 0;
+    for (CatalogueEntry& e : entries) {
+        e.parent = parent;
+        e.row = row++;
+        linkChildren(e.children, &e);
+    }
+}
+
+bool visitAll(const std::vector<CatalogueEntry>& entries,
+              const std::function<bool(const CatalogueEntry&)>& visit) {
+    for (const CatalogueEntry& e : entries)
+        if (!visit(e) || !visitAll(e.children, visit)) return false;
+    return true;
+}
+
+}  // namespace
+
+void linkCatalogue(Catalogue& catalogue) {
+    linkChildren(catalogue.topLevel, nullptr);
+}
+
+void forEachEntry(const Catalogue& catalogue,
+                  const std::function<bool(const CatalogueEntry&)>& visit) {
+    visitAll(catalogue.topLevel, visit);
 }
 
 }  // namespace dravix

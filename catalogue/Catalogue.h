@@ -25,14 +25,32 @@ struct TMyRec {
     QString PicPath;      // the picture file, resolved (catalogue form); empty when none is named
     int picture = -1;     // its slot in Catalogue::pictures; -1 when none is named
     int pictureLine = 0;  // the catalogue line that names it
+    QString pictureWritten;  // the picture's value as written, for the author's messages
+    // The lines of the item's values (0: not in the file), for the author's messages.
+    struct Lines {
+        int Naslov = 0, Opis = 0, Ocjena = 0, CMDPath = 0, CMDParam = 0;
+    } lines;
 };
 
 // Node images of the content tree.
 enum NodeImage { kImageNormal = 0, kImageSelected = 1, kImageSpare = 2 };
 
+// Where a node came from: the key that made it, in the section that lists it. The node's own
+// section (a group's items, a subgroup's children, an item's values) is the one the key names.
+struct EntrySource {
+    QString file;     // the catalogue file
+    QString section;  // the section that lists the key
+    QString key;      // as written: "!Name" for a subgroup
+    int line = 0;     // the key's line
+};
+
 // One node of the content tree as the walk built it: plain data, no widget, no picture bytes.
 struct CatalogueEntry {
+    enum class Kind : unsigned char { Group, Subgroup, Item };
+
     QString text;
+    Kind kind = Kind::Item;
+    EntrySource source;
     int imageIndex = kImageNormal;
     int selectedImageIndex = kImageNormal;
     std::unique_ptr<TMyRec> record;  // null: a group without a banner
@@ -40,6 +58,13 @@ struct CatalogueEntry {
     // The first picture slot the walk had not yet named when it reached this node: the
     // pictures from that slot on are those of the nodes that follow it in the walk.
     int nextPicture = 0;
+    // Set once the walk is done (linkCatalogue): the node above (null at the top) and this
+    // node's place among its siblings.
+    const CatalogueEntry* parent = nullptr;
+    int row = 0;
+
+    const QString& section() const { return source.key; }  // the node's own section
+    bool isItem() const { return kind == Kind::Item; }
 };
 
 // The whole catalogue as the walk found it. Built once, then only read.
@@ -50,6 +75,15 @@ struct Catalogue {
     // names them.
     QStringList pictures;
 };
+
+// Sets every entry's parent and row; the walk does it when done. Call it again after changing
+// the tree by hand.
+void linkCatalogue(Catalogue& catalogue);
+
+// Every node in walk order (a node, then its children), with a visitor that may stop the walk
+// by returning false.
+void forEachEntry(const Catalogue& catalogue,
+                  const std::function<bool(const CatalogueEntry&)>& visit);
 
 // What the walk needs from its surroundings.
 struct FillContext {

@@ -14,14 +14,15 @@
 #include <QPainter>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/SearchIndex.h"
 #include "common/IniFile.h"
 #include "common/Picture.h"
 #include "common/metafile/Metafile.h"
@@ -112,11 +113,10 @@ inline QString fuzzAppPath() {
     return appPath;
 }
 
-inline int countNodes(const QTreeWidgetItem* item, int depth, int* maxDepth) {
+inline int countNodes(const CatalogueEntry& entry, int depth, int* maxDepth) {
     *maxDepth = std::max(*maxDepth, depth);
     int n = 1;
-    for (int i = 0; i < item->childCount(); ++i)
-        n += countNodes(item->child(i), depth + 1, maxDepth);
+    for (const CatalogueEntry& c : entry.children) n += countNodes(c, depth + 1, maxDepth);
     return n;
 }
 
@@ -140,17 +140,24 @@ inline void readCatalogue(const QByteArray& bytes) {
     FillTreeView(&tree, c);
     require(busy == 0, "every hourglass is taken back");
     int maxDepth = 0;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        countNodes(tree.topLevelItem(i), 0, &maxDepth);
-        for (const QTreeWidgetItem* item = tree.topLevelItem(i); item;) {
-            if (const TMyRec* r = recordOf(item))
+    for (const CatalogueEntry& top : tree.catalogue()->topLevel) {
+        countNodes(top, 0, &maxDepth);
+        for (const CatalogueEntry* item = &top; item;) {
+            if (const TMyRec* r = item->record.get())
                 require(r->picture < int(tree.catalogue()->pictures.size()),
                         "a record names a picture the catalogue lists");
-            item = item->childCount() > 0 ? item->child(0) : nullptr;
+            item = item->children.empty() ? nullptr : &item->children.front();
         }
     }
     // Top level, then up to kMaxSubgroupDepth subgroups, then a group's items.
     require(maxDepth <= kMaxSubgroupDepth + 1, "subgroups nest no deeper than the limit");
+    // The search over what the walk found, asked with the same bytes read as UTF-16: control
+    // characters and halves of surrogate pairs included.
+    const SearchIndex index(*tree.catalogue());
+    std::u16string query(std::min<size_t>(size_t(bytes.size()) / 2, 512), u' ');
+    std::memcpy(query.data(), bytes.constData(), query.size() * sizeof(char16_t));
+    for (const SearchHit& hit : index.search(QStringView(query)))
+        require(hit.entry && hit.entry->isItem(), "a search finds items and nothing else");
     for (const Diagnostic& d : sink.items()) require(d.line >= 0, "message lines are not negative");
 }
 

@@ -27,6 +27,10 @@ QString skinKeyName(SkinKey key) {
             return QStringLiteral(".Stretch");
         case SkinKey::Visible:
             return QStringLiteral(".Visible");
+        case SkinKey::Color:
+            return QStringLiteral(".Color");
+        case SkinKey::FontColor:
+            return QStringLiteral(".FontColor");
     }
     return QString();
 }
@@ -44,6 +48,9 @@ SkinValueKind skinValueKind(SkinKey key) {
         case SkinKey::Stretch:
         case SkinKey::Visible:
             break;
+        case SkinKey::Color:
+        case SkinKey::FontColor:
+            return SkinValueKind::Color;
     }
     return SkinValueKind::Boolean;
 }
@@ -62,6 +69,15 @@ const std::vector<SkinSection>& skinSections() {
         {QStringLiteral("cmdTITLEBAR"), T::cmdTitleBar, picture},
         {QStringLiteral("TREE"), T::TreeView1, {K::Top, K::Left, K::Width, K::Height}},
         {QStringLiteral("PANEL"), T::pnlPage, {K::Top, K::Left}},
+        // The search page's: the spare hot zone, which opens it once it has a picture, and the
+        // page's field and result list (placed within the page).
+        {QStringLiteral("cmdREZERVA"), T::cmdRezerva, picture},
+        {QStringLiteral("SEARCH"),
+         T::edtPretrazivanje,
+         {K::Top, K::Left, K::Width, K::Height, K::Color, K::FontColor}},
+        {QStringLiteral("RESULTS"),
+         T::lstRezultati,
+         {K::Top, K::Left, K::Width, K::Height, K::Color, K::FontColor}},
     };
     return table;
 }
@@ -85,6 +101,11 @@ Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& secti
             if (const auto v = parseSkinBoolean(value.text)) return SkinValue(*v);
             return fail(ErrorKind::Malformed,
                         QStringLiteral("\"%1\" is not a boolean (True, False or a number)")
+                            .arg(value.text));
+        case SkinValueKind::Color:
+            if (const auto v = parseSkinColor(value.text)) return SkinValue(QColor(*v));
+            return fail(ErrorKind::Malformed,
+                        QStringLiteral("\"%1\" is not a colour (#RRGGBB, six hexadecimal digits)")
                             .arg(value.text));
         case SkinValueKind::Picture:
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <functional>
 #include <variant>
@@ -14,10 +15,10 @@ namespace dravix {
 // What the skin file may say: one table, read by the menu's pass (which stops at the first
 // error) and by the author tool's check (which goes on and reports everything).
 
-enum class SkinKey { Pic, Top, Left, Width, Height, AutoSize, Stretch, Visible };
+enum class SkinKey { Pic, Top, Left, Width, Height, AutoSize, Stretch, Visible, Color, FontColor };
 QString skinKeyName(SkinKey key);  // ".Pic", ".Top", ...
 
-enum class SkinValueKind { Picture, Integer, Boolean };
+enum class SkinValueKind { Picture, Integer, Boolean, Color };
 SkinValueKind skinValueKind(SkinKey key);
 
 // The controls a section changes: the members of SkinTargets of the same name.
@@ -29,7 +30,10 @@ enum class SkinTarget {
     cmdClose,
     cmdTitleBar,
     TreeView1,
-    pnlPage
+    pnlPage,
+    cmdRezerva,
+    edtPretrazivanje,
+    lstRezultati
 };
 
 struct SkinSection {
@@ -45,7 +49,7 @@ const std::vector<SkinSection>& skinSections();
 inline constexpr char kSkinFileName[] = "DravixCD.inf";
 QString skinFilePath(const QString& appPath);
 
-using SkinValue = std::variant<Picture, qint32, bool>;
+using SkinValue = std::variant<Picture, qint32, bool, QColor>;
 
 // Converts one non-empty value as its key requires; a ".Pic" value names a file relative to the
 // application folder and is loaded. The error names the skin file, the key's line, the section,

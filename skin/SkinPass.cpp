@@ -33,8 +33,9 @@ SkinPicture* pictureTarget(const SkinTargets& t, SkinTarget target) {
             return t.cmdClose;
         case SkinTarget::cmdTitleBar:
             return t.cmdTitleBar;
-        case SkinTarget::TreeView1:
-        case SkinTarget::pnlPage:
+        case SkinTarget::cmdRezerva:
+            return t.cmdRezerva;
+        default:
             break;
     }
     return nullptr;
@@ -46,6 +47,10 @@ QWidget* plainTarget(const SkinTargets& t, SkinTarget target) {
             return t.TreeView1;
         case SkinTarget::pnlPage:
             return t.pnlPage;
+        case SkinTarget::edtPretrazivanje:
+            return t.edtPretrazivanje;
+        case SkinTarget::lstRezultati:
+            return t.lstRezultati;
         default:
             return nullptr;
     }
@@ -77,11 +82,29 @@ void applyToPicture(SkinPicture* c, SkinKey key, const SkinValue& v) {
         case SkinKey::Visible:
             c->setControlVisible(std::get<bool>(v));
             break;
+        default:
+            break;  // not in these sections' tables
+    }
+}
+
+// Ground and text colour of a field or a list (its viewport too, where the rows are drawn).
+void applyColor(QWidget* w, SkinKey key, const QColor& color) {
+    const QPalette::ColorRole role = key == SkinKey::Color ? QPalette::Base : QPalette::Text;
+    QList<QWidget*> targets{w};
+    if (auto* area = w->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")))
+        targets << area;
+    for (QWidget* t : targets) {
+        QPalette p = t->palette();
+        p.setColor(role, color);
+        if (role == QPalette::Base) p.setColor(QPalette::Window, color);
+        t->setPalette(p);
     }
 }
 
 // The tree and the panel take geometry only; each key changes one coordinate and keeps the rest.
 void applyToWidget(QWidget* w, SkinKey key, const SkinValue& v) {
+    if (key == SkinKey::Color || key == SkinKey::FontColor)
+        return applyColor(w, key, std::get<QColor>(v));
     const qint32 n = std::get<qint32>(v);
     switch (key) {
         case SkinKey::Top:

@@ -36,6 +36,9 @@ struct SkinTargets {
     SkinPicture* cmdTitleBar = nullptr;
     QWidget* TreeView1 = nullptr;
     QWidget* pnlPage = nullptr;
+    SkinPicture* cmdRezerva = nullptr;
+    QWidget* edtPretrazivanje = nullptr;  // the search field and its result list: colours too
+    QWidget* lstRezultati = nullptr;
     DiagnosticSink* sink = nullptr;  // null in the menu
 };
 

@@ -117,4 +117,23 @@ std::optional<bool> parseSkinBoolean(const QString& text, const QLocale& userLoc
     return d != 0.0;
 }
 
+std::optional<QRgb> parseSkinColor(const QString& text) {
+    if (text.size() != 7 || text.front() != QLatin1Char('#')) return std::nullopt;
+    QRgb rgb = 0;
+    for (qsizetype i = 1; i < 7; ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return std::nullopt;
+        rgb = rgb << 4 | QRgb(digit);
+    }
+    return qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
 }  // namespace dravix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLocale>
 #include <QString>
 #include <QtGlobal>
@@ -25,5 +26,9 @@ std::optional<qint32> parseSkinInteger(const QString& text);
 // number in the user's form must fit in a double.
 std::optional<bool> parseSkinBoolean(const QString& text,
                                      const QLocale& userLocale = QLocale::system());
+
+// "#" and six hexadecimal digits, red, green, blue ("#FFFF00" is yellow); nothing before or
+// after.
+std::optional<QRgb> parseSkinColor(const QString& text);
 
 }  // namespace dravix

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueModel.h"
 #include "ui/ErrorGuard.h"
 
 namespace dravix {
@@ -27,22 +28,9 @@ class TreeStyle : public QProxyStyle {
     }
 };
 
-// The nodes of one entry's children, made before any of them is in a tree: a node added to a
-// node outside the tree costs the tree nothing.
-QList<QTreeWidgetItem*> nodesOf(const std::vector<CatalogueEntry>& entries) {
-    QList<QTreeWidgetItem*> nodes;
-    nodes.reserve(qsizetype(entries.size()));
-    for (const CatalogueEntry& e : entries) {
-        auto* node = new CatalogueNode(e);
-        if (!e.children.empty()) node->addChildren(nodesOf(e.children));
-        nodes.push_back(node);
-    }
-    return nodes;
-}
-
 int imageIndexOf(const QModelIndex& index, bool selected) {
-    const QVariant v = index.data(selected ? CatalogueNode::kSelectedImageIndexRole
-                                           : CatalogueNode::kImageIndexRole);
+    const QVariant v = index.data(selected ? CatalogueModel::kSelectedImageIndexRole
+                                           : CatalogueModel::kImageIndexRole);
     return v.isValid() ? v.toInt() : 0;  // a node's image indexes default to 0
 }
 
@@ -108,7 +96,8 @@ bool hasNextSibling(const QModelIndex& index) {
 
 }  // namespace
 
-ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
+ContentTree::ContentTree(QWidget* parent) : QTreeView(parent), model_(new CatalogueModel(this)) {
+    setModel(model_);
     // The header goes first: while it is shown, every change of style or font measures its
     // caption, which loads the fonts (fontconfig's whole configuration) long before any text is
     // drawn.
@@ -123,7 +112,6 @@ ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
     style->setParent(this);
     setStyle(style);
     setItemDelegate(new NodeDelegate(this));
-    setColumnCount(1);
     header()->resizeSection(0, 0);  // the floor of the stretched column
     header()->setStretchLastSection(true);
     setFrameShape(QFrame::NoFrame);
@@ -144,75 +132,46 @@ ContentTree::ContentTree(QWidget* parent) : QTreeWidget(parent) {
 
     // The selection follows the current node, as in the window system's tree: whichever way
     // the current node moves, it is also the selected one.
-    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (current && !current->isSelected())
-            selectionModel()->select(indexFromItem(current), QItemSelectionModel::ClearAndSelect);
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && !selectionModel()->isSelected(current))
+                    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+                emit currentNodeChanged(current);
+            });
 }
 
-CatalogueNode::CatalogueNode(const CatalogueEntry& entry)
-    : QTreeWidgetItem(kType),
-      entry_(&entry),
-      image_(entry.imageIndex),
-      selectedImage_(entry.selectedImageIndex) {
-    setText(0, entry.text);
+const Catalogue* ContentTree::catalogue() const {
+    return model_->catalogue();
 }
 
-CatalogueNode::CatalogueNode(const QString& text) : QTreeWidgetItem(kType) {
-    setText(0, text);
+const CatalogueEntry* ContentTree::currentEntry() const {
+    return CatalogueModel::entryAt(currentIndex());
 }
 
-const TMyRec* CatalogueNode::record() const {
-    return entry_ ? entry_->record.get() : nullptr;
+QModelIndex ContentTree::indexOf(const CatalogueEntry* entry) const {
+    return model_->indexOf(entry);
 }
 
-void CatalogueNode::setImageIndex(int i) {
-    if (i == image_) return;
-    image_ = i;
-    emitDataChanged();
+void ContentTree::selectEntry(const CatalogueEntry* entry) {
+    const QModelIndex index = indexOf(entry);
+    if (!index.isValid()) return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
+    setCurrentIndex(index);
+    scrollTo(index);
 }
 
-void CatalogueNode::setSelectedImageIndex(int i) {
-    if (i == selectedImage_) return;
-    selectedImage_ = i;
-    emitDataChanged();
+const CatalogueEntry* entryOf(const QModelIndex& index) {
+    if (index.isValid() && !qobject_cast<const CatalogueModel*>(index.model())) return nullptr;
+    return CatalogueModel::entryAt(index);
 }
 
-QVariant CatalogueNode::data(int column, int role) const {
-    if (column == 0 && role == kImageIndexRole) return image_;
-    if (column == 0 && role == kSelectedImageIndexRole) return selectedImage_;
-    return QTreeWidgetItem::data(column, role);
-}
-
-void CatalogueNode::setData(int column, int role, const QVariant& value) {
-    if (column == 0 && role == kImageIndexRole) return setImageIndex(value.toInt());
-    if (column == 0 && role == kSelectedImageIndexRole) return setSelectedImageIndex(value.toInt());
-    QTreeWidgetItem::setData(column, role, value);
-}
-
-const CatalogueEntry* entryOf(const QTreeWidgetItem* item) {
-    if (!item || item->type() != CatalogueNode::kType) return nullptr;
-    return static_cast<const CatalogueNode*>(item)->entry();
-}
-
-const TMyRec* recordOf(const QTreeWidgetItem* item) {
-    const CatalogueEntry* e = entryOf(item);
+const TMyRec* recordOf(const QModelIndex& index) {
+    const CatalogueEntry* e = entryOf(index);
     return e ? e->record.get() : nullptr;
 }
 
-QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts) {
-    QTreeWidgetItem* found = nullptr;
-    for (const QString& text : texts) {
-        QTreeWidgetItem* next = nullptr;
-        const int n = found ? found->childCount() : tree.topLevelItemCount();
-        for (int i = 0; i < n && !next; ++i) {
-            QTreeWidgetItem* c = found ? found->child(i) : tree.topLevelItem(i);
-            if (c->text(0) == text) next = c;
-        }
-        if (!next) return nullptr;
-        found = next;
-    }
-    return found;
+QModelIndex findNode(const ContentTree& tree, const QStringList& texts) {
+    return tree.catalogueModel()->find(texts);
 }
 
 void FillTreeView(ContentTree* tree, const FillContext& context) {
@@ -222,11 +181,7 @@ void FillTreeView(ContentTree* tree, const FillContext& context) {
 }
 
 void ContentTree::showCatalogue(std::shared_ptr<const Catalogue> catalogue) {
-    setUpdatesEnabled(false);
-    clear();  // the nodes go before the catalogue they show
-    catalogue_ = std::move(catalogue);
-    if (catalogue_) addTopLevelItems(nodesOf(catalogue_->topLevel));
-    setUpdatesEnabled(true);
+    model_->setCatalogue(std::move(catalogue));
 }
 
 void ContentTree::setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize) {
@@ -245,15 +200,15 @@ const QPixmap* ContentTree::image(int index, qreal devicePixelRatio) const {
 
 void ContentTree::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QTreeWidgetItem* node = currentItem();
-    if (!enter || !node || (event->modifiers() & ~Qt::KeypadModifier)) {
-        QTreeWidget::keyPressEvent(event);
+    const QModelIndex node = currentIndex();
+    if (!enter || !node.isValid() || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QTreeView::keyPressEvent(event);
         return;
     }
     event->accept();
     if (event->isAutoRepeat()) return;  // one launch for one press, however long it is held
-    if (node->childCount() > 0)
-        node->setExpanded(!node->isExpanded());
+    if (model()->hasChildren(node))
+        setExpanded(node, !isExpanded(node));
     else
         emit enterOnItem();
 }
@@ -285,7 +240,7 @@ bool ContentTree::isTextCutOff(const QModelIndex& index) const {
 // space bar, which would deselect in Qt, selects the node like any other click or key.
 QItemSelectionModel::SelectionFlags ContentTree::selectionCommand(const QModelIndex& index,
                                                                   const QEvent* event) const {
-    QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, event);
+    QItemSelectionModel::SelectionFlags flags = QTreeView::selectionCommand(index, event);
     if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
         flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     return flags;
@@ -334,14 +289,14 @@ bool ContentTree::handlesButton(const QMouseEvent* event) const {
 
 void ContentTree::mousePressEvent(QMouseEvent* event) {
     if (handlesButton(event))
-        QTreeWidget::mousePressEvent(event);
+        QTreeView::mousePressEvent(event);
     else
         event->accept();
 }
 
 void ContentTree::mouseReleaseEvent(QMouseEvent* event) {
     if (handlesButton(event))
-        QTreeWidget::mouseReleaseEvent(event);
+        QTreeView::mouseReleaseEvent(event);
     else
         event->accept();
 }
@@ -352,7 +307,7 @@ void ContentTree::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ContentTree::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (handlesButton(event)) QTreeWidget::mouseDoubleClickEvent(event);
+    if (handlesButton(event)) QTreeView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) emit doubleClickedAnywhere();
 }
 
@@ -367,16 +322,16 @@ bool ContentTree::viewportEvent(QEvent* event) {
             QToolTip::hideText();
         return true;
     }
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
 }
 
 void ContentTree::focusInEvent(QFocusEvent* event) {
-    QTreeWidget::focusInEvent(event);
+    QTreeView::focusInEvent(event);
     viewport()->update();
 }
 
 void ContentTree::focusOutEvent(QFocusEvent* event) {
-    QTreeWidget::focusOutEvent(event);
+    QTreeView::focusOutEvent(event);
     viewport()->update();
 }
 

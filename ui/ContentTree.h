@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPixmap>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 #include <vector>
 
@@ -9,6 +9,7 @@ namespace dravix {
 
 struct Catalogue;
 struct CatalogueEntry;
+class CatalogueModel;
 struct FillContext;
 struct TMyRec;
 
@@ -16,41 +17,11 @@ struct TMyRec;
 // serves through item data roles so that the tree's delegate can draw the normal or the selected
 // image. They are kept as plain numbers, since a large catalogue makes many nodes and a stored
 // role costs far more.
-class CatalogueNode : public QTreeWidgetItem {
-  public:
-    static constexpr int kImageIndexRole = Qt::UserRole + 1;
-    static constexpr int kSelectedImageIndexRole = Qt::UserRole + 2;
-    static constexpr int kType = QTreeWidgetItem::UserType + 1;
-
-    explicit CatalogueNode(const CatalogueEntry& entry);
-    explicit CatalogueNode(const QString& text);  // a node of no entry: it has no record
-
-    const CatalogueEntry* entry() const { return entry_; }
-    const TMyRec* record() const;
-    int imageIndex() const { return image_; }
-    int selectedImageIndex() const { return selectedImage_; }
-    void setImageIndex(int i);
-    void setSelectedImageIndex(int i);
-
-    QVariant data(int column, int role) const override;
-    void setData(int column, int role, const QVariant& value) override;
-
-  private:
-    const CatalogueEntry* entry_ = nullptr;
-    int image_ = 0;
-    int selectedImage_ = 0;
-};
-
-// The entry a tree item shows, or null (a node of no entry, or a foreign item).
-const CatalogueEntry* entryOf(const QTreeWidgetItem* item);
-// The record a tree item carries, or null (a group without a banner, or no entry).
-const TMyRec* recordOf(const QTreeWidgetItem* item);
-
 // The content tree as the layout wants it: node images from an image list (the normal one, or
 // the selected one for the selected node), connecting lines between siblings and children but
 // none at the root, no expand buttons, the selection shown only while the tree has the focus,
 // and a tip with the whole text of a node that the tree's width cuts off.
-class ContentTree : public QTreeWidget {
+class ContentTree : public QTreeView {
     Q_OBJECT
   public:
     static constexpr int kImageSize = 16;
@@ -63,10 +34,17 @@ class ContentTree : public QTreeWidget {
     // to a pixel (empty: the first list serves every screen).
     void setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize = {});
 
-    // Removes every node, then shows the catalogue (null: nothing). The tree keeps the
-    // catalogue, which its nodes show.
+    // Removes every node, then shows the catalogue (null: nothing). The tree's model keeps the
+    // catalogue.
     void showCatalogue(std::shared_ptr<const Catalogue> catalogue);
-    const Catalogue* catalogue() const { return catalogue_.get(); }
+    const Catalogue* catalogue() const;
+    CatalogueModel* catalogueModel() const { return model_; }
+
+    // The entry of the current node (null when there is none), and the node of an entry.
+    const CatalogueEntry* currentEntry() const;
+    QModelIndex indexOf(const CatalogueEntry* entry) const;
+    // Makes an entry's node the current and selected one, every group above it opened.
+    void selectEntry(const CatalogueEntry* entry);
     const QPixmap* image(int index) const;  // null outside the list or for an empty image
     // The one to draw on a device with this pixel ratio.
     const QPixmap* image(int index, qreal devicePixelRatio) const;
@@ -86,6 +64,8 @@ class ContentTree : public QTreeWidget {
     // Enter (or the keypad's) on a node that holds no others: it is to be launched. On a group
     // the key opens or closes it instead.
     void enterOnItem();
+    // The current node changed (to an invalid index when there is none).
+    void currentNodeChanged(const QModelIndex& current);
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(
@@ -109,7 +89,7 @@ class ContentTree : public QTreeWidget {
 
     std::vector<QPixmap> images_;
     std::vector<QPixmap> images2x_;
-    std::shared_ptr<const Catalogue> catalogue_;
+    CatalogueModel* model_ = nullptr;
 };
 
 // Removes all nodes of the tree, then walks the catalogue from its root section "Grupa" and
@@ -117,7 +97,11 @@ class ContentTree : public QTreeWidget {
 void FillTreeView(ContentTree* tree, const FillContext& context);
 
 // The node reached by following node texts from the top level, first match at each level;
-// null when there is none.
-QTreeWidgetItem* findNode(const QTreeWidget& tree, const QStringList& texts);
+// invalid when there is none.
+QModelIndex findNode(const ContentTree& tree, const QStringList& texts);
+// The entry a node of the content tree shows (null: none).
+const CatalogueEntry* entryOf(const QModelIndex& index);
+// The record it carries, or null (a group without a banner, or no entry).
+const TMyRec* recordOf(const QModelIndex& index);
 
 }  // namespace dravix

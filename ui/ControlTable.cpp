@@ -14,6 +14,7 @@
 #include "ui/ContentTree.h"
 #include "ui/Controls.h"
 #include "ui/PictureControl.h"
+#include "ui/SearchPage.h"
 #include "ui/TextLabel.h"
 
 namespace dravix {
@@ -191,6 +192,19 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
         case ControlKind::Button: {
             auto* c = new QPushButton(text, parent);
             c->setGeometry(spec.geometry);
+            return c;
+        }
+        case ControlKind::SearchField: {
+            auto* c = new SearchField(parent);
+            c->setGeometry(spec.geometry);
+            setColors(c, spec, QPalette::Base, QPalette::Text);
+            return c;
+        }
+        case ControlKind::ResultList: {
+            auto* c = new ResultList(parent);
+            c->setGeometry(spec.geometry);
+            setColors(c, spec, QPalette::Base, QPalette::Text);
+            setColors(c->viewport(), spec, QPalette::Base, QPalette::Text);
             return c;
         }
     }

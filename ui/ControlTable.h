@@ -22,7 +22,9 @@ enum class ControlKind {
     Tree,
     Memo,
     MediaPlayer,
-    Button
+    Button,
+    SearchField,
+    ResultList
 };
 
 struct FontSpec {

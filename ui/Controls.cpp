@@ -20,6 +20,18 @@ void PageControl::addPage(QWidget* page) {
     placePages();
 }
 
+void PageControl::setActivePageIndex(int index) {
+    if (index < 0 || index >= pageCount() || index == active_) return;
+    active_ = index;
+    placePages();
+}
+
+int PageControl::indexOf(const QWidget* page) const {
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i] == page) return int(i);
+    return -1;
+}
+
 void PageControl::resizeEvent(QResizeEvent*) {
     placePages();
 }

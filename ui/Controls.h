@@ -23,6 +23,8 @@ class PageControl : public QWidget {
     int pageCount() const { return int(pages_.size()); }
     QWidget* page(int index) const { return pages_.at(size_t(index)); }
     int activePageIndex() const { return active_; }
+    void setActivePageIndex(int index);
+    int indexOf(const QWidget* page) const;  // -1 when it is none of the pages
     QRect displayRect() const;
 
   protected:

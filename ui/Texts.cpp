@@ -52,6 +52,17 @@ const char* sourceOf(UiText text) {
             return QT_TRANSLATE_NOOP("DravixCD", "Slika");
         case UiText::BackgroundPicture:
             return QT_TRANSLATE_NOOP("DravixCD", "Pozadina");
+        case UiText::SearchField:
+            return QT_TRANSLATE_NOOP("DravixCD", "Pretraživanje");
+        case UiText::SearchResults:
+            return QT_TRANSLATE_NOOP("DravixCD", "Rezultati");
+        case UiText::NoResults:
+            return QT_TRANSLATE_NOOP("DravixCD", "Nema rezultata");
+        case UiText::OneResult:
+            // Croatian: 1, 21, 31, ... (but not 11) take the singular.
+            return QT_TRANSLATE_NOOP("DravixCD", "%1 rezultat");
+        case UiText::ManyResults:
+            return QT_TRANSLATE_NOOP("DravixCD", "%1 rezultata");
     }
     return "";
 }
@@ -60,6 +71,12 @@ const char* sourceOf(UiText text) {
 
 QString uiText(UiText text) {
     return QCoreApplication::translate("DravixCD", sourceOf(text));
+}
+
+QString resultCountText(int count) {
+    if (count <= 0) return uiText(UiText::NoResults);
+    const bool singular = count % 10 == 1 && count % 100 != 11;
+    return uiText(singular ? UiText::OneResult : UiText::ManyResults).arg(count);
 }
 
 }  // namespace dravix

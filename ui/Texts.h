@@ -30,9 +30,16 @@ enum class UiText {
     DescriptionField,   // lblOpis
     PictureField,       // imgPicture
     BackgroundPicture,  // imgSkin
+    SearchField,        // edtPretrazivanje
+    SearchResults,      // lstRezultati
+    NoResults,          // what lstRezultati says of itself when nothing matches
+    OneResult,          // ... a count that takes the singular: "%1" the count
+    ManyResults,        // ... any other count
 };
 
 // The text in the language of the installed translators (Croatian without one).
 QString uiText(UiText text);
+// How many results a search found, in words.
+QString resultCountText(int count);
 
 }  // namespace dravix

@@ -15,12 +15,14 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Launch.h"
 #include "catalogue/PictureReader.h"
+#include "catalogue/SearchIndex.h"
 #include "common/Paths.h"
 #include "platform/NativePath.h"
 #include "skin/SkinPass.h"
 #include "ui/ContentTree.h"
 #include "ui/Controls.h"
 #include "ui/PictureControl.h"
+#include "ui/SearchPage.h"
 #include "ui/TextLabel.h"
 
 namespace dravix {
@@ -231,6 +233,38 @@ const ControlSpec kLayout[] = {
      .kind = K::Page,
      .parent = "pgctrlPages",
      .caption = UiText::SearchPage},
+    // The search page's own controls: a field over the list of what it finds.
+    {.name = "edtPretrazivanje",
+     .kind = K::SearchField,
+     .parent = "TabSheet3",
+     .geometry = {8, 4, 353, 21},
+     .font = kDescription,
+     .textColor = kBlack,
+     .color = kWhite,
+     .accessibleName = UiText::SearchField},
+    {.name = "lstRezultati",
+     .kind = K::ResultList,
+     .parent = "TabSheet3",
+     .geometry = {8, 32, 353, 161},
+     .font = kTree,
+     .textColor = kWhite,
+     .color = kBlack,
+     .accessibleName = UiText::SearchResults},
+    // The chosen result's picture and description, under the list.
+    {.name = "imgRezultat",
+     .kind = K::Picture,
+     .parent = "TabSheet3",
+     .geometry = {8, 201, 120, 87},
+     .stretch = true,
+     .accessibleName = UiText::PictureField},
+    {.name = "lblRezultat",
+     .kind = K::Label,
+     .parent = "TabSheet3",
+     .geometry = {136, 201, 225, 87},
+     .font = kDescription,
+     .textColor = kWhite,
+     .wordWrap = true,
+     .accessibleName = UiText::DescriptionField},
     {.name = "TreeView1",
      .kind = K::Tree,
      .geometry = {7, 72, 209, 260},
@@ -401,6 +435,15 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, PictureReading 
     Button1 = controls_.get<QPushButton>(QStringLiteral("Button1"));
     mplyClick = widget("mplyClick");
     TabSheet3 = widget("TabSheet3");
+    edtPretrazivanje = controls_.get<SearchField>(QStringLiteral("edtPretrazivanje"));
+    lstRezultati = controls_.get<ResultList>(QStringLiteral("lstRezultati"));
+    imgRezultat = picture("imgRezultat");
+    lblRezultat = label("lblRezultat");
+    results_ = new SearchResultsModel(this);
+    lstRezultati->setResultsModel(results_);
+    lstRezultati->setSearchField(edtPretrazivanje);
+    edtPretrazivanje->setResultList(lstRezultati);
+    lstRezultati->setAccessibleDescription(resultCountText(0));
     TreeView1 = controls_.get<ContentTree>(QStringLiteral("TreeView1"));
     TreeView1->setImageList(nodeImages(false), nodeImages(true));
     // First in the keyboard order: it has the focus when the window is first activated.
@@ -452,14 +495,41 @@ void TfrmMain::connectHandlers() {
         connect(shortcut, &QShortcut::activated, this,
                 guard("cmdCloseClick", [this] { cmdCloseClick(); }));
     }
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            guard("TreeView1Change", [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                if (current) TreeView1Change(current);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                guard("openSearch", [this] { openSearch(); }));
+    }
+    // The spare zone opens the search where a skin has drawn it; without a picture it is
+    // nothing, as it always was.
+    connect(cmdRezerva, &PictureControl::clicked, this, guard("cmdRezervaClick", [this] {
+                if (!cmdRezerva->picture().isEmpty()) openSearch();
             }));
-    connect(TreeView1, &QTreeWidget::itemExpanded, this,
-            guard("TreeView1Expanded", [this](QTreeWidgetItem*) { TreeView1Expanded(); }));
-    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
-            guard("TreeView1Expanded", [this](QTreeWidgetItem*) { TreeView1Expanded(); }));
+    connect(edtPretrazivanje, &QLineEdit::textChanged, this,
+            guard("edtPretrazivanjeChange", [this](const QString& text) { search(text); }));
+    connect(lstRezultati->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            guard("lstRezultatiChange", [this](const QModelIndex& current, const QModelIndex&) {
+                showResult(current.row());
+            }));
+    connect(edtPretrazivanje, &SearchField::enterPressed, this,
+            guard("cmdPokreniClick", [this] { launchResult(); }));
+    connect(lstRezultati, &ResultList::enterPressed, this,
+            guard("cmdPokreniClick", [this] { launchResult(); }));
+    connect(lstRezultati, &QAbstractItemView::doubleClicked, this,
+            guard("cmdPokreniClick", [this](const QModelIndex&) { launchResult(); }));
+    connect(edtPretrazivanje, &SearchField::escapePressed, this,
+            guard("closeSearch", [this] { closeSearch(); }));
+    connect(lstRezultati, &ResultList::escapePressed, this,
+            guard("closeSearch", [this] { closeSearch(); }));
+    connect(TreeView1, &ContentTree::currentNodeChanged, this,
+            guard("TreeView1Change", [this](const QModelIndex& current) {
+                if (current.isValid()) TreeView1Change(current);
+            }));
+    connect(TreeView1, &QTreeView::expanded, this,
+            guard("TreeView1Expanded", [this](const QModelIndex&) { TreeView1Expanded(); }));
+    connect(TreeView1, &QTreeView::collapsed, this,
+            guard("TreeView1Expanded", [this](const QModelIndex&) { TreeView1Expanded(); }));
 }
 
 void TfrmMain::FormCreate() {
@@ -475,11 +545,19 @@ void TfrmMain::FormCreate() {
     targets.cmdTitleBar = cmdTitleBar;
     targets.TreeView1 = TreeView1;
     targets.pnlPage = pnlPage;
+    targets.cmdRezerva = cmdRezerva;
+    targets.edtPretrazivanje = edtPretrazivanje;
+    targets.lstRezultati = lstRezultati;
     targets.sink = sink_;
     // A broken skin value ends the skin pass there. Unlike the menu this program grew from, the
     // create step goes on, so that a broken skin still leaves a working menu.
     startup_.skinError =
         guarded(QStringLiteral("FormCreate/ReArrangeForm"), [&] { ReArrangeForm(targets); });
+    // Drawn by the skin, the spare zone is the search's button.
+    if (!cmdRezerva->picture().isEmpty()) {
+        cmdRezerva->setCursor(Qt::PointingHandCursor);
+        cmdRezerva->setAccessibleName(uiText(UiText::SearchPage));
+    }
 
     resetDetails();
     gbINI.emplace(catalogueFilePath(gbAppPath));
@@ -575,6 +653,8 @@ void TfrmMain::onPicturesArrived() {
         if (picture.data() != imgPicture->picture().data()) {
             imgPicture->setPicture(picture);
             imgPicture->update();
+            imgRezultat->setPicture(picture);
+            imgRezultat->update();
         }
     }
     reportStartupProgress();
@@ -690,8 +770,13 @@ void TfrmMain::procPokreni() {
     dravix::procPokreni(target.P, target.Q);
 }
 
-void TfrmMain::TreeView1Change(QTreeWidgetItem* node) {
-    selected_ = entryOf(node);
+void TfrmMain::TreeView1Change(const QModelIndex& node) {
+    showEntry(entryOf(node));
+    TreeView1->viewport()->update();
+}
+
+void TfrmMain::showEntry(const CatalogueEntry* entry) {
+    selected_ = entry;
     if (const TMyRec* r = selected_ ? selected_->record.get() : nullptr) {
         lblDEBUG->setText(r->CMDPath);
         memOpis->setText(r->Opis);
@@ -717,7 +802,59 @@ void TfrmMain::TreeView1Change(QTreeWidgetItem* node) {
         imgPicture->setPicture(wantPicture(selected_));
     }
     imgPicture->repaint();
-    TreeView1->viewport()->update();
+    // The search page shows the same, smaller.
+    imgRezultat->setPicture(imgPicture->picture());
+    lblRezultat->setText(memOpis->text());
+    imgRezultat->update();
+}
+
+bool TfrmMain::isSearchShown() const {
+    return pgctrlPages->activePageIndex() == pgctrlPages->indexOf(TabSheet3);
+}
+
+void TfrmMain::openSearch() {
+    const Catalogue* catalogue = catalogueData();
+    // Built when first asked for: a person who never searches pays nothing for it.
+    if (catalogue && (!searchIndex_ || searchIndexOf_ != catalogue)) {
+        searchIndex_ = std::make_unique<SearchIndex>(*catalogue);
+        searchIndexOf_ = catalogue;
+        search(edtPretrazivanje->text());
+    }
+    pgctrlPages->setActivePageIndex(pgctrlPages->indexOf(TabSheet3));
+    edtPretrazivanje->setFocus(Qt::ShortcutFocusReason);
+    edtPretrazivanje->selectAll();
+}
+
+void TfrmMain::search(const QString& text) {
+    std::vector<SearchHit> hits;
+    if (searchIndex_) hits = searchIndex_->search(text);
+    const int count = int(hits.size());
+    results_->setResults(std::move(hits), queryWords(text));
+    lstRezultati->setAccessibleDescription(resultCountText(count));
+    // The best one is the chosen one, so that Enter opens it at once.
+    if (count > 0) lstRezultati->setCurrentIndex(results_->index(0));
+}
+
+void TfrmMain::showResult(int row) {
+    if (const CatalogueEntry* e = results_->entryAt(row)) showEntry(e);
+}
+
+void TfrmMain::launchResult() {
+    if (!results_->entryAt(lstRezultati->currentIndex().row())) return;
+    procPokreni();
+}
+
+// Back to the details, with the chosen result selected in the tree as if a person had opened
+// its groups and clicked it there.
+void TfrmMain::closeSearch() {
+    if (!isSearchShown()) return;
+    const CatalogueEntry* chosen = results_->entryAt(lstRezultati->currentIndex().row());
+    pgctrlPages->setActivePageIndex(pgctrlPages->indexOf(TabSheet1));
+    if (chosen && chosen != TreeView1->currentEntry())
+        TreeView1->selectEntry(chosen);
+    else  // nothing chosen: the details and the launch target are the tree's selection again
+        showEntry(chosen ? chosen : TreeView1->currentEntry());
+    TreeView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::TreeView1Expanded() {

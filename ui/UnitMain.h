@@ -14,7 +14,7 @@
 #include "ui/ErrorGuard.h"
 
 class QPushButton;
-class QTreeWidgetItem;
+class QModelIndex;
 
 namespace dravix {
 
@@ -27,6 +27,10 @@ struct TMyRec;
 class PageControl;
 class PanelControl;
 class PictureControl;
+class ResultList;
+class SearchField;
+class SearchIndex;
+class SearchResultsModel;
 class TextLabel;
 
 // How the start-up steps of the main window went, for the author tool and the tests.
@@ -91,6 +95,10 @@ class TfrmMain : public QWidget {
     QPushButton* Button1 = nullptr;
     QWidget* mplyClick = nullptr;
     QWidget* TabSheet3 = nullptr;
+    SearchField* edtPretrazivanje = nullptr;
+    ResultList* lstRezultati = nullptr;
+    PictureControl* imgRezultat = nullptr;
+    TextLabel* lblRezultat = nullptr;
     ContentTree* TreeView1 = nullptr;
 
     QString appPath() const { return gbAppPath; }  // gbAppPath
@@ -106,6 +114,13 @@ class TfrmMain : public QWidget {
 
     // The launch procedure on the current launch target.
     void procPokreni();
+
+    // The search page (TabSheet3): shown with the field ready for typing (Ctrl+F, F3), and
+    // put away again for the details page, the chosen result selected in the tree (Escape).
+    void openSearch();
+    void closeSearch();
+    bool isSearchShown() const;
+    const SearchResultsModel* searchResults() const { return results_; }
 
     // The catalogue as the fill found it; null before the show step.
     const Catalogue* catalogueData() const;
@@ -147,11 +162,16 @@ class TfrmMain : public QWidget {
     void cmdAboutClick();
     void cmdPokreniClick();
     void TreeView1DblClick();
-    void TreeView1Change(QTreeWidgetItem* node);
+    void TreeView1Change(const QModelIndex& node);
     void TreeView1Expanded();
 
     void connectHandlers();
     void resetDetails();
+    // The details page shows an entry (null: nothing) and it becomes the launch target.
+    void showEntry(const CatalogueEntry* entry);
+    void search(const QString& text);
+    void showResult(int row);
+    void launchResult();
     // The picture for the details page, now: what has arrived of it, and the reader told that
     // it and those after it are wanted first.
     Picture wantPicture(const CatalogueEntry* entry);
@@ -176,6 +196,9 @@ class TfrmMain : public QWidget {
     int walkListed_ = 0;
     int picturesNamed_ = 0;
     bool progressEnded_ = false;
+    SearchResultsModel* results_ = nullptr;
+    std::unique_ptr<SearchIndex> searchIndex_;
+    const Catalogue* searchIndexOf_ = nullptr;  // the catalogue the index was built from
 };
 
 // The main window; set before its create step runs.

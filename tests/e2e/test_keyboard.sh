@@ -2,8 +2,9 @@
 # The menu on the sample disc driven by the keyboard alone, on a bare X server (no window
 # manager: nothing but the menu itself gives a key its meaning) and under openbox: keys typed
 # while the splash is up leave the tree alone and Enter puts the splash away; the arrows choose
-# an item and Enter launches it; Tab goes round the painted buttons with a focus mark on each;
-# the About button opens About and Escape closes it; Ctrl+Q (first session) and Alt+F4 (second)
+# an item and Enter launches it; Ctrl+F searches and Enter launches the first result; Tab goes
+# round the painted buttons with a focus mark on each; the About button opens About and Escape
+# closes it; Ctrl+Q (first session) and Alt+F4 (second)
 # end the program with status 0. Usage: test_keyboard.sh BUILD_DIR
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
@@ -69,6 +70,25 @@ session() {
   [ "$(realpath "$(sed -n 's/^arg1=//p' "$out/launch.log")")" = \
     "$(realpath "$disc/Dokumenti/Moji dokumenti/Popis igara.txt")" ] ||
     e2e_fail "[$wm] Enter launched something else: $(cat "$out/launch.log")"
+
+  # Ctrl+F: the search page; a word of a description, typed with its Croatian letter, finds
+  # "Memorija", and Enter opens it as Pokreni would; Escape goes back to the tree.
+  rm -f "$out/launch.log"
+  xdotool key ctrl+f
+  sleep 0.3
+  xdotool type --delay 120 'okreć'
+  sleep 0.3
+  xdotool key Return
+  for _ in $(seq 1 50); do
+    [ -s "$out/launch.log" ] && grep -q '^pwd=' "$out/launch.log" && break
+    sleep 0.1
+  done
+  [ -s "$out/launch.log" ] || e2e_fail "[$wm] Enter on the search's first result started nothing"
+  [ "$(realpath "$(sed -n 's/^arg1=//p' "$out/launch.log")")" = \
+    "$(realpath "$disc/Igre/Memorija/Pravila.txt")" ] ||
+    e2e_fail "[$wm] the search launched something else: $(cat "$out/launch.log")"
+  xdotool key Escape
+  sleep 0.3
 
   # Tab: the launch button, then About, each with its dark ring over the yellow strip.
   local launch_edge="$((mx + 504)) $((my + 366))" about_edge="$((mx + 4)) $((my + 366))"

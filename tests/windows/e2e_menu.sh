@@ -4,7 +4,8 @@
 # hot zone, the tree chosen with the keyboard and the item's details and picture, the launch of
 # the disc's program (a recorder standing in for the viewer) with the document as one quoted
 # argument in the program's folder, a document opened through its file type, dragging by the
-# title bar, About, the same launch and About by the keyboard alone, closing (by the close
+# title bar, About, the same launch and About by the keyboard alone, a search by the keyboard
+# with a Croatian letter opening its first result, closing (by the close
 # button, and by Ctrl+Q without a window manager) with status 0; and nothing written on the disc.
 #   e2e_menu.sh BUILD_WINDOWS_DIR
 # shellcheck source-path=SCRIPTDIR
@@ -40,10 +41,12 @@ session() {
   cp "$build/dravixcd.exe" "$disc/Menu/"
   cp "$build/tests/windows/launch-recorder.exe" "$disc/Programi/Pregled/pregled.exe"
   sed -i 's/pregled\.sh/pregled.exe/g' "$disc/Menu/CDIndex.inf"
-  # Text documents open with the recorder too, through their file type, as Explorer would.
+  # Text documents (and web pages, for the search) open with the recorder too, through their
+  # file type, as Explorer would.
   local recorder_w
   recorder_w=$(WINEDEBUG=-all winepath -w "$disc/Programi/Pregled/pregled.exe")
   wine reg add 'HKCR\.txt' /ve /d DravixTestDocument /f >/dev/null 2>&1
+  wine reg add 'HKCR\.html' /ve /d DravixTestDocument /f >/dev/null 2>&1
   wine reg add 'HKCR\DravixTestDocument\shell\open\command' /ve \
     /d "\"$recorder_w\" \"%1\"" /f >/dev/null 2>&1
   chmod -R a-w "$disc"
@@ -103,6 +106,26 @@ session() {
   e2e_wait_window "About" >/dev/null
   xdotool key Escape
   wait_window_gone "About"
+
+  # Search by the keyboard: Ctrl+F, a query that starts with a Croatian letter, typed as a
+  # person types it, and Enter opens the first result, "Šah && dama" by its title, whose page
+  # opens through its file type. Without its "š" the query ("ah") would find nothing.
+  # A click on the yellow strip outside its hot zones does nothing but give the window the
+  # keyboard back, which a window manager may not have done yet since About closed.
+  chmod u+w "$out"; rm -f "$out/launch.log"
+  e2e_click $((mx + 400)) $((my + 365))
+  sleep 0.3
+  xdotool key ctrl+f
+  sleep 0.3
+  xdotool type --delay 150 'šah'
+  sleep 0.5
+  e2e_screenshot "$work/search.png"
+  xdotool key Return
+  wait_launch_log "$out/launch.log" "the first result of the search"
+  arg1=$(sed -n 's/^arg1=//p' "$out/launch.log")
+  [ "$(unix_path "$arg1")" = "$(realpath "$disc/Igre/Sah/Pravila.html")" ] ||
+    e2e_fail "the search's first result opened '$arg1'"
+  xdotool key Escape
 
   if [ "$wm" = none ]; then
     # Nothing but the menu itself gives Ctrl+Q its meaning here.

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +22,7 @@
 #include "ui/Controls.h"
 #include "ui/Fonts.h"
 #include "ui/PictureControl.h"
+#include "ui/SearchPage.h"
 #include "ui/TextLabel.h"
 #include "ui/UnitMain.h"
 
@@ -45,12 +45,12 @@ QJsonValue pictureJson(const Picture& picture) {
                        {"height", picture.size().height()}};
 }
 
-static QJsonObject nodeJson(const TfrmMain& window, const QTreeWidgetItem* item) {
+static QJsonObject nodeJson(const TfrmMain& window, const CatalogueEntry& entry) {
     QJsonObject o;
-    o["text"] = item->text(0);
-    o["image"] = item->data(0, CatalogueNode::kImageIndexRole).toInt();
-    o["selectedImage"] = item->data(0, CatalogueNode::kSelectedImageIndexRole).toInt();
-    if (const TMyRec* r = recordOf(item)) {
+    o["text"] = entry.text;
+    o["image"] = entry.imageIndex;
+    o["selectedImage"] = entry.selectedImageIndex;
+    if (const TMyRec* r = entry.record.get()) {
         o["record"] =
             QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
                         {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
@@ -59,16 +59,15 @@ static QJsonObject nodeJson(const TfrmMain& window, const QTreeWidgetItem* item)
         o["record"] = QJsonValue::Null;
     }
     QJsonArray children;
-    for (int i = 0; i < item->childCount(); ++i) children.append(nodeJson(window, item->child(i)));
+    for (const CatalogueEntry& c : entry.children) children.append(nodeJson(window, c));
     o["children"] = children;
     return o;
 }
 
 QJsonArray treeJson(const TfrmMain& window) {
     QJsonArray a;
-    const QTreeWidget& tree = *window.TreeView1;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        a.append(nodeJson(window, tree.topLevelItem(i)));
+    if (const Catalogue* catalogue = window.catalogueData())
+        for (const CatalogueEntry& e : catalogue->topLevel) a.append(nodeJson(window, e));
     return a;
 }
 
@@ -119,6 +118,8 @@ QString roleOf(const TfrmMain& window, QWidget* w) {
         return pic->cursor().shape() == Qt::PointingHandCursor ? QStringLiteral("button")
                                                                : QStringLiteral("picture");
     if (qobject_cast<QPushButton*>(w)) return QStringLiteral("button");
+    if (qobject_cast<SearchField*>(w)) return QStringLiteral("search field");
+    if (qobject_cast<ResultList*>(w)) return QStringLiteral("search results");
     if (qobject_cast<TextLabel*>(w)) return QStringLiteral("label");
     if (qobject_cast<ContentTree*>(w)) return QStringLiteral("tree");
     if (qobject_cast<MemoControl*>(w)) return QStringLiteral("memo");
@@ -149,38 +150,15 @@ QString widgetText(QWidget* w) {
     return QString();
 }
 
-// A node of the tree with the catalogue section it came from, found by following the key lists
-// as the walk did: the children of a root or subgroup section are its keys but ".PicPath", in
-// order; a key with "!" is a subgroup, any other a group whose keys are its items.
-struct NodeSource {
-    QTreeWidgetItem* node;
-    enum Kind { Group, Subgroup, Item } kind;
-    QString section;  // the group's or subgroup's own section, or the item's
-};
-
-const QString kBannerKey = QStringLiteral(".PicPath");
-
-void collectSources(const IniFile& ini, QTreeWidgetItem* parent, QTreeWidget* tree,
-                    const QString& section, int depth, std::vector<NodeSource>& out) {
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    int i = 0;
-    for (const QString& key : ini.readSection(section)) {
-        if (key == kBannerKey) continue;
-        if (i >= count) return;  // the walk stopped at one of its limits
-        QTreeWidgetItem* node = parent ? parent->child(i) : tree->topLevelItem(i);
-        ++i;
-        // Past a key the walk left out (at its limit for repeats) nodes and keys part ways.
-        const bool subgroup = key.startsWith(QLatin1Char('!'));
-        if (node->text(0) != (subgroup ? key.mid(1) : key)) return;
-        if (subgroup) {
-            out.push_back({node, NodeSource::Subgroup, key});
-            if (depth < kMaxSubgroupDepth) collectSources(ini, node, tree, key, depth + 1, out);
-            continue;
-        }
-        out.push_back({node, NodeSource::Group, key});
-        for (int k = 0; k < node->childCount(); ++k)
-            out.push_back({node->child(k), NodeSource::Item, node->child(k)->text(0)});
-    }
+// Every node of the catalogue, in walk order.
+std::vector<const CatalogueEntry*> allEntries(const Catalogue* catalogue) {
+    std::vector<const CatalogueEntry*> out;
+    if (catalogue)
+        forEachEntry(*catalogue, [&out](const CatalogueEntry& e) {
+            out.push_back(&e);
+            return true;
+        });
+    return out;
 }
 
 // Where a value came from, for a message about it.
@@ -189,52 +167,54 @@ struct Written {
     int line = 0;
 };
 
-Written pictureValue(const IniFile& ini, const NodeSource& s) {
-    const QString key = s.kind == NodeSource::Item ? QStringLiteral("PicPath") : kBannerKey;
-    const IniFile::Value v = ini.readValue(s.section, key);
-    return {s.section, key, v.text, v.line};
+// The picture's value of a node that has a record: an item's "PicPath", a group's banner.
+Written pictureValue(const CatalogueEntry& e) {
+    const TMyRec& r = *e.record;
+    return {e.section(), e.isItem() ? QStringLiteral("PicPath") : QStringLiteral(".PicPath"),
+            r.pictureWritten, r.pictureLine};
 }
 
-QString pictureBase(const QString& appPath, const NodeSource& s) {
-    return s.kind == NodeSource::Item ? contentRoot(appPath) : appPath;
+QString pictureBase(const QString& appPath, const CatalogueEntry& e) {
+    return e.isItem() ? contentRoot(appPath) : appPath;
 }
 
 class SeenCheck {
   public:
-    SeenCheck(const TfrmMain& w, const IniFile& ini, DiagnosticSink& sink)
-        : w_(w), ini_(ini), sink_(sink) {}
+    SeenCheck(const TfrmMain& w, DiagnosticSink& sink) : w_(w), sink_(sink) {}
 
-    void check(const NodeSource& s) {
-        const TMyRec* r = recordOf(s.node);
+    void check(const CatalogueEntry& e) {
+        const TMyRec* r = e.record.get();
         if (!r) return;
-        if (s.kind == NodeSource::Item) {
-            checkWidth(s.section, QStringLiteral("Naslov"), QStringLiteral("title"),
-                       "title ends in \"…\"|titles end in \"…\"", r->Naslov, *w_.lblNaslov);
-            checkWidth(s.section, QStringLiteral("Ocjena"), QStringLiteral("rating"),
-                       "rating ends in \"…\"|ratings end in \"…\"", r->Ocjena, *w_.lblOcjena);
-            checkHeight(s.section, r->Opis);
-            checkLineBreaks(s.section, r->Opis);
+        file_ = e.source.file;
+        if (e.isItem()) {
+            checkWidth(e.section(), QStringLiteral("Naslov"), r->lines.Naslov,
+                       QStringLiteral("title"), "title ends in \"…\"|titles end in \"…\"",
+                       r->Naslov, *w_.lblNaslov);
+            checkWidth(e.section(), QStringLiteral("Ocjena"), r->lines.Ocjena,
+                       QStringLiteral("rating"), "rating ends in \"…\"|ratings end in \"…\"",
+                       r->Ocjena, *w_.lblOcjena);
+            checkHeight(e.section(), r->lines.Opis, r->Opis);
+            checkLineBreaks(e.section(), r->lines.Opis, r->Opis);
         }
-        if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty()) checkPicture(s, picture);
+        if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty()) checkPicture(e, picture);
     }
 
   private:
-    void warn(const QString& section, const QString& key, const QString& message) {
-        sink_.warning(ini_.fileName(), ini_.readValue(section, key).line,
-                      QStringLiteral("[%1] %2: %3").arg(section, key, message));
+    void warn(const QString& section, const QString& key, int line, const QString& message) {
+        sink_.warning(file_, line, QStringLiteral("[%1] %2: %3").arg(section, key, message));
     }
     // What the person sees as the author most likely meant it: counted, listed on request.
-    void note(const QString& section, const QString& key, const char* kind,
+    void note(const QString& section, const QString& key, int line, const char* kind,
               const QString& message) {
-        sink_.note(ini_.fileName(), ini_.readValue(section, key).line, QString::fromUtf8(kind),
+        sink_.note(file_, line, QString::fromUtf8(kind),
                    QStringLiteral("[%1] %2: %3").arg(section, key, message));
     }
 
-    void checkWidth(const QString& section, const QString& key, const QString& what,
+    void checkWidth(const QString& section, const QString& key, int line, const QString& what,
                     const char* kind, const QString& text, const TextLabel& label) {
         const int need = label.neededSize(text).width();
         if (need <= label.width()) return;
-        note(section, key, kind,
+        note(section, key, line, kind,
              QStringLiteral("the %1 is %2 pixels wide, but its label shows %3: the end is cut "
                             "off with \"…\" and shows whole as a tip; shorten it if that is not "
                             "what you want")
@@ -244,7 +224,7 @@ class SeenCheck {
     }
 
     // "<BR>" starts a new line only in capitals; any other spelling stays on the screen.
-    void checkLineBreaks(const QString& section, const QString& description) {
+    void checkLineBreaks(const QString& section, int line, const QString& description) {
         static const QRegularExpression br(QStringLiteral("<br\\s*/?>"),
                                            QRegularExpression::CaseInsensitiveOption);
         QStringList seen;
@@ -255,31 +235,31 @@ class SeenCheck {
         if (seen.isEmpty()) return;
         QStringList quoted;
         for (const QString& f : seen) quoted << QLatin1Char('"') + f + QLatin1Char('"');
-        warn(section, QStringLiteral("Opis"),
+        warn(section, QStringLiteral("Opis"), line,
              QStringLiteral("%1 shows as written, because only \"<BR>\", exactly so in capitals, "
                             "starts a new line; write \"<BR>\"")
                  .arg(quoted.join(QStringLiteral(", "))));
     }
 
-    void checkHeight(const QString& section, const QString& description) {
+    void checkHeight(const QString& section, int line, const QString& description) {
         const TextLabel& label = *w_.lblOpis;
         const int need = label.neededSize(description).height();
         if (need <= label.height()) return;
-        const int line = std::max(1, QFontMetrics(label.font()).lineSpacing());
-        note(section, QStringLiteral("Opis"), "description scrolls|descriptions scroll",
+        const int spacing = std::max(1, QFontMetrics(label.font()).lineSpacing());
+        note(section, QStringLiteral("Opis"), line, "description scrolls|descriptions scroll",
              QStringLiteral("the description takes %1 lines, but its box shows %2 (%3 pixels "
                             "high): the rest shows when scrolled")
-                 .arg((need + line - 1) / line)
-                 .arg(label.height() / line)
+                 .arg((need + spacing - 1) / spacing)
+                 .arg(label.height() / spacing)
                  .arg(label.height()));
     }
 
-    void checkPicture(const NodeSource& s, const Picture& picture) {
+    void checkPicture(const CatalogueEntry& e, const Picture& picture) {
         if (picture.drawsAtOwnSize()) return;  // icons keep their size and shape
         const QSize box = w_.imgPicture->size();
         const QSize size = picture.size();
         if (size.isEmpty() || box.isEmpty()) return;
-        const Written v = pictureValue(ini_, s);
+        const Written v = pictureValue(e);
         // One arg() for all: a value holding "%2" must come out as written.
         const QString named =
             QStringLiteral("picture \"%1\" is %2 × %3")
@@ -289,7 +269,7 @@ class SeenCheck {
         const double sy = double(box.height()) / size.height();
         const double change = std::max(sx, sy) / std::min(sx, sy) - 1;
         if (change > kMaxShapeChange) {
-            warn(v.section, v.key,
+            warn(v.section, v.key, v.line,
                  QStringLiteral("%1, and the picture box stretches it to %2, changing its shape "
                                 "by %3 %: crop it to the box's shape")
                      .arg(named, boxSize, QString::number(std::lround(change * 100))));
@@ -297,7 +277,7 @@ class SeenCheck {
         const bool vector =
             picture.format() == PictureFormat::Wmf || picture.format() == PictureFormat::Emf;
         if (!vector && (sx > kMaxEnlargement || sy > kMaxEnlargement)) {
-            warn(v.section, v.key,
+            warn(v.section, v.key, v.line,
                  QStringLiteral("%1, much smaller than the %2 picture box: stretched to fill it, "
                                 "it looks blurry; use a picture of %2")
                      .arg(named, boxSize));
@@ -310,18 +290,17 @@ class SeenCheck {
     static constexpr double kMaxEnlargement = 2.5;
 
     const TfrmMain& w_;
-    const IniFile& ini_;
     DiagnosticSink& sink_;
+    QString file_;
 };
 
 // The menu finds damage in a picture's data only when it draws it (a JPEG is not even decoded
 // before); the author hears of it now, at every value that names it. A picture file named many
 // times is loaded once, and drawn here once.
-void checkPictureData(const TfrmMain& window, const NodeSource& s, const IniFile& ini,
-                      const QString& appPath, DiagnosticSink& sink,
-                      QHash<const Picture::Data*, QString>& drawn,
+void checkPictureData(const TfrmMain& window, const CatalogueEntry& e, const QString& appPath,
+                      DiagnosticSink& sink, QHash<const Picture::Data*, QString>& drawn,
                       QSet<const Picture::Data*>& cutShort) {
-    const TMyRec* r = recordOf(s.node);
+    const TMyRec* r = e.record.get();
     const Picture picture = r ? window.pictureOf(*r) : Picture();
     if (picture.isEmpty()) return;
     auto known = drawn.constFind(picture.data());
@@ -334,12 +313,12 @@ void checkPictureData(const TfrmMain& window, const NodeSource& s, const IniFile
     }
     const QString& damage = *known;
     if (damage.isEmpty()) return;
-    const Written v = pictureValue(ini, s);
+    const Written v = pictureValue(e);
     sink.error(
-        ini.fileName(), v.line,
+        e.source.file, v.line,
         QStringLiteral("[%1] %2: picture %3 cannot be drawn whole: %4; %5")
             .arg(v.section, v.key,
-                 writtenAndLookedFor(v.text, joinPath(pictureBase(appPath, s), v.text)), damage,
+                 writtenAndLookedFor(v.text, joinPath(pictureBase(appPath, e), v.text)), damage,
                  cutShort.contains(picture.data())
                      ? QStringLiteral("the file is cut short, and the menu leaves the picture "
                                       "out; copy it onto the disc again, or save it again from "
@@ -350,19 +329,24 @@ void checkPictureData(const TfrmMain& window, const NodeSource& s, const IniFile
 
 // Follows node texts level by level; at the level where a text names no node, says which
 // names are there.
-QTreeWidgetItem* selectPath(QTreeWidget& tree, const QStringList& texts, QString* why) {
-    QTreeWidgetItem* found = nullptr;
+const CatalogueEntry* selectPath(const Catalogue* catalogue, const QStringList& texts,
+                                 QString* why) {
+    static const std::vector<CatalogueEntry> none;
+    const CatalogueEntry* found = nullptr;
     for (const QString& text : texts) {
-        const int n = found ? found->childCount() : tree.topLevelItemCount();
+        const std::vector<CatalogueEntry>& level = found       ? found->children
+                                                   : catalogue ? catalogue->topLevel
+                                                               : none;
+        const size_t n = level.size();
         QStringList there;
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; i < n && !next; ++i) {
-            QTreeWidgetItem* c = found ? found->child(i) : tree.topLevelItem(i);
-            if (c->text(0) == text) next = c;
-            there << QLatin1Char('"') + c->text(0) + QLatin1Char('"');
+        const CatalogueEntry* next = nullptr;
+        for (size_t i = 0; i < n && !next; ++i) {
+            const CatalogueEntry& c = level[i];
+            if (c.text == text) next = &c;
+            there << QLatin1Char('"') + c.text + QLatin1Char('"');
         }
         if (!next) {
-            const QString where = found ? QStringLiteral("under \"%1\"").arg(found->text(0))
+            const QString where = found ? QStringLiteral("under \"%1\"").arg(found->text)
                                         : QStringLiteral("at the top of the tree");
             *why = n == 0 ? QStringLiteral("--select: no node \"%1\" %2, which holds nothing")
                                 .arg(text, where)
@@ -389,13 +373,13 @@ QString countOf(qint64 n, const char* one, const char* many) {
 // What the disc holds and what the menu reads from it: before its window shows, the two INI
 // files and the skin's pictures; after, in the background, every picture the catalogue names.
 // Each file counts once.
-QString summaryLine(const TfrmMain& window, const std::vector<NodeSource>& sources,
+QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEntry*>& entries,
                     const std::vector<Diagnostic>& problems, bool verbose) {
     qint64 groups = 0, items = 0;
     QSet<QString> pictures, skinPictures;  // item pictures and banners; the skin's
-    for (const NodeSource& s : sources) {
-        (s.kind == NodeSource::Item ? items : groups) += 1;
-        if (const TMyRec* r = recordOf(s.node); r && !window.pictureOf(*r).isEmpty())
+    for (const CatalogueEntry* e : entries) {
+        (e->isItem() ? items : groups) += 1;
+        if (const TMyRec* r = e->record.get(); r && !window.pictureOf(*r).isEmpty())
             pictures.insert(window.pictureOf(*r).sourceFile());
     }
     for (QWidget* w : window.controls().inOrder()) {
@@ -449,15 +433,16 @@ Report run(const Options& options) {
     const QString exePath = QDir(options.appFolder).filePath(QStringLiteral("dravixcd"));
     TfrmMain window(exePath, &sink, PictureReading::DuringFill);
     window.runShowStep();
-    std::vector<NodeSource> sources;
-    if (const IniFile* catalogue = window.catalogue()) {
-        collectSources(*catalogue, nullptr, window.TreeView1, QStringLiteral("Grupa"), 0, sources);
-        SeenCheck seen(window, *catalogue, sink);
+    // What the walk found, each node knowing where it came from: nothing here reads the
+    // catalogue file again.
+    const std::vector<const CatalogueEntry*> entries = allEntries(window.catalogueData());
+    {
+        SeenCheck seen(window, sink);
         QHash<const Picture::Data*, QString> drawn;
         QSet<const Picture::Data*> cutShort;
-        for (const NodeSource& s : sources) {
-            checkPictureData(window, s, *catalogue, window.appPath(), sink, drawn, cutShort);
-            seen.check(s);
+        for (const CatalogueEntry* e : entries) {
+            checkPictureData(window, *e, window.appPath(), sink, drawn, cutShort);
+            seen.check(*e);
         }
     }
     // The pass stops at the first broken skin value; the author wants to hear of all of them.
@@ -468,15 +453,11 @@ Report run(const Options& options) {
     bool selected = true;
     if (!options.select.isEmpty()) {
         QString why;
-        if (QTreeWidgetItem* node =
-                selectPath(*window.TreeView1, options.select.split(QLatin1Char('/')), &why)) {
-            // Opened down to the node, as a person would have opened it to select it.
-            for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
-            window.TreeView1->setCurrentItem(node);
-            // As the tree does when a person moves to a node: the window is not on a screen,
-            // so the view would not follow the selection by itself.
-            window.TreeView1->scrollToItem(node);
-            const QRect row = window.TreeView1->visualItemRect(node);
+        if (const CatalogueEntry* node =
+                selectPath(window.catalogueData(), options.select.split(QLatin1Char('/')), &why)) {
+            // Opened down to the node and scrolled to it, as when a person selects it.
+            window.TreeView1->selectEntry(node);
+            const QRect row = window.TreeView1->visualRect(window.TreeView1->indexOf(node));
             details["selectedShown"] =
                 !row.isEmpty() && window.TreeView1->viewport()->rect().contains(row);
             for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena",
@@ -494,15 +475,38 @@ Report run(const Options& options) {
             report.usageErrors << why;
         }
     }
+    // The search page as the person would see it after typing the query; the result chosen
+    // there is the selection the screenshot shows.
+    if (!options.search.isNull()) {
+        if (!options.select.isEmpty())
+            report.usageErrors << QStringLiteral(
+                "--search and --select both choose what is "
+                "shown; give one of them");
+        window.openSearch();
+        window.edtPretrazivanje->setText(options.search);
+        QJsonArray found;
+        const SearchResultsModel& results = *window.searchResults();
+        for (int row = 0; row < results.rowCount(); ++row) {
+            const CatalogueEntry* e = results.entryAt(row);
+            QStringList path;
+            for (const CatalogueEntry* n = e; n; n = n->parent) path.prepend(n->text);
+            const QString title = resultTitle(*e);
+            const QString groups = resultGroupPath(*e);
+            report.searchResults << QStringLiteral("%1. %2 (%3): --select \"%4\"")
+                                        .arg(QString::number(row + 1), title, groups,
+                                             path.join(QLatin1Char('/')));
+            found.append(QJsonObject{
+                {"title", title}, {"groups", groups}, {"select", path.join(QLatin1Char('/'))}});
+        }
+        report.json["search"] = QJsonObject{{"query", options.search}, {"results", found}};
+    }
     // A picture of something else than what was asked for would mislead: none at all then.
     if (!options.screenshot.isEmpty() && selected) {
         const QImage shot = window.grab().toImage();
-        const auto shown = std::find_if(sources.begin(), sources.end(), [&](const NodeSource& n) {
-            return n.node == window.TreeView1->currentItem();
-        });
-        if (window.imgPicture->drawError() && shown != sources.end()) {
-            const Written v = pictureValue(*window.catalogue(), *shown);
-            sink.error(window.catalogue()->fileName(), v.line,
+        const CatalogueEntry* shown = window.TreeView1->currentEntry();
+        if (window.imgPicture->drawError() && shown && shown->record) {
+            const Written v = pictureValue(*shown);
+            sink.error(shown->source.file, v.line,
                        QStringLiteral("[%1] %2: picture \"%3\" as drawn: %4")
                            .arg(v.section, v.key, v.text, window.imgPicture->drawError()->message));
         }
@@ -520,7 +524,7 @@ Report run(const Options& options) {
                      [](const Diagnostic& a, const Diagnostic& b) {
                          return std::pair(a.file, a.line) < std::pair(b.file, b.line);
                      });
-    report.summary = summaryLine(window, sources, report.diagnostics, options.verbose);
+    report.summary = summaryLine(window, entries, report.diagnostics, options.verbose);
 
     QJsonObject controls;
     for (QWidget* w : window.controls().inOrder())

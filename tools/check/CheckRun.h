@@ -7,8 +7,6 @@
 
 #include "common/Error.h"
 
-class QTreeWidget;
-
 namespace dravix {
 class Picture;
 class TfrmMain;
@@ -21,11 +19,14 @@ struct Options {
     QString select;      // "Group/Sub/Item" or empty
     QString screenshot;  // PNG file to write, or empty
     bool verbose = false;  // notes are listed, not only counted
+    QString search;      // a query for the search page (null: no search)
 };
 
 struct Report {
     std::vector<Diagnostic> diagnostics;  // errors, warnings and notes, in file order
     QStringList usageErrors;  // --select naming no node, a screenshot that cannot be written
+    // With --search: what the menu's search page lists, in its order, one line each.
+    QStringList searchResults;
     QJsonObject json;
     // One line after the problems: what the disc holds, and what the menu reads from it before
     // its window shows and in all.

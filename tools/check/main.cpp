@@ -48,13 +48,18 @@ int main(int argc, char** argv) {
     QCommandLineOption select(QStringLiteral("select"),
                               QStringLiteral("Select the node Group/Sub/Item (node texts) first."),
                               QStringLiteral("PATH"));
+    QCommandLineOption search(
+        QStringLiteral("search"),
+        QStringLiteral("List what the menu's search page finds for TEXT, in its order; with\n"
+                       "--screenshot, draw the search page."),
+        QStringLiteral("TEXT"));
     QCommandLineOption preview(
         QStringLiteral("preview"),
         QStringLiteral("Open the real, interactive menu on APPFOLDER (needs a display)."));
     QCommandLineOption verbose(
         QStringLiteral("verbose"),
         QStringLiteral("List the notes too: what the person will see as you most likely meant it."));
-    parser.addOptions({json, screenshot, select, verbose, preview});
+    parser.addOptions({json, screenshot, select, search, verbose, preview});
     // Making the disc: after the check, the image or the stick's folder (DiscImage).
     const QCommandLineOption image(
         QStringLiteral("image"),
@@ -107,8 +112,8 @@ int main(int argc, char** argv) {
         err << "dravixcd-check: give at most one APPFOLDER\n\n" << help;
         return 2;
     }
-    if (parser.isSet(preview) &&
-        (parser.isSet(json) || parser.isSet(screenshot) || parser.isSet(select))) {
+    if (parser.isSet(preview) && (parser.isSet(json) || parser.isSet(screenshot) ||
+                                  parser.isSet(select) || parser.isSet(search))) {
         err << "dravixcd-check: --preview opens the menu; it takes no other option\n";
         return 2;
     }
@@ -157,11 +162,23 @@ int main(int argc, char** argv) {
     options.select = parser.value(select);
     options.screenshot = parser.value(screenshot);
     options.verbose = parser.isSet(verbose);
+    if (parser.isSet(search)) {
+        options.search = parser.value(search);
+        if (options.search.isNull()) options.search = QStringLiteral("");  // asked for, empty
+    }
     const dravix::check::Report report = dravix::check::run(options);
 
     QTextStream& lines = parser.isSet(json) ? err : out;
     for (const QString& line : report.problemLines(options.verbose)) lines << line << "\n";
     for (const QString& note : report.usageErrors) err << "dravixcd-check: " << note << "\n";
+    if (parser.isSet(search) && report.usageErrors.isEmpty()) {
+        lines << "search \"" << options.search << "\": "
+              << (report.searchResults.isEmpty()
+                      ? QStringLiteral("nothing found")
+                      : QStringLiteral("%1 found").arg(report.searchResults.size()))
+              << "\n";
+        for (const QString& line : report.searchResults) lines << "  " << line << "\n";
+    }
     if (report.usageErrors.isEmpty()) lines << report.summary << "\n";
     if (parser.isSet(json)) out << QJsonDocument(report.json).toJson(QJsonDocument::Indented);
     if (!report.usageErrors.isEmpty()) return 2;

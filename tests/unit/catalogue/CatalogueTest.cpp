@@ -2,10 +2,10 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueModel.h"
 #include "catalogue/PictureReader.h"
 #include "ui/ContentTree.h"
 
@@ -45,17 +45,18 @@ class Disc {
         if (pictures == ReadDuringTheWalk) c.readPicturesNow = pictures_.get();
         FillTreeView(&tree_, c);
         QString out;
-        for (int i = 0; i < tree_.topLevelItemCount(); ++i) dump(tree_.topLevelItem(i), 0, &out);
+        const QAbstractItemModel* m = tree_.model();
+        for (int i = 0; i < m->rowCount(); ++i) dump(m->index(i, 0), 0, &out);
         return out;
     }
     ContentTree& tree() { return tree_; }
     const std::vector<bool>& cursorChanges() const { return cursor_; }
-    QTreeWidgetItem* find(const QStringList& path) { return findNode(tree_, path); }
+    QModelIndex find(const QStringList& path) { return findNode(tree_, path); }
     // A dump of every record: its texts and the picture it names.
     QString records() {
         QString out;
-        for (int i = 0; i < tree_.topLevelItemCount(); ++i)
-            dumpRecords(tree_.topLevelItem(i), &out);
+        const QAbstractItemModel* m = tree_.model();
+        for (int i = 0; i < m->rowCount(); ++i) dumpRecords(m->index(i, 0), &out);
         return out;
     }
     // The picture a node's record names, as read.
@@ -66,17 +67,19 @@ class Disc {
 
   private:
     // One line per node: indentation, text, images, and "*" when it carries a record.
-    static void dump(QTreeWidgetItem* item, int depth, QString* out) {
-        auto* node = static_cast<CatalogueNode*>(item);
-        *out += QString(depth * 2, QLatin1Char(' ')) + node->text(0) +
-                QStringLiteral(" %1/%2").arg(node->imageIndex()).arg(node->selectedImageIndex()) +
-                (node->record() ? QStringLiteral(" *") : QString()) + QLatin1Char('\n');
-        for (int i = 0; i < item->childCount(); ++i) dump(item->child(i), depth + 1, out);
+    static void dump(const QModelIndex& node, int depth, QString* out) {
+        *out += QString(depth * 2, QLatin1Char(' ')) + node.data().toString() +
+                QStringLiteral(" %1/%2")
+                    .arg(node.data(CatalogueModel::kImageIndexRole).toInt())
+                    .arg(node.data(CatalogueModel::kSelectedImageIndexRole).toInt()) +
+                (recordOf(node) ? QStringLiteral(" *") : QString()) + QLatin1Char('\n');
+        for (int i = 0; i < node.model()->rowCount(node); ++i)
+            dump(node.model()->index(i, 0, node), depth + 1, out);
     }
 
-    static void dumpRecords(QTreeWidgetItem* item, QString* out) {
-        if (const TMyRec* r = recordOf(item))
-            *out += QStringList{item->text(0),
+    static void dumpRecords(const QModelIndex& node, QString* out) {
+        if (const TMyRec* r = recordOf(node))
+            *out += QStringList{node.data().toString(),
                                 r->Naslov,
                                 r->Opis,
                                 r->Ocjena,
@@ -87,7 +90,8 @@ class Disc {
                                 QString::number(r->pictureLine)}
                         .join(QLatin1Char('|')) +
                     QLatin1Char('\n');
-        for (int i = 0; i < item->childCount(); ++i) dumpRecords(item->child(i), out);
+        for (int i = 0; i < node.model()->rowCount(node); ++i)
+            dumpRecords(node.model()->index(i, 0, node), out);
     }
 
     QTemporaryDir root_;
@@ -116,7 +120,7 @@ TEST(FillTreeView, BuildsGroupsSubgroupsAndItemsInFileOrder) {
               "    Item3 0/1 *\n");
     EXPECT_EQ(recordOf(d.find({"G", "Item1"}))->Naslov, "Prvi");
     EXPECT_EQ(recordOf(d.find({"G", "Item2"}))->Naslov, "");  // no section: empty record
-    EXPECT_EQ(d.find({"G"})->isExpanded(), false);
+    EXPECT_EQ(d.tree().isExpanded(d.find({"G"})), false);
 }
 
 TEST(FillTreeView, KeyRulesInGroupSections) {
@@ -136,8 +140,9 @@ TEST(FillTreeView, KeyRulesInGroupSections) {
               "  A 0/1 *\n");
     EXPECT_EQ(recordOf(d.find({"G", ".picpath"}))->Naslov, "not a banner");
     EXPECT_EQ(recordOf(d.find({"G", "!D"}))->Naslov, "marked");
-    const TMyRec* a1 = recordOf(d.tree().topLevelItem(0)->child(2));
-    const TMyRec* a2 = recordOf(d.tree().topLevelItem(0)->child(3));
+    const QAbstractItemModel* m = d.tree().model();
+    const TMyRec* a1 = recordOf(m->index(2, 0, m->index(0, 0)));
+    const TMyRec* a2 = recordOf(m->index(3, 0, m->index(0, 0)));
     ASSERT_TRUE(a1 && a2);
     EXPECT_NE(a1, a2);  // each node its own record
     EXPECT_EQ(a1->Opis, "one\r\ntwo <br> stays");
@@ -258,21 +263,20 @@ TEST(FillTreeView, SubgroupLoopsAndDeepChainsEnd) {
     DiagnosticSink deepSink;
     deep.fill(&deepSink);
     int depth = 0;
-    for (QTreeWidgetItem* it = deep.tree().topLevelItem(0); it; it = it->child(0)) ++depth;
+    const QAbstractItemModel* m = deep.tree().model();
+    for (QModelIndex it = m->index(0, 0); it.isValid(); it = m->index(0, 0, it)) ++depth;
     EXPECT_EQ(depth, kMaxSubgroupDepth + 1);  // the last node is added but gets no children
     EXPECT_TRUE(deepSink.items().back().message.contains("deeper"));
 }
 
-int countNodes(QTreeWidgetItem* item) {
-    int n = 1;
-    for (int i = 0; i < item->childCount(); ++i) n += countNodes(item->child(i));
+int countNodes(const QAbstractItemModel& m, const QModelIndex& parent) {
+    int n = 0;
+    for (int i = 0; i < m.rowCount(parent); ++i) n += 1 + countNodes(m, m.index(i, 0, parent));
     return n;
 }
 
-int countNodes(QTreeWidget& tree) {
-    int n = 0;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) n += countNodes(tree.topLevelItem(i));
-    return n;
+int countNodes(const ContentTree& tree) {
+    return countNodes(*tree.model(), QModelIndex());
 }
 
 TEST(FillTreeView, SectionsListedMoreThanOnceAreFilledEachTimeWithinALimit) {
@@ -308,7 +312,7 @@ TEST(FillTreeView, SectionsListedMoreThanOnceAreFilledEachTimeWithinALimit) {
     ASSERT_EQ(sink.items().size(), 1u);
     EXPECT_TRUE(sink.items()[0].message.contains("listed more than once"));
     EXPECT_GT(sink.items()[0].line, 3);
-    ASSERT_NE(d.find({"Posljednja", "Zadnja"}), nullptr);
+    ASSERT_TRUE(d.find({"Posljednja", "Zadnja"}).isValid());
     EXPECT_EQ(recordOf(d.find({"Posljednja", "Zadnja"}))->Naslov, "z");
 }
 
@@ -359,12 +363,16 @@ TEST(FillTreeView, MissingCatalogueOrRootLeavesTheTreeEmpty) {
 
 TEST(FillTreeView, NeverOpenedCatalogueAddsNothingAndShowsNoHourglass) {
     ContentTree tree;
-    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{"old"}));
+    auto old = std::make_shared<Catalogue>();
+    old->topLevel.emplace_back().text = QStringLiteral("old");
+    linkCatalogue(*old);
+    tree.showCatalogue(old);
+    ASSERT_EQ(tree.model()->rowCount(), 1);
     bool busy = false;
     FillContext c;
     c.setBusyCursor = [&](bool b) { busy = busy || b; };
     FillTreeView(&tree, c);
-    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_EQ(tree.model()->rowCount(), 0);
     EXPECT_FALSE(busy);
 }
 
@@ -417,10 +425,10 @@ TEST(FillTreeView, TenThousandItems) {
     Disc d;
     d.catalogue(text);
     d.fill();
-    QTreeWidgetItem* g = d.find({"G"});
-    ASSERT_TRUE(g);
-    ASSERT_EQ(g->childCount(), 10000);
-    EXPECT_EQ(recordOf(g->child(9999))->Naslov, "T9999");
+    const QModelIndex g = d.find({"G"});
+    ASSERT_TRUE(g.isValid());
+    ASSERT_EQ(d.tree().model()->rowCount(g), 10000);
+    EXPECT_EQ(recordOf(d.tree().model()->index(9999, 0, g))->Naslov, "T9999");
 }
 
 }  // namespace

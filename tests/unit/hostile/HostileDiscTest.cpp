@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
@@ -77,25 +76,23 @@ QString cut(const QString& s, int n) {
     return s.size() > n ? s.left(n) + QStringLiteral("...") : s;
 }
 
-int deepest(const QTreeWidgetItem* item, int depth) {
+int deepest(const CatalogueEntry& item, int depth) {
     int d = depth;
-    for (int i = 0; i < item->childCount(); ++i)
-        d = std::max(d, deepest(item->child(i), depth + 1));
+    for (const CatalogueEntry& c : item.children) d = std::max(d, deepest(c, depth + 1));
     return d;
 }
 
 // What the author tool says of the pictures of a node and those below it that cannot be read,
 // at the line that names each.
-void pictureMessages(const QTreeWidgetItem* item, const PictureReader& reader, const QString& file,
+void pictureMessages(const CatalogueEntry& item, const PictureReader& reader, const QString& file,
                      QStringList* messages) {
-    if (const TMyRec* r = recordOf(item); r && r->picture >= 0) {
+    if (const TMyRec* r = item.record.get(); r && r->picture >= 0) {
         const PictureState st = reader.state(r->picture);
         if (st.error)
             messages->push_back(
                 Diagnostic{file, r->pictureLine, Severity::Error, st.error->describe()}.format());
     }
-    for (int i = 0; i < item->childCount(); ++i)
-        pictureMessages(item->child(i), reader, file, messages);
+    for (const CatalogueEntry& c : item.children) pictureMessages(c, reader, file, messages);
 }
 
 // In the child: reads the disc and sums up what the author would see.
@@ -117,8 +114,8 @@ QByteArray readDisc(const Disc& disc, const Expectations& e) {
 
     QStringList messages;
     for (const Diagnostic& d : sink.items()) messages.push_back(d.format());
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        pictureMessages(tree.topLevelItem(i), reader, ini.fileName(), &messages);
+    for (const CatalogueEntry& top : tree.catalogue()->topLevel)
+        pictureMessages(top, reader, ini.fileName(), &messages);
     // Every picture held, drawn stretched into the frame and at its own size; one that several
     // items share is drawn once.
     for (int slot = 0; slot < reader.count(); ++slot) {
@@ -145,15 +142,14 @@ QByteArray readDisc(const Disc& disc, const Expectations& e) {
         }
     QJsonArray top;
     int depth = 0;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* group = tree.topLevelItem(i);
+    for (const CatalogueEntry& group : tree.catalogue()->topLevel) {
         depth = std::max(depth, deepest(group, 0));
         QJsonObject g;
-        g["text"] = cut(group->text(0), 80);
-        g["children"] = group->childCount();
+        g["text"] = cut(group.text, 80);
+        g["children"] = int(group.children.size());
         QJsonArray titles, lengths;
-        for (int k = 0; k < std::min(group->childCount(), 3); ++k) {
-            const TMyRec* r = recordOf(group->child(k));
+        for (size_t k = 0; k < std::min<size_t>(group.children.size(), 3); ++k) {
+            const TMyRec* r = group.children[k].record.get();
             titles.push_back(r ? cut(r->Naslov, 80) : QString());
             lengths.push_back(r ? int(r->Naslov.size()) : -1);
         }

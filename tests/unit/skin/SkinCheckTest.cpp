@@ -41,6 +41,9 @@ TEST(SkinTable, ListsTheSectionsAndKeysInTheOrderOfApplication) {
         "cmdTITLEBAR:" + eight,
         "TREE:.Top .Left .Width .Height",
         "PANEL:.Top .Left",
+        "cmdREZERVA:" + eight,
+        "SEARCH:.Top .Left .Width .Height .Color .FontColor",
+        "RESULTS:.Top .Left .Width .Height .Color .FontColor",
     };
     EXPECT_EQ(rows, expected);
 }

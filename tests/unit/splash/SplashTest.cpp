@@ -290,7 +290,7 @@ TEST(ShowStep, TheSplashIsOnTheScreenBeforeTheFillBegins) {
     Startup up(folder);
     TfrmSplash& splash = *up.splash;
     const FillWatch& watch = up.watch;
-    ASSERT_EQ(up.main->TreeView1->topLevelItemCount(), 1);
+    ASSERT_EQ(up.main->TreeView1->model()->rowCount(), 1);
     ASSERT_FALSE(watch.screens.empty());
     ASSERT_FALSE(watch.order.empty());
     EXPECT_EQ(watch.order.front(), QStringLiteral("paint"));
@@ -361,10 +361,7 @@ TEST(ShowStep, KeysGoToTheSplashWhileItIsUp) {
         EXPECT_EQ(QApplication::focusWidget(), main.TreeView1);
         QWindow* keyboard = QGuiApplication::focusWindow();
         ASSERT_EQ(keyboard, main.windowHandle());
-        const auto current = [&] {
-            QTreeWidgetItem* item = main.TreeView1->currentItem();
-            return item ? item->text(0) : QString();
-        };
+        const auto current = [&] { return main.TreeView1->currentIndex().data().toString(); };
         const QString before = current();
         for (Qt::Key k : {Qt::Key_End, Qt::Key_Down, Qt::Key_Right, Qt::Key_Tab, Qt::Key_A}) {
             QTest::keyClick(keyboard, k);
@@ -394,7 +391,7 @@ TEST(ShowStep, TheHotZoneDismissesTheSplashAndCtrlQClosesTheMenuUnderIt) {
         clickAt(up.splash.get(), layoutGeometry<TfrmSplash>("Image1").center());
         EXPECT_FALSE(up.splash->isVisible());
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
-        EXPECT_EQ(up.main->TreeView1->currentItem()->text(0), QStringLiteral("B"));
+        EXPECT_EQ(up.main->TreeView1->currentIndex().data().toString(), QStringLiteral("B"));
     }
     Startup up(folder);
     QSignalSpy closed(up.main.get(), &TfrmMain::closed);
@@ -449,9 +446,9 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
                 // The main window's close zone and its tree, as the window system delivers input.
                 QTest::mouseClick(mainWindow, Qt::LeftButton, {}, closeZone);
                 mainIgnoredClick = main->isVisible() && closed.isEmpty();
-                QTreeWidgetItem* before = main->TreeView1->currentItem();
+                const QModelIndex before = main->TreeView1->currentIndex();
                 QTest::keyClick(mainWindow, Qt::Key_End);
-                mainIgnoredKey = main->TreeView1->currentItem() == before;
+                mainIgnoredKey = main->TreeView1->currentIndex() == before;
                 // Clicks on the picture outside the close zone, and just beside it.
                 for (QPoint p : {QPoint(100, 100), QPoint(zone.left() - 1, zone.center().y()),
                                  QPoint(zone.center().x(), zone.bottom() + 1)})
@@ -478,8 +475,8 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
     EXPECT_EQ(main->pos(), mainPos);
     // With the About window gone the same input reaches the main window again.
     QTest::keyClick(mainWindow, Qt::Key_End);
-    ASSERT_NE(main->TreeView1->currentItem(), nullptr);
-    EXPECT_EQ(main->TreeView1->currentItem()->text(0), QStringLiteral("C"));
+    ASSERT_TRUE(main->TreeView1->currentIndex().isValid());
+    EXPECT_EQ(main->TreeView1->currentIndex().data().toString(), QStringLiteral("C"));
     QTest::mouseClick(mainWindow, Qt::LeftButton, {}, closeZone);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(main->isVisible());

@@ -71,22 +71,31 @@ class Details : public ::testing::Test {
                             DiscFolder::bmp(QSize(8, 6), Qt::red));
         folder.writeContent(QStringLiteral("pics/damaged.jpg"), damagedJpeg());
         w = showMainWindow(folder);
-        // An item node whose record was never stored (its fill ended before).
-        QTreeWidgetItem* games = nodeAt(w->TreeView1, {QStringLiteral("Games")});
-        ASSERT_NE(games, nullptr);
-        games->addChild(new CatalogueNode(QStringLiteral("Orphan")));
+        // An item node whose record was never stored (its fill ended before): the same walk
+        // again, with such a node added.
+        FillContext c;
+        c.appPath = w->appPath();
+        c.catalogue = w->catalogue();
+        auto catalogue = std::make_shared<Catalogue>(walkCatalogue(c));
+        ASSERT_FALSE(catalogue->topLevel.empty());
+        auto games = std::find_if(catalogue->topLevel.begin(), catalogue->topLevel.end(),
+                                  [](const CatalogueEntry& e) { return e.text == "Games"; });
+        ASSERT_NE(games, catalogue->topLevel.end());
+        games->children.emplace_back().text = QStringLiteral("Orphan");
+        linkCatalogue(*catalogue);
+        w->TreeView1->showCatalogue(catalogue);
     }
 
-    QTreeWidgetItem* node(const QString& path) {
-        QTreeWidgetItem* n = nodeAt(w->TreeView1, path.split(QLatin1Char('/')));
-        EXPECT_NE(n, nullptr) << path.toStdString();
+    QModelIndex node(const QString& path) {
+        const QModelIndex n = nodeAt(w->TreeView1, path.split(QLatin1Char('/')));
+        EXPECT_TRUE(n.isValid()) << path.toStdString();
         return n;
     }
     void select(const QString& path) {
-        QTreeWidgetItem* n = node(path);
-        ASSERT_NE(n, nullptr);
+        const QModelIndex n = node(path);
+        ASSERT_TRUE(n.isValid());
         clickNode(*w, n);
-        ASSERT_EQ(w->TreeView1->currentItem(), n);
+        ASSERT_EQ(w->TreeView1->currentIndex(), n);
     }
     QString resolved(const QString& written) const {
         return folder.appPath() + QStringLiteral("\\..") + written;
@@ -104,7 +113,7 @@ struct Shown {
 };
 
 TEST_F(Details, SelectingANodeShowsItsRecord) {
-    ASSERT_FALSE(w->startupInfo().showError.has_value() && !w->TreeView1->topLevelItemCount());
+    ASSERT_FALSE(w->startupInfo().showError.has_value() && !w->TreeView1->model()->rowCount());
     const Shown cases[] = {
         {"Games/Rated", "\\games\\rated.exe", "Rated game", "5+", "Line one\r\nline two",
          resolved("\\games\\rated.exe"), resolved("\\docs\\read me.txt"), true, true},
@@ -169,15 +178,16 @@ TEST_F(Details, AJpegCutShortIsLeftOutAndStaysSilent) {
 }
 
 TEST_F(Details, KeyboardSelectionReachesTheDetails) {
-    QTreeWidgetItem* games = node(QStringLiteral("Games"));
-    ASSERT_NE(games, nullptr);
+    const QModelIndex games = node(QStringLiteral("Games"));
+    ASSERT_TRUE(games.isValid());
     w->TreeView1->setFocus();
     clickNode(*w, games);
     QTest::keyClick(w->TreeView1, Qt::Key_Right);  // opens the group
-    ASSERT_TRUE(games->isExpanded());
+    ASSERT_TRUE(w->TreeView1->isExpanded(games));
     QTest::keyClick(w->TreeView1, Qt::Key_Down);
-    EXPECT_EQ(w->TreeView1->currentItem(), games->child(0));
-    EXPECT_TRUE(games->child(0)->isSelected());
+    const QModelIndex first = w->TreeView1->model()->index(0, 0, games);
+    EXPECT_EQ(w->TreeView1->currentIndex(), first);
+    EXPECT_TRUE(w->TreeView1->selectionModel()->isSelected(first));
     EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Rated game"));
     QTest::keyClick(w->TreeView1, Qt::Key_Down);
     EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Plain"));
@@ -218,29 +228,29 @@ TEST_F(Details, LaunchActionsOpenTheSelectedEntryOnce) {
 
     // A double-click on the node itself, and on the empty space below the last node.
     shell.requests.clear();
-    QTreeWidgetItem* item = node(QStringLiteral("Games/Rated"));
+    const QModelIndex item = node(QStringLiteral("Games/Rated"));
     doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, item));
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], rated);
     shell.requests.clear();
     const QPoint below(40, w->TreeView1->viewport()->height() - 5);
-    ASSERT_EQ(w->TreeView1->itemAt(below), nullptr);
+    ASSERT_FALSE(w->TreeView1->indexAt(below).isValid());
     doubleClick(w->TreeView1->viewport(), below);
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], rated);
-    EXPECT_EQ(w->TreeView1->currentItem(), item);
+    EXPECT_EQ(w->TreeView1->currentIndex(), item);
 }
 
 TEST_F(Details, DoubleClickOnAGroupOpensItAndLaunchesNothing) {
     RecordingShell shell;
     select(QStringLiteral("Games/Rated"));
-    QTreeWidgetItem* banner = node(QStringLiteral("Banner"));
-    ASSERT_FALSE(banner->isExpanded());
+    const QModelIndex banner = node(QStringLiteral("Banner"));
+    ASSERT_FALSE(w->TreeView1->isExpanded(banner));
     doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, banner));
-    EXPECT_TRUE(banner->isExpanded());
+    EXPECT_TRUE(w->TreeView1->isExpanded(banner));
     EXPECT_TRUE(shell.requests.empty());
     doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, banner));
-    EXPECT_FALSE(banner->isExpanded());
+    EXPECT_FALSE(w->TreeView1->isExpanded(banner));
     EXPECT_TRUE(shell.requests.empty());
 }
 

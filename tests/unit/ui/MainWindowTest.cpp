@@ -175,7 +175,7 @@ TEST(MainWindowStartup, WithoutCatalogueTheWindowComesUpEmptyAndSilent) {
     ASSERT_NE(w->catalogue(), nullptr);
     EXPECT_EQ(w->catalogue()->fileName(),
               folder.appPath() + QStringLiteral("\\") + QString::fromLatin1(kCatalogueFileName));
-    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(w->TreeView1->model()->rowCount(), 0);
     // The create step replaced the placeholders.
     EXPECT_EQ(w->lblNaslov->text(), QString());
     EXPECT_EQ(w->lblOcjena->text(), QString());
@@ -218,7 +218,7 @@ TEST(MainWindowStartup, ABrokenSkinValueEndsTheSkinPassButNotTheCreateStep) {
     EXPECT_TRUE(s.createStepDone);
     EXPECT_EQ(w->lblNaslov->text(), QString());
     EXPECT_FALSE(w->lblTitleOcjena->isVisible());
-    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(w->TreeView1->model()->rowCount(), 1);
 }
 
 TEST(MainWindowStartup, ShowStepShowsThePaintedSplashThenFillsTheTree) {
@@ -230,13 +230,13 @@ TEST(MainWindowStartup, ShowStepShowsThePaintedSplashThenFillsTheTree) {
     EXPECT_FALSE(splash.isVisible());
     w.runShowStep();
     EXPECT_TRUE(splash.isVisible());
-    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(w.TreeView1->model()->rowCount(), 2);
     // The fill told the splash how far it got.
     EXPECT_EQ(splash.progressListed(), 5);
     EXPECT_EQ(splash.progressDone(), 5);
     // Once only.
     w.runShowStep();
-    EXPECT_EQ(w.TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(w.TreeView1->model()->rowCount(), 2);
 }
 
 TEST(MainWindowStartup, ProcessWideReferencesFollowTheWindows) {

@@ -53,15 +53,15 @@ class People : public ::testing::Test {
         w = showMainWindow(folder);
         w->TreeView1->setFocus(Qt::OtherFocusReason);
     }
-    QTreeWidgetItem* node(const char* path) {
-        QTreeWidgetItem* n =
+    QModelIndex node(const char* path) {
+        const QModelIndex n =
             nodeAt(w->TreeView1, QString::fromLatin1(path).split(QLatin1Char('/')));
-        EXPECT_NE(n, nullptr) << path;
+        EXPECT_TRUE(n.isValid()) << path;
         return n;
     }
     void select(const char* path) {
-        QTreeWidgetItem* n = node(path);
-        ASSERT_NE(n, nullptr);
+        const QModelIndex n = node(path);
+        ASSERT_TRUE(n.isValid());
         clickNode(*w, n);
         w->TreeView1->setFocus(Qt::OtherFocusReason);
     }
@@ -89,18 +89,18 @@ TEST_F(People, EnterOnAnItemLaunchesAsTheLaunchZoneDoesAndOnAGroupOpensOrClosesI
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTreeWidgetItem* group = node("Group");
-        w->TreeView1->setCurrentItem(group);
-        group->setExpanded(false);
+        const QModelIndex group = node("Group");
+        w->TreeView1->setCurrentIndex(group);
+        w->TreeView1->collapse(group);
         press(w->TreeView1, c.key, c.mods);
-        EXPECT_TRUE(group->isExpanded());
+        EXPECT_TRUE(w->TreeView1->isExpanded(group));
         EXPECT_TRUE(shell.requests.empty());
         press(w->TreeView1, c.key, c.mods);
-        EXPECT_FALSE(group->isExpanded());
+        EXPECT_FALSE(w->TreeView1->isExpanded(group));
         EXPECT_TRUE(shell.requests.empty());
 
-        group->setExpanded(true);
-        w->TreeView1->setCurrentItem(node("Group/Item"));
+        w->TreeView1->expand(group);
+        w->TreeView1->setCurrentIndex(node("Group/Item"));
         press(w->TreeView1, c.key, c.mods);
         ASSERT_EQ(shell.requests.size(), 1u);
         EXPECT_EQ(shell.requests.front(), byMouse);

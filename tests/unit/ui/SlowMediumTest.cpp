@@ -94,10 +94,10 @@ class SlowDisc : public ::testing::Test {
     static int widthOf(const char* item) { return 8 + (item[0] - 'A'); }
 
     void select(TfrmMain& w, const char* item) {
-        QTreeWidgetItem* n = nodeAt(w.TreeView1, {QStringLiteral("Slike"), QLatin1String(item)});
-        ASSERT_NE(n, nullptr);
+        const QModelIndex n = nodeAt(w.TreeView1, {QStringLiteral("Slike"), QLatin1String(item)});
+        ASSERT_TRUE(n.isValid());
         clickNode(w, n);
-        ASSERT_EQ(w.TreeView1->currentItem(), n);
+        ASSERT_EQ(w.TreeView1->currentIndex(), n);
         ASSERT_EQ(w.lblNaslov->text(), QLatin1String(item));
     }
     // Whether the details page now shows the item's own picture.
@@ -113,7 +113,7 @@ TEST_F(SlowDisc, TheWindowComesUpBeforeAnyPictureIsRead) {
     installFontSubstitutions();
     TfrmMain w(folder.exePath());
     w.runShowStep();
-    ASSERT_EQ(w.TreeView1->topLevelItem(0)->childCount(), 4);
+    ASSERT_EQ(w.TreeView1->model()->rowCount(w.TreeView1->model()->index(0, 0)), 4);
     EXPECT_EQ(medium.readsOfAll(), 0);
     EXPECT_FALSE(w.picturesSettled());
     // Once the window is on the screen and drawn, the pictures come, each file once.

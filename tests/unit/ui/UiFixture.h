@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -118,19 +117,19 @@ inline std::unique_ptr<TfrmMain> showMainWindow(const DiscFolder& folder,
 }
 
 // The node with this text path ("Group/Item"), or null.
-inline QTreeWidgetItem* nodeAt(QTreeWidget* tree, const QStringList& path) {
+inline QModelIndex nodeAt(ContentTree* tree, const QStringList& path) {
     return findNode(*tree, path);
 }
 
 // The middle of a node's text, where a click takes.
-inline QPoint centreOf(ContentTree* tree, QTreeWidgetItem* item) {
-    return tree->textBoxRect(tree->indexFromItem(item)).center();
+inline QPoint centreOf(ContentTree* tree, const QModelIndex& node) {
+    return tree->textBoxRect(node).center();
 }
 
 // Clicks a node as the user would; every group on its way is opened first.
-inline void clickNode(TfrmMain& w, QTreeWidgetItem* item) {
-    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
-    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, centreOf(w.TreeView1, item));
+inline void clickNode(TfrmMain& w, const QModelIndex& node) {
+    for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) w.TreeView1->expand(p);
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, centreOf(w.TreeView1, node));
 }
 
 // A double-click as the window system delivers it: press, release, double-click, release.

@@ -326,7 +326,9 @@ QPixmap solid(QColor c) {
 }
 
 struct TreeWindow {
-    TreeWindow() {
+    // A (with a1 and a2) and B; B's text and images as given.
+    explicit TreeWindow(const QString& bText = QStringLiteral("B"), int bImage = 0,
+                        int bSelectedImage = 0) {
         window.resize(220, 200);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -339,26 +341,40 @@ struct TreeWindow {
         edit = new QLineEdit;
         layout->addWidget(tree);
         layout->addWidget(edit);
-        a = new CatalogueNode(QStringLiteral("A"));
-        a1 = new CatalogueNode(QStringLiteral("a1"));
-        a2 = new CatalogueNode(QStringLiteral("a2"));
-        b = new CatalogueNode(QStringLiteral("B"));
-        a->addChildren({a1, a2});
-        tree->addTopLevelItems({a, b});
-        a->setExpanded(true);
+        auto catalogue = std::make_shared<Catalogue>();
+        CatalogueEntry& ea = catalogue->topLevel.emplace_back();
+        ea.text = QStringLiteral("A");
+        ea.children.emplace_back().text = QStringLiteral("a1");
+        ea.children.emplace_back().text = QStringLiteral("a2");
+        CatalogueEntry& eb = catalogue->topLevel.emplace_back();
+        eb.text = bText;
+        eb.imageIndex = bImage;
+        eb.selectedImageIndex = bSelectedImage;
+        linkCatalogue(*catalogue);
+        tree->showCatalogue(catalogue);
+        const QAbstractItemModel* m = tree->model();
+        a = m->index(0, 0);
+        a1 = m->index(0, 0, a);
+        a2 = m->index(1, 0, a);
+        b = m->index(1, 0);
+        tree->expand(a);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     QImage shot() { return tree->viewport()->grab().toImage(); }
-    QRect row(QTreeWidgetItem* item) {
-        QRect r = tree->visualItemRect(item);
+    QRect row(const QModelIndex& node) {
+        QRect r = tree->visualRect(node);
         return QRect(0, r.top(), tree->viewport()->width(), r.height());
     }
+    bool isSelected(const QModelIndex& node) const {
+        return tree->selectionModel()->isSelected(node);
+    }
+    qsizetype selectedCount() const { return tree->selectionModel()->selectedIndexes().size(); }
     QWidget window;
     ContentTree* tree;
     QLineEdit* edit;
-    CatalogueNode *a, *a1, *a2, *b;
+    QModelIndex a, a1, a2, b;
 };
 
 bool isLine(QRgb p) {
@@ -395,12 +411,10 @@ TEST(ContentTree, LinesJoinChildrenButNotTheRoot) {
 }
 
 TEST(ContentTree, SelectionUsesTheSelectedImageAndIsHighlightedOnlyWithFocus) {
-    TreeWindow t;
+    TreeWindow t(QStringLiteral("B"), 2, 1);
     t.tree->setImageList({solid(Qt::red), solid(Qt::green), solid(Qt::blue)});
-    t.b->setImageIndex(2);
-    t.b->setSelectedImageIndex(1);
-    auto imageAt = [&](QTreeWidgetItem* item) {
-        const QRect r = t.tree->visualItemRect(item);
+    auto imageAt = [&](const QModelIndex& node) {
+        const QRect r = t.tree->visualRect(node);
         return QColor(t.shot().pixel(r.left() + 8, r.center().y()));
     };
     EXPECT_EQ(imageAt(t.b), QColor(Qt::blue));
@@ -408,9 +422,9 @@ TEST(ContentTree, SelectionUsesTheSelectedImageAndIsHighlightedOnlyWithFocus) {
 
     t.tree->setFocus();
     QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, centreOf(t.tree, t.b));
-    ASSERT_TRUE(t.b->isSelected());
+    ASSERT_TRUE(t.isSelected(t.b));
     EXPECT_EQ(imageAt(t.b), QColor(Qt::green));
-    const QRect box = t.tree->textBoxRect(t.tree->indexFromItem(t.b));
+    const QRect box = t.tree->textBoxRect(t.b);
     const QColor highlight = t.tree->palette().color(QPalette::Active, QPalette::Highlight);
     EXPECT_EQ(QColor(t.shot().pixel(box.left() + 1, box.top() + 1)), highlight);
 
@@ -421,13 +435,12 @@ TEST(ContentTree, SelectionUsesTheSelectedImageAndIsHighlightedOnlyWithFocus) {
 }
 
 TEST(ContentTree, ACutOffTextShowsWholeInATip) {
-    TreeWindow t;
     const QString longText =
         QStringLiteral("A very long node text that the tree cannot show whole");
-    t.b->setText(0, longText);
-    EXPECT_TRUE(t.tree->isTextCutOff(t.tree->indexFromItem(t.b)));
-    EXPECT_FALSE(t.tree->isTextCutOff(t.tree->indexFromItem(t.a)));
-    const QPoint at = t.tree->visualItemRect(t.b).center();
+    TreeWindow t(longText);
+    EXPECT_TRUE(t.tree->isTextCutOff(t.b));
+    EXPECT_FALSE(t.tree->isTextCutOff(t.a));
+    const QPoint at = t.tree->visualRect(t.b).center();
     QHelpEvent help(QEvent::ToolTip, at, t.tree->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(t.tree->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), longText);
@@ -443,7 +456,7 @@ TEST(ContentTree, ANarrowTreeNeverScrollsSideways) {
     ASSERT_EQ(t.tree->viewport()->width(), 14);
     EXPECT_EQ(t.tree->columnWidth(0), 14);
     t.tree->setFocus();
-    t.tree->setCurrentItem(t.b);  // a leaf, where the Right key would scroll
+    t.tree->setCurrentIndex(t.b);  // a leaf, where the Right key would scroll
     QCoreApplication::processEvents();
     const QImage before = t.shot();
     QTest::keyClick(t.tree, Qt::Key_Right);
@@ -462,47 +475,45 @@ TEST(ContentTree, TheSelectionFollowsTheCurrentNode) {
     // the current node is always the selected one, and so it is here.
     TreeWindow t;
     t.tree->clearSelection();
-    t.tree->selectionModel()->setCurrentIndex(t.tree->indexFromItem(t.a2),
-                                              QItemSelectionModel::NoUpdate);
-    EXPECT_TRUE(t.a2->isSelected());
-    EXPECT_EQ(t.tree->selectedItems().size(), 1);
-    t.tree->selectionModel()->setCurrentIndex(t.tree->indexFromItem(t.b),
-                                              QItemSelectionModel::NoUpdate);
-    EXPECT_TRUE(t.b->isSelected());
-    EXPECT_FALSE(t.a2->isSelected());
+    t.tree->selectionModel()->setCurrentIndex(t.a2, QItemSelectionModel::NoUpdate);
+    EXPECT_TRUE(t.isSelected(t.a2));
+    EXPECT_EQ(t.selectedCount(), 1);
+    t.tree->selectionModel()->setCurrentIndex(t.b, QItemSelectionModel::NoUpdate);
+    EXPECT_TRUE(t.isSelected(t.b));
+    EXPECT_FALSE(t.isSelected(t.a2));
 }
 
 TEST(ContentTree, NoClickOrKeyClearsTheSelection) {
     TreeWindow t;
     t.tree->setFocus();
     QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, centreOf(t.tree, t.a1));
-    ASSERT_TRUE(t.a1->isSelected());
+    ASSERT_TRUE(t.isSelected(t.a1));
     QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       centreOf(t.tree, t.a1));
-    EXPECT_TRUE(t.a1->isSelected());
+    EXPECT_TRUE(t.isSelected(t.a1));
     QTest::keyClick(t.tree, Qt::Key_Space, Qt::ControlModifier);
-    EXPECT_TRUE(t.a1->isSelected());
+    EXPECT_TRUE(t.isSelected(t.a1));
     QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       centreOf(t.tree, t.b));  // Ctrl on another node selects that one
-    EXPECT_TRUE(t.b->isSelected());
-    EXPECT_FALSE(t.a1->isSelected());
-    EXPECT_EQ(t.tree->selectedItems().size(), 1);
+    EXPECT_TRUE(t.isSelected(t.b));
+    EXPECT_FALSE(t.isSelected(t.a1));
+    EXPECT_EQ(t.selectedCount(), 1);
 }
 
 TEST(ContentTree, OnlyALeftPressOnTheNodeItselfSelects) {
     TreeWindow t;
     t.tree->setFocus();
     QTest::mouseClick(t.tree->viewport(), Qt::LeftButton, {}, centreOf(t.tree, t.a1));
-    ASSERT_EQ(t.tree->currentItem(), t.a1);
+    ASSERT_EQ(t.tree->currentIndex(), t.a1);
     struct Case {
         const char* name;
         Qt::MouseButton button;
         QPoint pos;
-        QTreeWidgetItem* expected;
+        QModelIndex expected;
     };
-    const QRect bRow = t.tree->visualItemRect(t.b);
-    const QRect bText = t.tree->textBoxRect(t.tree->indexFromItem(t.b));
-    const QRect a2Row = t.tree->visualItemRect(t.a2);
+    const QRect bRow = t.tree->visualRect(t.b);
+    const QRect bText = t.tree->textBoxRect(t.b);
+    const QRect a2Row = t.tree->visualRect(t.a2);
     const Case cases[] = {
         {"right button on a node", Qt::RightButton, bRow.center(), t.a1},
         {"middle button on a node", Qt::MiddleButton, bText.center(), t.a1},
@@ -514,7 +525,7 @@ TEST(ContentTree, OnlyALeftPressOnTheNodeItselfSelects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(t.tree->viewport(), c.button, {}, c.pos);
-        EXPECT_EQ(t.tree->currentItem(), c.expected);
+        EXPECT_EQ(t.tree->currentIndex(), c.expected);
     }
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace dravix {
+
+struct Catalogue;
+struct CatalogueEntry;
+
+// Text as search compares it: lower case, Croatian letters without their marks (č, ć -> c;
+// š -> s; ž -> z; đ -> d), "dj" as "d" (so "Đurđevac", "Djurdjevac" and "Durdevac" are one
+// word), and everything that is not a letter or a digit a space between words.
+struct FoldedWord {
+    QString text;  // folded
+    int from = 0;  // where the word lies in the original text
+    int length = 0;
+    // For each folded character, the end (exclusive) in the original text of what it came from.
+    std::vector<int> ends;
+};
+std::vector<FoldedWord> foldedWords(QStringView text);
+// A query's words, folded, each once, in the order given.
+QStringList queryWords(QStringView query);
+
+// One hit of a search: an item, and how well it matched (more query words in its title, then
+// in its groups' names, rank higher).
+struct SearchHit {
+    const CatalogueEntry* entry = nullptr;
+    int inTitle = 0;
+    int inGroups = 0;
+};
+
+// Every item of a catalogue by the starts of the words of its title, rating, description and
+// group names. Built once from a catalogue that no longer changes; only read after that.
+class SearchIndex {
+  public:
+    // Words kept per query: a query of more is cut there (nothing a person types has as many).
+    static constexpr int kMaxQueryWords = 32;
+
+    SearchIndex() = default;
+    explicit SearchIndex(const Catalogue& catalogue);
+
+    // Items whose every query word starts a word of one of their texts, best first, then in
+    // the catalogue's order.
+    std::vector<SearchHit> search(QStringView query) const;
+
+    int itemCount() const { return int(items_.size()); }
+    // Bytes held.
+    size_t memoryBytes() const;
+
+  private:
+    enum Field : std::uint32_t { kTitle = 1, kGroup = 2, kOther = 4 };
+    static constexpr int kFieldBits = 3;
+    // The dictionary's words that start with a folded prefix: [first, last).
+    std::pair<std::uint32_t, std::uint32_t> prefixRange(const QByteArray& prefix) const;
+    QByteArrayView word(std::uint32_t i) const;
+
+    std::vector<const CatalogueEntry*> items_;  // in walk order
+    // The folded words, sorted, one after the other (UTF-8), and where each starts.
+    std::vector<char> words_;
+    std::vector<std::uint32_t> wordStart_;
+    // For each word, its postings: item << kFieldBits | the fields it is in, by item.
+    std::vector<std::uint32_t> postingStart_;
+    std::vector<std::uint32_t> postings_;
+};
+
+// What a result shows: the item's title as the details page shows it (its mnemonic marks
+// taken out), or the node's text when it has none; and the names of the groups above it.
+QString resultTitle(const CatalogueEntry& entry);
+QString resultGroupPath(const CatalogueEntry& entry);
+
+}  // namespace dravix
