@@ -90,7 +90,9 @@ class IniFile {
     bool fileExists() const;
     bool fileTooLarge() const;
     int entryLimitLine() const;          // the line that reached kMaxEntries; 0 when none did
-    const DecodedText& decoded() const;  // the text itself plus encoding hints
+    const TextKind& textKind() const;  // the encoding and the hints
+    // The whole text, decoded on the first call: lookups decode only what they return.
+    const DecodedText& decoded() const;
     int lineCount() const;
     // In file order, at most kMaxSkippedLines of them; skippedLineCount() counts them all.
     const std::vector<SkippedLine>& skippedLines() const;
