@@ -361,8 +361,7 @@ void IniFile::Data::parse(const Ch* p, const qsizetype from, const qsizetype n) 
                 const uint32_t next = uint32_t(sections.size());
                 const uint32_t found =
                     sectionIndex.insert(hashAt(start, len), next, [&](uint32_t v) {
-                        return sameNamesAt(sections[v].nameStart, sections[v].nameLen, start,
-                                           len);
+                        return sameNamesAt(sections[v].nameStart, sections[v].nameLen, start, len);
                     });
                 if (found != next) {
                     current = kNone;
@@ -544,10 +543,10 @@ const DecodedText& IniFile::decoded() const {
     std::call_once(d.wholeTextOnce, [&d] {
         static_cast<TextKind&>(d.wholeText) = d.kind;
         const int mark = d.kind.markSize();
-        d.wholeText.text = d.form == Data::Form::Utf16
-                               ? d.text
-                               : decodeAs(d.kind.encoding, d.bytes.constData() + mark,
-                                          d.bytes.size() - mark);
+        d.wholeText.text =
+            d.form == Data::Form::Utf16
+                ? d.text
+                : decodeAs(d.kind.encoding, d.bytes.constData() + mark, d.bytes.size() - mark);
     });
     return d.wholeText;
 }

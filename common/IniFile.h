@@ -89,7 +89,7 @@ class IniFile {
     // What the load found, for the author tool.
     bool fileExists() const;
     bool fileTooLarge() const;
-    int entryLimitLine() const;          // the line that reached kMaxEntries; 0 when none did
+    int entryLimitLine() const;        // the line that reached kMaxEntries; 0 when none did
     const TextKind& textKind() const;  // the encoding and the hints
     // The whole text, decoded on the first call: lookups decode only what they return.
     const DecodedText& decoded() const;
