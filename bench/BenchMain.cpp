@@ -368,6 +368,8 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     t.throughput("ini/inih", iniMb);
     t.ratio("INI parse, 10 MB catalogue", "ini/ours", "ini/inih", "inih" + t.extra("ini/inih"), 1.0,
             t.extra("ini/ours"));
+    t.report("INI parse and every lookup of the catalogue walk, 10,000 items", "lookups/ours",
+             "lookups/inih", "inih with the same lookups");
     t.ratio("catalogue fill, 10,000 items, no pictures", "fill/10000", "parse/10000", "our parse",
             5.0);
     t.growth(1000, 10000, 1.5);
@@ -391,9 +393,11 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     t.report("metafile draw at 265 x 193, EMF", "metafile/emf/ours", "metafile/emf/read",
              "reading the file");
     t.ratio("start-up to splash painted and tree filled, sample disc", "startup/menu",
-            "startup/bare", "bare Qt window with one JPEG", 1.5);
+            "startup/bare", "bare Qt window with one JPEG", 1.3);
     t.ratio("start-up until the main window has drawn its tree too", "startup/menu-drawn",
-            "startup/bare", "bare Qt window with one JPEG", 1.5);
+            "startup/bare-text", "bare Qt window with one JPEG and a line of text", 1.3);
+    t.report("start-up until the tree is drawn, against the window without text",
+             "startup/menu-drawn", "startup/bare", "bare Qt window with one JPEG");
     t.memory(60, 2);
     t.metafileMemory(1.5, 64);
     // The search page on the largest catalogue: per keystroke, and what its index holds. The

@@ -1,5 +1,6 @@
 // What needs a process of its own: start-up (from starting the process to the splash painted
-// and the tree filled, against a bare Qt window showing one JPEG), peak memory, and start-up of
+// and the tree filled, against a bare Qt window showing one JPEG; to the tree drawn, against the
+// same window with a line of text), peak memory, and start-up of
 // the picture disc through a slow medium.
 #include <benchmark/benchmark.h>
 
@@ -148,8 +149,13 @@ void registerProcess() {
                                  QStringList{sampleMenu, QStringLiteral("drawn")})
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    benchmark::RegisterBenchmark("startup/bare", startup, "bench_start_bare",
-                                 QStringList{paths().source + "/resources/images/splash.jpg"})
+    const QString splash = paths().source + "/resources/images/splash.jpg";
+    benchmark::RegisterBenchmark("startup/bare", startup, "bench_start_bare", QStringList{splash})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    // The same window with a line of text in the tree's font: the reference for the tree drawn.
+    benchmark::RegisterBenchmark("startup/bare-text", startup, "bench_start_bare",
+                                 QStringList{splash, QStringLiteral("Šah i dama")})
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
     benchmark::RegisterBenchmark("memory/metafile", metafileMemory)

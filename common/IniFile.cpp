@@ -15,23 +15,25 @@ namespace dravix {
 
 namespace {
 
+// Positions count bytes in a file read in place (Windows-1250, UTF-8) and characters in a
+// UTF-16 one; files are far below 4 GB (kMaxFileBytes).
 struct Key {
-    qsizetype nameStart, nameLen;
-    qsizetype valueStart, valueLen;  // after trimming, before unquoting
+    uint32_t nameStart, nameLen;
+    uint32_t valueStart, valueLen;  // after trimming, before unquoting
     int line;
 };
 
 // Names that match without regard to letter case, as positions into the caller's own list.
-// Open addressing; equality is Qt's case-insensitive comparison, and the hash folds each
-// character the way that comparison does, so equal names always meet. No name is copied.
+// Open addressing; the caller hashes with hash() and tells equal names apart, comparing as Qt's
+// case-insensitive comparison does, whose folding hash() follows, so equal names always meet.
+// No name is copied.
 class NameIndex {
   public:
-    // Adds value under name unless an equal name is there already; returns the value found
-    // or added. nameOf(value) gives back a stored name.
-    template <typename NameOf>
-    uint32_t insert(QStringView name, uint32_t value, const NameOf& nameOf) {
+    // Adds value under hash h unless an equal name is there already (same(v) tells whether
+    // the name stored as v is equal); returns the value found or added.
+    template <typename Same>
+    uint32_t insert(uint32_t h, uint32_t value, const Same& same) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        const uint32_t h = hash(name);
         for (size_t i = h & mask();; i = (i + 1) & mask()) {
             uint64_t& slot = slots_[i];
             if (slot == 0) {
@@ -39,29 +41,23 @@ class NameIndex {
                 ++count_;
                 return value;
             }
-            if (uint32_t(slot >> 32) == h && same(nameOf(entry(slot)), name)) return entry(slot);
+            if (uint32_t(slot >> 32) == h && same(entry(slot))) return entry(slot);
         }
     }
 
-    template <typename NameOf>
-    qsizetype find(QStringView name, const NameOf& nameOf) const {
+    template <typename Same>
+    qsizetype find(uint32_t h, const Same& same) const {
         if (slots_.empty()) return -1;
-        const uint32_t h = hash(name);
         for (size_t i = h & mask();; i = (i + 1) & mask()) {
             const uint64_t slot = slots_[i];
             if (slot == 0) return -1;
-            if (uint32_t(slot >> 32) == h && same(nameOf(entry(slot)), name)) return entry(slot);
+            if (uint32_t(slot >> 32) == h && same(entry(slot))) return entry(slot);
         }
     }
 
     void reserve(size_t n) {
         while (slots_.size() < n * 2) grow();
     }
-
-  private:
-    static bool same(QStringView a, QStringView b) { return sameName(a, b); }
-    static uint32_t entry(uint64_t slot) { return uint32_t(slot) - 1; }
-    size_t mask() const { return slots_.size() - 1; }
 
     // Each character folded as Qt's case-insensitive comparison folds it (a low surrogate
     // together with the high one before it), then Qt's seeded hash, so that no file can make
@@ -92,6 +88,10 @@ class NameIndex {
             qHashBits(folded, size_t(name.size()) * sizeof(char16_t), QHashSeed::globalSeed()));
     }
 
+  private:
+    static uint32_t entry(uint64_t slot) { return uint32_t(slot) - 1; }
+    size_t mask() const { return slots_.size() - 1; }
+
     void grow() {
         std::vector<uint64_t> old = std::move(slots_);
         slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
@@ -108,9 +108,9 @@ class NameIndex {
 };
 
 struct Section {
-    qsizetype nameStart, nameLen;
+    uint32_t nameStart, nameLen;
     int line;
-    size_t firstKey = 0, keyCount = 0;  // its keys lie together in Data::keys
+    uint32_t firstKey = 0, keyCount = 0;  // its keys lie together in Data::keys
 };
 
 // Every file read gets a number of its own, so that a lookup remembered for one file is never
@@ -128,6 +128,8 @@ struct LastLookup {
 thread_local LastLookup lastLookup;
 
 constexpr size_t kScanLimit = 16;
+// Names up to this long are decoded on the stack to be hashed or compared.
+constexpr uint32_t kStackName = 128;
 
 inline uint32_t code(char c) {
     return uint8_t(c);
@@ -163,7 +165,14 @@ inline qsizetype findControl(const char* p, qsizetype i, qsizetype n) {
 
 }  // namespace
 
+// Windows-1250 and UTF-8 files are indexed where their bytes lie, and a name or value is
+// decoded only when it is asked for: a menu reads a small part of a large catalogue, and the
+// whole text decoded up front would be twice the file in fresh memory. Every character the
+// parse looks at ("[", "]", "=", ";", quotes, blanks, line ends) is ASCII, which neither
+// encoding uses inside another character. UTF-16 files are decoded whole first.
 struct IniFile::Data {
+    enum class Form : uint8_t { Windows1250, Utf8, Utf16 };
+
     const uint64_t id = nextFileId.fetch_add(1, std::memory_order_relaxed);
     QString path;  // catalogue form; empty for fromBytes
     QString displayName;
@@ -175,7 +184,12 @@ struct IniFile::Data {
     bool tooLarge = false;
     qint64 readErrorAt = -2;  // -2: no read error; else as readWholeFile's failedAt
     int entryLimitLine = 0;
-    DecodedText decoded;
+    TextKind kind;
+    Form form = Form::Windows1250;
+    QByteArray bytes;  // Windows-1250, UTF-8: the file as read
+    QString text;      // UTF-16: the file's text
+    mutable std::once_flag wholeTextOnce;
+    mutable DecodedText wholeText;  // only when asked for
     int lines = 0;
     std::vector<Section> sections;
     std::vector<Key> keys;
@@ -194,27 +208,68 @@ struct IniFile::Data {
     }
 
     void load();
-    // Ch is char for Windows-1250 bytes, which decode one character each, so that positions in
-    // the bytes are positions in the text; QChar for the decoded text of the other encodings.
+    // Ch is char for the files read in place, QChar for UTF-16 text; parsing runs from `from`
+    // (after a byte-order mark) to n.
     template <typename Ch>
-    void parse(const Ch* p, qsizetype n);
-    QStringView view(qsizetype start, qsizetype len) const {
-        return QStringView(decoded.text).mid(start, len);
+    void parse(const Ch* p, qsizetype from, qsizetype n);
+
+    uint32_t at(uint32_t i) const {
+        return form == Form::Utf16 ? text[i].unicode() : uint8_t(bytes[i]);
     }
-    QStringView sectionName(size_t i) const {
-        return view(sections[i].nameStart, sections[i].nameLen);
+    QString textAt(uint32_t start, uint32_t len) const {
+        if (form == Form::Utf16) return text.mid(start, len);
+        return decodeAs(kind.encoding, bytes.constData() + start, len);
     }
-    QStringView keyName(const Section& s, size_t i) const {
-        const Key& k = keys[s.firstKey + i];
-        return view(k.nameStart, k.nameLen);
+    // f(the text at start, len), decoded on the stack where it is short enough.
+    template <typename F>
+    auto withText(uint32_t start, uint32_t len, const F& f) const {
+        if (form == Form::Utf16) return f(QStringView(text).mid(start, len));
+        if (form == Form::Windows1250 && len <= kStackName) {
+            char16_t buffer[kStackName];
+            fromWindows1250(bytes.constData() + start, len, buffer);
+            return f(QStringView(buffer, len));
+        }
+        const QString decoded = textAt(start, len);
+        return f(QStringView(decoded));
     }
+    uint32_t hashAt(uint32_t start, uint32_t len) const {
+        return withText(start, len, [](QStringView v) { return NameIndex::hash(v); });
+    }
+    // sameName() of the text at start, len and name; ASCII is compared on the bytes.
+    bool sameNameAt(uint32_t start, uint32_t len, QStringView name) const {
+        if (form == Form::Utf16) return sameName(QStringView(text).mid(start, len), name);
+        // Windows-1250 gives each character one byte, UTF-8 at least one byte to each UTF-16
+        // code unit.
+        if (form == Form::Windows1250 ? len != name.size() : len < name.size()) return false;
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + start;
+        const qsizetype n = std::min<qsizetype>(len, name.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            uint32_t x = p[i], y = name[i].unicode();
+            if (x >= 0x80 || y >= 0x80)
+                return withText(start, len, [name](QStringView v) { return sameName(v, name); });
+            if (x - 'A' < 26u) x += 32;
+            if (y - 'A' < 26u) y += 32;
+            if (x != y) return false;
+        }
+        return len == name.size();
+    }
+    // Two names in the file.
+    bool sameNamesAt(uint32_t a, uint32_t aLen, uint32_t b, uint32_t bLen) const {
+        if (form != Form::Utf16 && aLen == bLen &&
+            std::memcmp(bytes.constData() + a, bytes.constData() + b, aLen) == 0)
+            return true;
+        return withText(a, aLen, [&](QStringView v) { return sameNameAt(b, bLen, v); });
+    }
+
     const Section* find(const QString& name) const {
         LastLookup& last = lastLookup;
         // The same string data, held by both: its contents cannot have changed in between.
         if (last.file == id && name.data_ptr().isSharedWith(last.name.data_ptr()) &&
             name.constData() == last.name.constData() && name.size() == last.name.size())
             return static_cast<const Section*>(last.section);
-        const qsizetype i = sectionIndex.find(name, [this](uint32_t v) { return sectionName(v); });
+        const qsizetype i = sectionIndex.find(NameIndex::hash(name), [&](uint32_t v) {
+            return sameNameAt(sections[v].nameStart, sections[v].nameLen, name);
+        });
         const Section* found = i < 0 ? nullptr : &sections[size_t(i)];
         last.file = id;
         last.name = name;
@@ -225,7 +280,6 @@ struct IniFile::Data {
 };
 
 void IniFile::Data::load() {
-    QByteArray bytes;
     if (fromBytes) {
         bytes = std::move(pendingBytes);
         exists = true;
@@ -238,24 +292,41 @@ void IniFile::Data::load() {
         // A file the medium failed to give whole reads as empty, as a missing one: never a part
         // of it taken for the whole.
         if (status == platform::ReadStatus::IoError) readErrorAt = failedAt;
+        if (!exists) bytes.clear();
     }
-    decoded = decodeText(bytes);
-    if (decoded.encoding == TextEncoding::Windows1250)
-        parse(bytes.constData(), bytes.size());
-    else
-        parse(decoded.text.constData(), decoded.text.size());
+    kind = textKindOf(bytes);
+    const int mark = kind.markSize();
+    switch (kind.encoding) {
+        case TextEncoding::Windows1250:
+            form = Form::Windows1250;
+            break;
+        case TextEncoding::Utf8Bom:
+        case TextEncoding::Utf8NoBom:
+            form = Form::Utf8;
+            break;
+        case TextEncoding::Utf16LeBom:
+            form = Form::Utf16;
+            break;
+    }
+    if (form == Form::Utf16) {
+        text = decodeAs(kind.encoding, bytes.constData() + mark, bytes.size() - mark);
+        bytes = QByteArray();
+        parse(text.constData(), 0, text.size());
+    } else {
+        parse(bytes.constData(), mark, bytes.size());
+    }
     keyIndexes.reset(new std::atomic<const NameIndex*>[sections.size()]());
 }
 
 template <typename Ch>
-void IniFile::Data::parse(const Ch* p, const qsizetype n) {
+void IniFile::Data::parse(const Ch* p, const qsizetype from, const qsizetype n) {
     constexpr size_t kNone = size_t(-1);
     size_t current = kNone;  // section taking keys; none before the first and after a duplicate
     // Room for a key every 32 bytes, more than catalogues have: growing would copy every key,
     // while capacity never written to costs only address space.
     keys.reserve(std::min(size_t(n / 32) + 16, kMaxEntries));
     int line = 0;
-    qsizetype i = 0;
+    qsizetype i = from;
     while (i < n) {
         if (sections.size() + keys.size() >= kMaxEntries) {
             entryLimitLine = line;
@@ -291,14 +362,17 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
                 qsizetype ns = s + 1, ne = close;
                 while (ns < ne && isBlank(code(p[ns]))) ++ns;
                 while (ne > ns && isBlank(code(p[ne - 1]))) --ne;
+                const uint32_t start = uint32_t(ns), len = uint32_t(ne - ns);
                 const uint32_t next = uint32_t(sections.size());
-                const uint32_t found = sectionIndex.insert(
-                    view(ns, ne - ns), next, [this](uint32_t v) { return sectionName(v); });
+                const uint32_t found =
+                    sectionIndex.insert(hashAt(start, len), next, [&](uint32_t v) {
+                        return sameNamesAt(sections[v].nameStart, sections[v].nameLen, start, len);
+                    });
                 if (found != next) {
                     current = kNone;
                     skip(line, SkippedLine::Why::RepeatedSection, sections[found].line);
                 } else {
-                    sections.push_back(Section{ns, ne - ns, line, keys.size(), 0});
+                    sections.push_back(Section{start, len, line, uint32_t(keys.size()), 0});
                     current = sections.size() - 1;
                 }
                 continue;
@@ -323,7 +397,7 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
         }
         qsizetype vs = eq + 1;
         while (vs < e && isBlank(code(p[vs]))) ++vs;
-        keys.push_back(Key{s, ke - s, vs, e - vs, line});
+        keys.push_back(Key{uint32_t(s), uint32_t(ke - s), uint32_t(vs), uint32_t(e - vs), line});
         ++sections[current].keyCount;
     }
     lines = line;
@@ -331,12 +405,12 @@ void IniFile::Data::parse(const Ch* p, const qsizetype n) {
 
 const Key* IniFile::Data::findKey(const Section& s, QStringView key) const {
     if (s.keyCount <= kScanLimit) {
-        for (size_t i = 0; i < s.keyCount; ++i) {
-            if (sameName(keyName(s, i), key)) return &keys[s.firstKey + i];
+        for (size_t i = s.firstKey; i < s.firstKey + s.keyCount; ++i) {
+            if (sameNameAt(keys[i].nameStart, keys[i].nameLen, key)) return &keys[i];
         }
         return nullptr;
     }
-    const auto nameOf = [this, &s](uint32_t v) { return keyName(s, v); };
+    const Key* first = &keys[s.firstKey];
     std::atomic<const NameIndex*>& slot = keyIndexes[size_t(&s - sections.data())];
     const NameIndex* index = slot.load(std::memory_order_acquire);
     if (!index) {
@@ -346,15 +420,22 @@ const Key* IniFile::Data::findKey(const Section& s, QStringView key) const {
             auto built = std::make_unique<NameIndex>();
             built->reserve(s.keyCount);
             // In file order, so that of equal keys the first one wins.
-            for (size_t i = 0; i < s.keyCount; ++i)
-                built->insert(keyName(s, i), uint32_t(i), nameOf);
+            for (uint32_t i = 0; i < s.keyCount; ++i) {
+                const Key& k = first[i];
+                built->insert(hashAt(k.nameStart, k.nameLen), i, [&](uint32_t v) {
+                    return sameNamesAt(first[v].nameStart, first[v].nameLen, k.nameStart,
+                                       k.nameLen);
+                });
+            }
             index = built.get();
             builtKeyIndexes.push_back(std::move(built));
             slot.store(index, std::memory_order_release);
         }
     }
-    const qsizetype i = index->find(key, nameOf);
-    return i < 0 ? nullptr : &keys[s.firstKey + size_t(i)];
+    const qsizetype i = index->find(NameIndex::hash(key), [&](uint32_t v) {
+        return sameNameAt(first[v].nameStart, first[v].nameLen, key);
+    });
+    return i < 0 ? nullptr : first + i;
 }
 
 IniFile::IniFile() : d_(std::make_shared<Data>()) {}
@@ -390,16 +471,28 @@ IniFile::Value IniFile::readValue(const QString& section, const QString& key) co
     if (!k) return v;
     v.found = true;
     v.line = k->line;
-    QStringView value = d.view(k->valueStart, k->valueLen);
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))) {
-        value = value.mid(1, value.size() - 2);
+    uint32_t start = k->valueStart, len = k->valueLen;
+    if (len >= 2 && d.at(start) == d.at(start + len - 1) &&
+        (d.at(start) == '"' || d.at(start) == '\'')) {
+        ++start;
+        len -= 2;
     }
-    if (value.size() > kMaxValueLength) {
-        value = value.left(kMaxValueLength);
+    if (d.form == Data::Form::Utf8) {
+        // No UTF-8 sequence is longer than four bytes, so this many hold more characters than
+        // are kept: a value as long as the file is never decoded whole.
+        constexpr uint32_t kMostBytes = 4 * (uint32_t(kMaxValueLength) + 1);
+        v.text = d.textAt(start, std::min(len, kMostBytes));
+        if (v.text.size() > kMaxValueLength) {
+            v.text.truncate(kMaxValueLength);
+            v.cut = true;
+        }
+        return v;
+    }
+    if (len > uint32_t(kMaxValueLength)) {
+        len = kMaxValueLength;
         v.cut = true;
     }
-    v.text = value.toString();
+    v.text = d.textAt(start, len);
     return v;
 }
 
@@ -412,8 +505,8 @@ std::vector<IniFile::KeyName> IniFile::readSectionWithLines(const QString& secti
     std::vector<KeyName> out;
     if (const Section* s = d.find(section)) {
         out.reserve(s->keyCount);
-        for (size_t i = 0; i < s->keyCount; ++i)
-            out.push_back({d.keyName(*s, i).toString(), d.keys[s->firstKey + i].line});
+        for (uint32_t i = s->firstKey; i < s->firstKey + s->keyCount; ++i)
+            out.push_back({d.textAt(d.keys[i].nameStart, d.keys[i].nameLen), d.keys[i].line});
     }
     return out;
 }
@@ -423,7 +516,8 @@ std::vector<IniFile::KeyName> IniFile::sectionNames() const {
     std::vector<KeyName> out;
     out.reserve(d.sections.size());
     for (size_t i = 0; i < d.sections.size(); ++i)
-        out.push_back({d.sectionName(i).toString(), d.sections[i].line});
+        out.push_back(
+            {d.textAt(d.sections[i].nameStart, d.sections[i].nameLen), d.sections[i].line});
     return out;
 }
 
@@ -432,7 +526,8 @@ QStringList IniFile::readSection(const QString& section) const {
     QStringList out;
     if (const Section* s = d.find(section)) {
         out.reserve(qsizetype(s->keyCount));
-        for (size_t i = 0; i < s->keyCount; ++i) out.push_back(d.keyName(*s, i).toString());
+        for (uint32_t i = s->firstKey; i < s->firstKey + s->keyCount; ++i)
+            out.push_back(d.textAt(d.keys[i].nameStart, d.keys[i].nameLen));
     }
     return out;
 }
@@ -461,8 +556,20 @@ bool IniFile::fileTooLarge() const {
 int IniFile::entryLimitLine() const {
     return data().entryLimitLine;
 }
+const TextKind& IniFile::textKind() const {
+    return data().kind;
+}
 const DecodedText& IniFile::decoded() const {
-    return data().decoded;
+    const Data& d = data();
+    std::call_once(d.wholeTextOnce, [&d] {
+        static_cast<TextKind&>(d.wholeText) = d.kind;
+        const int mark = d.kind.markSize();
+        d.wholeText.text =
+            d.form == Data::Form::Utf16
+                ? d.text
+                : decodeAs(d.kind.encoding, d.bytes.constData() + mark, d.bytes.size() - mark);
+    });
+    return d.wholeText;
 }
 int IniFile::lineCount() const {
     return data().lines;
@@ -511,11 +618,11 @@ bool reportHowRead(const IniFile& ini, const QString& what, DiagnosticSink& sink
         return false;
     }
     if (!ini.fileExists()) return false;
-    if (ini.decoded().looksLikeUtf16)
+    if (ini.textKind().looksLikeUtf16)
         sink.error(file, 1,
                    QStringLiteral("file looks like UTF-16 without a byte-order mark; save it as "
                                   "Windows-1250 or with a BOM"));
-    else if (ini.decoded().looksLikeUtf8)
+    else if (ini.textKind().looksLikeUtf8)
         sink.warning(file, 1,
                      QStringLiteral("UTF-8 without a byte-order mark: the menu reads it as UTF-8, "
                                     "but Windows' own tools and older readers take it for "

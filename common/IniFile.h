@@ -95,8 +95,10 @@ class IniFile {
     // fileReadErrorAt() is where, as readWholeFile's failedAt.
     bool fileReadError() const;
     qint64 fileReadErrorAt() const;
-    int entryLimitLine() const;          // the line that reached kMaxEntries; 0 when none did
-    const DecodedText& decoded() const;  // the text itself plus encoding hints
+    int entryLimitLine() const;        // the line that reached kMaxEntries; 0 when none did
+    const TextKind& textKind() const;  // the encoding and the hints
+    // The whole text, decoded on the first call: lookups decode only what they return.
+    const DecodedText& decoded() const;
     int lineCount() const;
     // In file order, at most kMaxSkippedLines of them; skippedLineCount() counts them all.
     const std::vector<SkippedLine>& skippedLines() const;

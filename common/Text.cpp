@@ -70,9 +70,7 @@ bool looksLikeBomlessUtf16(const QByteArray& b) {
 
 }  // namespace
 
-QString fromWindows1250(const char* data, qsizetype size) {
-    QString out(size, Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+void fromWindows1250(const char* data, qsizetype size, char16_t* dst) {
     const auto* src = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     // Most of a catalogue is ASCII: eight such bytes at a time widen without a lookup.
@@ -92,6 +90,11 @@ QString fromWindows1250(const char* data, qsizetype size) {
         const unsigned char c = src[i];
         dst[i] = c < 0x80 ? char16_t(c) : kHigh[c - 0x80];
     }
+}
+
+QString fromWindows1250(const char* data, qsizetype size) {
+    QString out(size, Qt::Uninitialized);
+    fromWindows1250(data, size, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 
@@ -110,36 +113,51 @@ bool sameName(QStringView a, QStringView b) {
     return true;
 }
 
-DecodedText decodeText(const QByteArray& bytes) {
-    DecodedText r;
+TextKind textKindOf(const QByteArray& bytes) {
+    TextKind r;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         r.encoding = TextEncoding::Utf8Bom;
-        r.text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     } else if (bytes.startsWith("\xFF\xFE")) {
         r.encoding = TextEncoding::Utf16LeBom;
-        const qsizetype units = (bytes.size() - 2) / 2;
-        r.text.resize(units);
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + 2;
-        for (qsizetype i = 0; i < units; ++i)
-            r.text[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
-        // A lone surrogate is no character, and Qt's case-insensitive comparison misreads the
-        // letters after one: a name holding one would stop matching in another letter case.
-        for (qsizetype i = 0; i < units; ++i) {
-            if (r.text[i].isHighSurrogate() && i + 1 < units && r.text[i + 1].isLowSurrogate())
-                ++i;
-            else if (r.text[i].isSurrogate())
-                r.text[i] = QChar::ReplacementCharacter;
-        }
     } else {
         r.looksLikeUtf8 = isValidUtf8WithHighBytes(bytes);
         r.looksLikeUtf16 = looksLikeBomlessUtf16(bytes);
-        if (r.looksLikeUtf8) {
-            r.encoding = TextEncoding::Utf8NoBom;
-            r.text = QString::fromUtf8(bytes);
-        } else {
-            r.text = fromWindows1250(bytes);
-        }
+        if (r.looksLikeUtf8) r.encoding = TextEncoding::Utf8NoBom;
     }
+    return r;
+}
+
+QString decodeAs(TextEncoding encoding, const char* data, qsizetype size) {
+    switch (encoding) {
+        case TextEncoding::Windows1250:
+            return fromWindows1250(data, size);
+        case TextEncoding::Utf8Bom:
+        case TextEncoding::Utf8NoBom:
+            return QString::fromUtf8(data, size);
+        case TextEncoding::Utf16LeBom:
+            break;
+    }
+    const qsizetype units = size / 2;
+    QString text(units, Qt::Uninitialized);
+    char16_t* t = reinterpret_cast<char16_t*>(text.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < units; ++i) t[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    // A lone surrogate is no character, and Qt's case-insensitive comparison misreads the
+    // letters after one: a name holding one would stop matching in another letter case.
+    for (qsizetype i = 0; i < units; ++i) {
+        if (QChar::isHighSurrogate(t[i]) && i + 1 < units && QChar::isLowSurrogate(t[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(t[i]))
+            t[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+DecodedText decodeText(const QByteArray& bytes) {
+    DecodedText r;
+    static_cast<TextKind&>(r) = textKindOf(bytes);
+    const int mark = r.markSize();
+    r.text = decodeAs(r.encoding, bytes.constData() + mark, bytes.size() - mark);
     return r;
 }
 

@@ -7,12 +7,20 @@ namespace dravix {
 
 enum class TextEncoding { Windows1250, Utf8Bom, Utf8NoBom, Utf16LeBom };
 
-struct DecodedText {
-    QString text;
+// How a file's bytes are to be read, told from the bytes alone.
+struct TextKind {
     TextEncoding encoding = TextEncoding::Windows1250;
     // Hints for the author tool; the menu decodes regardless.
     bool looksLikeUtf8 = false;   // no BOM, but valid UTF-8 with non-ASCII bytes (read as UTF-8)
     bool looksLikeUtf16 = false;  // no BOM, but every other byte zero
+    // Bytes the byte-order mark takes at the start.
+    int markSize() const {
+        return encoding == TextEncoding::Utf8Bom ? 3 : encoding == TextEncoding::Utf16LeBom ? 2 : 0;
+    }
+};
+
+struct DecodedText : TextKind {
+    QString text;
 };
 
 // Code page 1250 is decoded by our own table: Qt 6 converts only the Unicode encodings and
@@ -24,8 +32,14 @@ struct DecodedText {
 // lower-case letter with a caron or an acute is a lead byte followed by ASCII). The mark itself
 // is not part of the text.
 DecodedText decodeText(const QByteArray& bytes);
+TextKind textKindOf(const QByteArray& bytes);
+// The text of bytes of that kind with the mark already taken off (UTF-16: lone surrogates
+// become replacement characters).
+QString decodeAs(TextEncoding encoding, const char* data, qsizetype size);
 
 QString fromWindows1250(const char* data, qsizetype size);
+// The same into out, which has room for size characters.
+void fromWindows1250(const char* data, qsizetype size, char16_t* out);
 inline QString fromWindows1250(const QByteArray& bytes) {
     return fromWindows1250(bytes.constData(), bytes.size());
 }

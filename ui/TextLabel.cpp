@@ -155,8 +155,15 @@ QRect TextLabel::scrollThumbRect() const {
     return QRect(bar.left(), bar.top() + top, bar.width(), std::min(thumb, bar.height()));
 }
 
+// Measuring text loads the fonts, fontconfig's whole configuration with them: half the work
+// of the menu's start. A label not yet on screen waits for its show, so that the splash is up
+// before any of that.
+void TextLabel::updateTip() {
+    if (elide_ && isVisible()) setToolTip(isElided() ? plainText() : QString());
+}
+
 void TextLabel::relayout() {
-    if (elide_) setToolTip(isElided() ? plainText() : QString());
+    updateTip();
     const bool before = overflows_;
     overflows_ = scrolls_ && wordWrap_ && textHeight(width()) > height();
     contentHeight_ = overflows_ ? textHeight(textArea().width()) : 0;
@@ -171,6 +178,11 @@ void TextLabel::relayout() {
 void TextLabel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void TextLabel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateTip();
 }
 
 void TextLabel::changeEvent(QEvent* event) {

@@ -62,6 +62,7 @@ class TextLabel : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -73,7 +74,8 @@ class TextLabel : public QWidget {
     QRect textArea() const;  // where the wrapped text runs, beside the bar when there is one
     int textHeight(int width) const;
     int lineStep() const;
-    void relayout();  // after a change of text, size or font
+    void relayout();   // after a change of text, size or font
+    void updateTip();  // the whole text as the tip while it is cut, once the label is shown
 
     QString text_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "common/IniFile.h"
 
 namespace dravix {
@@ -98,6 +100,71 @@ TEST(IniLookup, RepeatedLookupsByOneStringFollowItsChanges) {
     name += QLatin1Char('B');
     EXPECT_EQ(f.readString(name, "k"), "b");
     EXPECT_EQ(f.readString(QStringLiteral("A"), "k"), "a");
+}
+
+// Windows-1250 and UTF-8 are read where their bytes lie, UTF-16 from its decoded text: the same
+// file saved each way answers every question the same, letters outside ASCII included, and a
+// value of many-byte characters is cut at the same character as one of single bytes.
+TEST(IniLookup, TheSameFileReadsTheSameInEveryEncoding) {
+    // Longer in UTF-8 than the reader decodes of a value it cuts.
+    const QString longCyr = QString(5000, QChar(0x0436));  // two bytes each in UTF-8
+    QString longAstral;                                    // four bytes, two code units each
+    for (int i = 0; i < 3000; ++i) longAstral += QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString exact = QString(2047, QChar(0x010D));
+    const QString text = QStringLiteral("[Sadržaj]\r\nNaslov = \"Čaša\"\r\nOPIS=riječ=ŠUMA\r\n") +
+                         QStringLiteral("[Dugo]\r\ncyr=") + longCyr +
+                         QStringLiteral("\r\nastral=") + longAstral +
+                         QStringLiteral("\r\nexact='") + exact +
+                         QStringLiteral("'\r\n[ŽUTO]\r\nk=1\r\n[žuto]\r\nk=2\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : text) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    struct Encoded {
+        const char* name;
+        QByteArray bytes;
+        bool holdsEverything;  // Windows-1250 has no Cyrillic and no emoji
+    } files[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + text.toUtf8(), true},
+        {"UTF-8", text.toUtf8(), true},
+        {"UTF-16", utf16, true},
+        {"Windows-1250",
+         test::toWindows1250(
+             QString(text)
+                 .replace(longCyr, QString(longCyr.size(), QLatin1Char('x')))
+                 .replace(longAstral, QString(longAstral.size(), QLatin1Char('y')))),
+         false},
+    };
+    for (const Encoded& e : files) {
+        SCOPED_TRACE(e.name);
+        const IniFile f = ini(e.bytes);
+        const QString section = QString::fromUtf8("SADRŽAJ");
+        EXPECT_EQ(f.readString(section, "naslov"), QString::fromUtf8("Čaša"));
+        EXPECT_EQ(f.readString(QString::fromUtf8("sadržaj"), "Opis"),
+                  QString::fromUtf8("riječ=ŠUMA"));
+        EXPECT_EQ(f.readSection(section), QStringList({"Naslov", "OPIS"}));
+        EXPECT_EQ(f.readValue(QString::fromUtf8("žuto"), "K").text, "1");
+        EXPECT_EQ(f.sectionLine(QString::fromUtf8("Žuto")), 8);
+        EXPECT_FALSE(f.hasSection(QString::fromUtf8("Sadrzaj")));
+        const IniFile::Value ex = f.readValue("dugo", "exact");
+        EXPECT_EQ(ex.text, exact);
+        EXPECT_FALSE(ex.cut);
+        for (const char* key : {"cyr", "astral"}) {
+            const IniFile::Value v = f.readValue("Dugo", key);
+            EXPECT_TRUE(v.cut) << key;
+            ASSERT_EQ(v.text.size(), IniFile::kMaxValueLength) << key;
+            if (e.holdsEverything) {
+                EXPECT_EQ(v.text, (std::strcmp(key, "cyr") == 0 ? longCyr : longAstral)
+                                      .left(IniFile::kMaxValueLength))
+                    << key;
+            }
+        }
+        // The whole text, decoded when asked for, is the file's.
+        const QString whole = f.decoded().text;
+        EXPECT_TRUE(whole.startsWith(QString::fromUtf8("[Sadržaj]"))) << qPrintable(whole.left(12));
+        EXPECT_EQ(whole.size(), text.size());
+    }
 }
 
 // Lookups from several threads at once into one file, from its very first one: sections large

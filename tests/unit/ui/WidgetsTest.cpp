@@ -126,6 +126,27 @@ TEST(TextLabel, LongDescriptionsWrapAndAreCutAtTheLowerEdge) {
     EXPECT_EQ(below, 0);   // and nothing below the label
 }
 
+// A label set up while its window is still hidden (the main window is built before the splash
+// shows) tips its whole cut text once shown, and follows changes after that.
+TEST(TextLabel, ALabelSetUpHiddenTipsItsCutTextOnceShown) {
+    QWidget window;
+    window.resize(200, 40);
+    auto* label = new TextLabel(&window);
+    label->setGeometry(0, 0, 60, 20);
+    label->setFont(labelFont());
+    label->setElide(true);
+    const QString whole = QStringLiteral("A title far wider than sixty pixels");
+    label->setText(whole);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(label->isElided());
+    EXPECT_EQ(label->toolTip(), whole);
+    label->setText(QStringLiteral("ok"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    label->setText(whole);
+    EXPECT_EQ(label->toolTip(), whole);
+}
+
 // ---- Picture controls -----------------------------------------------------------------------
 
 Picture bmpPicture(QSize size, QColor color) {
