@@ -530,6 +530,14 @@ void TfrmMain::connectHandlers() {
             guard("TreeView1Expanded", [this](const QModelIndex&) { TreeView1Expanded(); }));
     connect(TreeView1, &QTreeView::collapsed, this,
             guard("TreeView1Expanded", [this](const QModelIndex&) { TreeView1Expanded(); }));
+    // A new catalogue frees the old one's entries: nothing may keep pointing into it (the
+    // selection, a search index built over it, the results listed from it).
+    connect(TreeView1->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        selected_ = nullptr;
+        searchIndex_.reset();
+        searchIndexOf_ = nullptr;
+        results_->setResults({}, {});
+    });
 }
 
 void TfrmMain::FormCreate() {
