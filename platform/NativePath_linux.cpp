@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -60,73 +61,80 @@ NativeLookup lookupNative(const QString& cataloguePath) {
     return r;
 }
 
-ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
-                         qint64* failedAt) {
-    out->clear();
-    if (failedAt) *failedAt = -1;
+namespace {
+
+// Opens a file for reading, with its size: only a regular file, since a pipe or a device could
+// hold a read for ever. On anything but Ok nothing is left open.
+ReadStatus openRegular(const QString& nativePath, int* fd, qint64* size) {
     const QByteArray name = QFile::encodeName(nativePath);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    *fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (*fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::IoError;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return ReadStatus::IoError;
+    const ReadStatus status = ::fstat(*fd, &st) != 0 ? ReadStatus::IoError
+                              : !S_ISREG(st.st_mode) ? ReadStatus::NotRegularFile
+                                                     : ReadStatus::Ok;
+    if (status != ReadStatus::Ok) {
+        ::close(*fd);
+        *fd = -1;
+        return status;
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadStatus::NotRegularFile;
-    }
-    if (st.st_size > maxBytes) {
-        ::close(fd);
-        return ReadStatus::TooLarge;
-    }
-    out->resize(qsizetype(st.st_size));
-    qsizetype done = 0;
-    while (done < out->size()) {
-        const ssize_t n = ::read(fd, out->data() + done, size_t(out->size() - done));
+    *size = st.st_size;
+    return ReadStatus::Ok;
+}
+
+// Reads the size bytes the file gave, in order; place(done) says where the next piece goes and
+// how much room it has there. A failed read, or an end before that size, is an IoError at the
+// byte where it happened: what came is only a part, and a part of a catalogue or a picture must
+// never pass for the whole of it.
+template <typename Place>
+ReadStatus readAll(int fd, qint64 size, qint64* failedAt, Place place) {
+    qint64 done = 0;
+    while (done < size) {
+        const auto [to, room] = place(done);
+        const ssize_t n = ::read(fd, to, size_t(std::min<qint64>(room, size - done)));
         if (n < 0 && errno == EINTR) continue;
-        // A failed read, or an end before the size the file gave: what came is only a part,
-        // and a part of a catalogue or a picture must never pass for the whole of it.
         if (n <= 0) {
-            ::close(fd);
-            out->clear();
             if (failedAt) *failedAt = done;
             return ReadStatus::IoError;
         }
         done += n;
     }
-    ::close(fd);
     return ReadStatus::Ok;
+}
+
+}  // namespace
+
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
+                         qint64* failedAt) {
+    out->clear();
+    if (failedAt) *failedAt = -1;
+    int fd = -1;
+    qint64 size = 0;
+    ReadStatus status = openRegular(nativePath, &fd, &size);
+    if (status != ReadStatus::Ok) return status;
+    if (size > maxBytes) {
+        status = ReadStatus::TooLarge;
+    } else {
+        out->resize(qsizetype(size));
+        status = readAll(fd, size, failedAt, [&](qint64 done) {
+            return std::pair(out->data() + done, qint64(out->size() - done));
+        });
+        if (status != ReadStatus::Ok) out->clear();
+    }
+    ::close(fd);
+    return status;
 }
 
 ReadStatus readThrough(const QString& nativePath, qint64* failedAt) {
     if (failedAt) *failedAt = -1;
-    const QByteArray name = QFile::encodeName(nativePath);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? ReadStatus::NotFound : ReadStatus::IoError;
-    struct stat st {};
-    ReadStatus status = ReadStatus::Ok;
-    if (::fstat(fd, &st) != 0) {
-        status = ReadStatus::IoError;
-    } else if (!S_ISREG(st.st_mode)) {
-        status = ReadStatus::NotRegularFile;
-    } else {
-        constexpr size_t kChunk = 1 << 20;
-        QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
-        off_t done = 0;
-        while (done < st.st_size) {
-            const ssize_t n = ::read(fd, buffer.data(), size_t(std::min<off_t>(kChunk, st.st_size - done)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                status = ReadStatus::IoError;
-                if (failedAt) *failedAt = done;
-                break;
-            }
-            done += n;
-        }
-    }
+    int fd = -1;
+    qint64 size = 0;
+    ReadStatus status = openRegular(nativePath, &fd, &size);
+    if (status != ReadStatus::Ok) return status;
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
+    status = readAll(fd, size, failedAt, [&](qint64) { return std::pair(buffer.data(), kChunk); });
     ::close(fd);
     return status;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace dravix::platform {
 
@@ -88,99 +89,96 @@ NativeLookup lookupNative(const QString& cataloguePath) {
     return r;
 }
 
-ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
-                         qint64* failedAt) {
-    out->clear();
-    if (failedAt) *failedAt = -1;
+namespace {
+
+// Opens a file for reading, with its size: only a disk file. Device names ("CON", "COM1",
+// "\\.\pipe\...") open as characters or pipes, whose reads can wait for ever; folders and
+// pipes have no attributes to read, and opening them tells what they are. On anything but Ok
+// nothing is left open.
+ReadStatus openRegular(const QString& nativePath, HANDLE* file, qint64* size) {
+    *file = INVALID_HANDLE_VALUE;
     const QString path =
         fileFunctionForm(QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
-    // Pipes and devices have no attributes to read; opening them below tells what they are.
     const DWORD attributes = GetFileAttributesW(wide(path));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return ReadStatus::NotRegularFile;
-    const HANDLE file =
+    const HANDLE opened =
         CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (opened == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
                        error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH
                    ? ReadStatus::NotFound
                    : ReadStatus::IoError;
     }
-    // Device names ("CON", "COM1", "\\.\pipe\...") open as characters or pipes, whose reads
-    // can wait for ever: only disk files are read.
-    LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return ReadStatus::NotRegularFile;
+    LARGE_INTEGER bytes{};
+    const ReadStatus status = GetFileType(opened) != FILE_TYPE_DISK ? ReadStatus::NotRegularFile
+                              : !GetFileSizeEx(opened, &bytes)      ? ReadStatus::IoError
+                                                                    : ReadStatus::Ok;
+    if (status != ReadStatus::Ok) {
+        CloseHandle(opened);
+        return status;
     }
-    if (!GetFileSizeEx(file, &size)) {
-        CloseHandle(file);
-        return ReadStatus::IoError;
-    }
-    if (size.QuadPart > maxBytes) {
-        CloseHandle(file);
-        return ReadStatus::TooLarge;
-    }
-    out->resize(qsizetype(size.QuadPart));
-    qsizetype done = 0;
-    while (done < out->size()) {
-        const DWORD chunk = DWORD(std::min<qsizetype>(out->size() - done, 1 << 30));
+    *file = opened;
+    *size = bytes.QuadPart;
+    return ReadStatus::Ok;
+}
+
+// Reads the size bytes the file gave, in order; place(done) says where the next piece goes and
+// how much room it has there. A failed read (a scratched disc: ERROR_CRC, a drive gone:
+// ERROR_NOT_READY), or an end before that size, is an IoError at the byte where it happened:
+// what came is only a part, and a part of a catalogue or a picture must never pass for the
+// whole of it.
+template <typename Place>
+ReadStatus readAll(HANDLE file, qint64 size, qint64* failedAt, Place place) {
+    qint64 done = 0;
+    while (done < size) {
+        const auto [to, room] = place(done);
+        const DWORD chunk = DWORD(std::min<qint64>({room, size - done, qint64(1) << 30}));
         DWORD n = 0;
-        // A failed read (a scratched disc: ERROR_CRC, a drive gone: ERROR_NOT_READY), or an end
-        // before the size the file gave: what came is only a part, and a part of a catalogue
-        // or a picture must never pass for the whole of it.
-        if (!ReadFile(file, out->data() + done, chunk, &n, nullptr) || n == 0) {
-            CloseHandle(file);
-            out->clear();
+        if (!ReadFile(file, to, chunk, &n, nullptr) || n == 0) {
             if (failedAt) *failedAt = done;
             return ReadStatus::IoError;
         }
         done += n;
     }
-    CloseHandle(file);
     return ReadStatus::Ok;
+}
+
+}  // namespace
+
+ReadStatus readWholeFile(const QString& nativePath, qint64 maxBytes, QByteArray* out,
+                         qint64* failedAt) {
+    out->clear();
+    if (failedAt) *failedAt = -1;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    qint64 size = 0;
+    ReadStatus status = openRegular(nativePath, &file, &size);
+    if (status != ReadStatus::Ok) return status;
+    if (size > maxBytes) {
+        status = ReadStatus::TooLarge;
+    } else {
+        out->resize(qsizetype(size));
+        status = readAll(file, size, failedAt, [&](qint64 done) {
+            return std::pair(out->data() + done, qint64(out->size() - done));
+        });
+        if (status != ReadStatus::Ok) out->clear();
+    }
+    CloseHandle(file);
+    return status;
 }
 
 ReadStatus readThrough(const QString& nativePath, qint64* failedAt) {
     if (failedAt) *failedAt = -1;
-    const QString path =
-        fileFunctionForm(QString(nativePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
-    const DWORD attributes = GetFileAttributesW(wide(path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return ReadStatus::NotRegularFile;
-    const HANDLE file =
-        CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH
-                   ? ReadStatus::NotFound
-                   : ReadStatus::IoError;
-    }
-    ReadStatus status = ReadStatus::Ok;
-    LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        status = ReadStatus::NotRegularFile;
-    } else if (!GetFileSizeEx(file, &size)) {
-        status = ReadStatus::IoError;
-    } else {
-        constexpr DWORD kChunk = 1 << 20;
-        std::string buffer(kChunk, '\0');
-        qint64 done = 0;
-        while (done < size.QuadPart) {
-            const DWORD chunk = DWORD(std::min<qint64>(size.QuadPart - done, kChunk));
-            DWORD n = 0;
-            if (!ReadFile(file, buffer.data(), chunk, &n, nullptr) || n == 0) {
-                status = ReadStatus::IoError;
-                if (failedAt) *failedAt = done;
-                break;
-            }
-            done += n;
-        }
-    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    qint64 size = 0;
+    ReadStatus status = openRegular(nativePath, &file, &size);
+    if (status != ReadStatus::Ok) return status;
+    constexpr qint64 kChunk = 1 << 20;
+    std::string buffer(size_t(kChunk), '\0');
+    status =
+        readAll(file, size, failedAt, [&](qint64) { return std::pair(buffer.data(), kChunk); });
     CloseHandle(file);
     return status;
 }
