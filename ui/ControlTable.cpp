@@ -211,7 +211,46 @@ QWidget* create(const ControlSpec& spec, QWidget* parent) {
     return nullptr;
 }
 
+// What every control gets after it is made, a late one too.
+void finish(QWidget* c, const ControlSpec& spec) {
+    c->setObjectName(QString::fromLatin1(spec.name));
+    if (spec.font.family || spec.font.pixelSize > 0) c->setFont(fontFor(spec.font, c->font()));
+    if (spec.handCursor) c->setCursor(Qt::PointingHandCursor);
+    if (!spec.visible) c->setVisible(false);
+    if (spec.accessibleName) c->setAccessibleName(uiText(*spec.accessibleName));
+}
+
+// Holds a late control's place: where it lies and its colours, as the real one takes them.
+QWidget* createStandIn(const ControlSpec& spec, QWidget* parent) {
+    auto* c = new QWidget(parent);
+    c->setGeometry(spec.geometry);
+    setColors(c, spec, QPalette::Base, QPalette::Text);
+    return c;
+}
+
 }  // namespace
+
+QWidget* ControlSet::realize(const QString& name) {
+    const ControlSpec* spec = late_.take(name);
+    QWidget* standIn = find(name);
+    if (!spec || !standIn) return standIn;
+    QWidget* c = create(*spec, standIn->parentWidget());
+    finish(c, *spec);
+    c->setGeometry(standIn->geometry());
+    // Only the colours given to the stand-in: the rest stays the control's own (a line edit's
+    // palette is not a plain widget's).
+    const QPalette given = standIn->palette();
+    QPalette p = c->palette();
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Text})
+        if (given.isBrushSet(QPalette::Active, role)) p.setColor(role, given.color(role));
+    c->setPalette(p);
+    c->setVisible(!standIn->isHidden());
+    c->stackUnder(standIn);
+    byName_.insert(name, c);
+    order_.replace(order_.indexOf(standIn), c);
+    delete standIn;
+    return c;
+}
 
 ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
     installAccessibility();
@@ -220,13 +259,11 @@ ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table) {
         QWidget* parent = spec.parent ? set.find(QString::fromLatin1(spec.parent)) : window;
         Q_ASSERT(parent);
         if (!parent) parent = window;
-        QWidget* c = create(spec, parent);
+        Q_ASSERT(!spec.late || spec.tabStop == 0);
+        QWidget* c = spec.late ? createStandIn(spec, parent) : create(spec, parent);
+        finish(c, spec);
         const QString name = QString::fromLatin1(spec.name);
-        c->setObjectName(name);
-        if (spec.font.family || spec.font.pixelSize > 0) c->setFont(fontFor(spec.font, c->font()));
-        if (spec.handCursor) c->setCursor(Qt::PointingHandCursor);
-        if (!spec.visible) c->setVisible(false);
-        if (spec.accessibleName) c->setAccessibleName(uiText(*spec.accessibleName));
+        if (spec.late) set.late_.insert(name, &spec);
         set.byName_.insert(name, c);
         set.order_.append(c);
     }

@@ -64,6 +64,11 @@ struct ControlSpec {
     int tabStop = 0;
     bool elide = false;    // a one-line label cut with "…", the whole text in a tip
     bool scrolls = false;  // a wrapped label that scrolls what does not fit
+    // Made only when first asked for (ControlSet::realize); until then a plain widget holds its
+    // place, geometry and colours, so that a skin can place it. A line edit measures its font as
+    // it is made, and the first font measured sets up the whole font database: made with the
+    // window, it would put that before the splash. Takes no place in the table's keyboard order.
+    bool late = false;
 };
 
 // The controls of one window by name, in creation order.
@@ -75,11 +80,15 @@ class ControlSet {
         return qobject_cast<T*>(find(name));
     }
     const QList<QWidget*>& inOrder() const { return order_; }
+    // A late control made now in its stand-in's place, with the geometry, colours and
+    // visibility the stand-in was given meanwhile; any other control as it is.
+    QWidget* realize(const QString& name);
 
   private:
     friend ControlSet buildControls(QWidget*, std::span<const ControlSpec>);
     QHash<QString, QWidget*> byName_;
     QList<QWidget*> order_;
+    QHash<QString, const ControlSpec*> late_;  // not made yet
 };
 
 // The control of a layout table by name. Throws std::out_of_range when the table has none:

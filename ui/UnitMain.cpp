@@ -241,7 +241,8 @@ const ControlSpec kLayout[] = {
      .font = kDescription,
      .textColor = kBlack,
      .color = kWhite,
-     .accessibleName = UiText::SearchField},
+     .accessibleName = UiText::SearchField,
+     .late = true},
     {.name = "lstRezultati",
      .kind = K::ResultList,
      .parent = "TabSheet3",
@@ -435,14 +436,11 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, PictureReading 
     Button1 = controls_.get<QPushButton>(QStringLiteral("Button1"));
     mplyClick = widget("mplyClick");
     TabSheet3 = widget("TabSheet3");
-    edtPretrazivanje = controls_.get<SearchField>(QStringLiteral("edtPretrazivanje"));
     lstRezultati = controls_.get<ResultList>(QStringLiteral("lstRezultati"));
     imgRezultat = picture("imgRezultat");
     lblRezultat = label("lblRezultat");
     results_ = new SearchResultsModel(this);
     lstRezultati->setResultsModel(results_);
-    lstRezultati->setSearchField(edtPretrazivanje);
-    edtPretrazivanje->setResultList(lstRezultati);
     lstRezultati->setAccessibleDescription(resultCountText(0));
     TreeView1 = controls_.get<ContentTree>(QStringLiteral("TreeView1"));
     TreeView1->setImageList(nodeImages(false), nodeImages(true));
@@ -461,13 +459,17 @@ TfrmMain::~TfrmMain() {
     if (frmMain == this) frmMain = nullptr;
 }
 
+namespace {
+
+// A handler whose body runs inside the guard, so that nothing it throws reaches Qt.
+template <class Body>
+auto guard(const char* name, Body body) {
+    return [name, body](auto&&... args) { guarded(QString::fromLatin1(name), [&] { body(args...); }); };
+}
+
+}  // namespace
+
 void TfrmMain::connectHandlers() {
-    // Every handler body runs inside the guard, so that nothing it throws reaches Qt.
-    const auto guard = [](const char* name, auto body) {
-        return [name, body](auto&&... args) {
-            guarded(QString::fromLatin1(name), [&] { body(args...); });
-        };
-    };
     connect(cmdTitleBar, &PictureControl::mousePressed, this,
             guard("cmdTitleBarMouseDown",
                   [this](Qt::MouseButton, QPoint p) { cmdTitleBarMouseDown(p); }));
@@ -506,20 +508,14 @@ void TfrmMain::connectHandlers() {
     connect(cmdRezerva, &PictureControl::clicked, this, guard("cmdRezervaClick", [this] {
                 if (!cmdRezerva->picture().isEmpty()) openSearch();
             }));
-    connect(edtPretrazivanje, &QLineEdit::textChanged, this,
-            guard("edtPretrazivanjeChange", [this](const QString& text) { search(text); }));
     connect(lstRezultati->selectionModel(), &QItemSelectionModel::currentChanged, this,
             guard("lstRezultatiChange", [this](const QModelIndex& current, const QModelIndex&) {
                 showResult(current.row());
             }));
-    connect(edtPretrazivanje, &SearchField::enterPressed, this,
-            guard("cmdPokreniClick", [this] { launchResult(); }));
     connect(lstRezultati, &ResultList::enterPressed, this,
             guard("cmdPokreniClick", [this] { launchResult(); }));
     connect(lstRezultati, &QAbstractItemView::doubleClicked, this,
             guard("cmdPokreniClick", [this](const QModelIndex&) { launchResult(); }));
-    connect(edtPretrazivanje, &SearchField::escapePressed, this,
-            guard("closeSearch", [this] { closeSearch(); }));
     connect(lstRezultati, &ResultList::escapePressed, this,
             guard("closeSearch", [this] { closeSearch(); }));
     connect(TreeView1, &ContentTree::currentNodeChanged, this,
@@ -554,7 +550,8 @@ void TfrmMain::FormCreate() {
     targets.TreeView1 = TreeView1;
     targets.pnlPage = pnlPage;
     targets.cmdRezerva = cmdRezerva;
-    targets.edtPretrazivanje = edtPretrazivanje;
+    targets.edtPretrazivanje = edtPretrazivanje ? edtPretrazivanje
+                                                : controls_.find(QStringLiteral("edtPretrazivanje"));
     targets.lstRezultati = lstRezultati;
     targets.sink = sink_;
     // A broken skin value ends the skin pass there. Unlike the menu this program grew from, the
@@ -820,17 +817,34 @@ bool TfrmMain::isSearchShown() const {
     return pgctrlPages->activePageIndex() == pgctrlPages->indexOf(TabSheet3);
 }
 
+SearchField* TfrmMain::searchField() {
+    if (edtPretrazivanje) return edtPretrazivanje;
+    edtPretrazivanje =
+        qobject_cast<SearchField*>(controls_.realize(QStringLiteral("edtPretrazivanje")));
+    Q_ASSERT(edtPretrazivanje);
+    lstRezultati->setSearchField(edtPretrazivanje);
+    edtPretrazivanje->setResultList(lstRezultati);
+    connect(edtPretrazivanje, &QLineEdit::textChanged, this,
+            guard("edtPretrazivanjeChange", [this](const QString& text) { search(text); }));
+    connect(edtPretrazivanje, &SearchField::enterPressed, this,
+            guard("cmdPokreniClick", [this] { launchResult(); }));
+    connect(edtPretrazivanje, &SearchField::escapePressed, this,
+            guard("closeSearch", [this] { closeSearch(); }));
+    return edtPretrazivanje;
+}
+
 void TfrmMain::openSearch() {
+    SearchField* field = searchField();
     const Catalogue* catalogue = catalogueData();
     // Built when first asked for: a person who never searches pays nothing for it.
     if (catalogue && (!searchIndex_ || searchIndexOf_ != catalogue)) {
         searchIndex_ = std::make_unique<SearchIndex>(*catalogue);
         searchIndexOf_ = catalogue;
-        search(edtPretrazivanje->text());
+        search(field->text());
     }
     pgctrlPages->setActivePageIndex(pgctrlPages->indexOf(TabSheet3));
-    edtPretrazivanje->setFocus(Qt::ShortcutFocusReason);
-    edtPretrazivanje->selectAll();
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
 }
 
 void TfrmMain::search(const QString& text) {

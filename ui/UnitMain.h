@@ -95,7 +95,6 @@ class TfrmMain : public QWidget {
     QPushButton* Button1 = nullptr;
     QWidget* mplyClick = nullptr;
     QWidget* TabSheet3 = nullptr;
-    SearchField* edtPretrazivanje = nullptr;
     ResultList* lstRezultati = nullptr;
     PictureControl* imgRezultat = nullptr;
     TextLabel* lblRezultat = nullptr;
@@ -121,6 +120,10 @@ class TfrmMain : public QWidget {
     void closeSearch();
     bool isSearchShown() const;
     const SearchResultsModel* searchResults() const { return results_; }
+    // The search field (edtPretrazivanje), made the first time it is asked for: until then a
+    // stand-in holds its place for the skin, and the fonts are not set up for it before the
+    // splash.
+    SearchField* searchField();
 
     // The catalogue as the fill found it; null before the show step.
     const Catalogue* catalogueData() const;
@@ -197,6 +200,7 @@ class TfrmMain : public QWidget {
     int picturesNamed_ = 0;
     bool progressEnded_ = false;
     SearchResultsModel* results_ = nullptr;
+    SearchField* edtPretrazivanje = nullptr;  // null until searchField() makes it
     std::unique_ptr<SearchIndex> searchIndex_;
     const Catalogue* searchIndexOf_ = nullptr;  // the catalogue the index was built from
 };

@@ -483,7 +483,7 @@ Report run(const Options& options) {
                 "--search and --select both choose what is "
                 "shown; give one of them");
         window.openSearch();
-        window.edtPretrazivanje->setText(options.search);
+        window.searchField()->setText(options.search);
         QJsonArray found;
         const SearchResultsModel& results = *window.searchResults();
         for (int row = 0; row < results.rowCount(); ++row) {
@@ -527,6 +527,7 @@ Report run(const Options& options) {
     report.summary = summaryLine(window, entries, report.diagnostics, options.verbose);
 
     QJsonObject controls;
+    window.searchField();  // made as the menu makes it when search is first opened
     for (QWidget* w : window.controls().inOrder())
         controls[w->objectName()] = controlJson(window, w);
     const StartupInfo& s = window.startupInfo();

@@ -40,9 +40,9 @@ class SearchPage : public ::testing::Test {
     }
     // As a keyboard types it, letters outside Latin-1 too.
     void type(const QString& text) {
-        ASSERT_EQ(keyboard(), w->edtPretrazivanje);
+        ASSERT_EQ(keyboard(), w->searchField());
         for (QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, w->edtPretrazivanje, Qt::Key_unknown, QString(c),
+            QTest::sendKeyEvent(QTest::Click, w->searchField(), Qt::Key_unknown, QString(c),
                                 Qt::NoModifier);
     }
     QStringList shown() const {
@@ -68,14 +68,14 @@ TEST_F(SearchPage, CtrlFOrF3OpensItAndEscapeGoesBackWithTheChoiceSelectedInTheTr
         key(open[0].key(), open[0].keyboardModifiers());
         EXPECT_TRUE(pageShown(w->TabSheet3));
         EXPECT_FALSE(pageShown(w->TabSheet1));
-        EXPECT_EQ(keyboard(), w->edtPretrazivanje);
-        w->edtPretrazivanje->clear();
+        EXPECT_EQ(keyboard(), w->searchField());
+        w->searchField()->clear();
         type(QStringLiteral("sah"));
         EXPECT_EQ(shown(), (QStringList{"Šah & dama", "Tablica množenja"}));
         EXPECT_EQ(current(), "Šah & dama");  // the best one is chosen at once
         key(Qt::Key_Down);                   // from the field, in the results
         EXPECT_EQ(current(), "Tablica množenja");
-        EXPECT_EQ(keyboard(), w->edtPretrazivanje);
+        EXPECT_EQ(keyboard(), w->searchField());
         key(Qt::Key_Escape);
         EXPECT_TRUE(pageShown(w->TabSheet1));
         EXPECT_FALSE(pageShown(w->TabSheet3));
@@ -113,12 +113,12 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     shell.requests.clear();
 
     // Another query; the mouse chooses; Enter in the list launches the choice.
-    w->edtPretrazivanje->selectAll();
+    w->searchField()->selectAll();
     type(QStringLiteral("ž"));  // Tablica množenja has no word starting with ž; nothing
     EXPECT_TRUE(shown().isEmpty());
     key(Qt::Key_Return);
     EXPECT_TRUE(shell.requests.empty());
-    w->edtPretrazivanje->selectAll();
+    w->searchField()->selectAll();
     type(QStringLiteral("TABLICA"));
     ASSERT_EQ(shown(), QStringList{"Tablica množenja"});
     const QRect row = w->lstRezultati->visualRect(w->lstRezultati->model()->index(0, 0));
@@ -130,8 +130,8 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     EXPECT_EQ(shell.requests[0], byPokreni[1]);
     // Typing in the list goes on in the field.
     key(Qt::Key_X);
-    EXPECT_EQ(keyboard(), w->edtPretrazivanje);
-    EXPECT_EQ(w->edtPretrazivanje->text(), QStringLiteral("TABLICAx"));
+    EXPECT_EQ(keyboard(), w->searchField());
+    EXPECT_EQ(w->searchField()->text(), QStringLiteral("TABLICAx"));
 }
 
 TEST_F(SearchPage, EscapeWithNothingFoundLeavesTheTreesSelectionAsTheOneToOpen) {
@@ -156,19 +156,19 @@ TEST_F(SearchPage, AScreenReaderHearsTheFieldTheListAndHowManyWereFound) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         return a ? a->text(t) : QString();
     };
-    EXPECT_EQ(said(w->edtPretrazivanje, QAccessible::Name), QStringLiteral("Pretraživanje"));
+    EXPECT_EQ(said(w->searchField(), QAccessible::Name), QStringLiteral("Pretraživanje"));
     EXPECT_EQ(said(w->lstRezultati, QAccessible::Name), QStringLiteral("Rezultati"));
     const struct {
         const char* query;
         const char* count;
     } cases[] = {{"sah", "2 rezultata"}, {"citanka", "1 rezultat"}, {"qqq", "Nema rezultata"}};
     for (const auto& c : cases) {
-        w->edtPretrazivanje->selectAll();
+        w->searchField()->selectAll();
         type(QString::fromUtf8(c.query));
         EXPECT_EQ(said(w->lstRezultati, QAccessible::Description), QString::fromUtf8(c.count));
     }
     // A row is read as its title and its groups.
-    w->edtPretrazivanje->selectAll();
+    w->searchField()->selectAll();
     type(QStringLiteral("dama"));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w->lstRezultati);
     ASSERT_NE(list, nullptr);
@@ -213,9 +213,9 @@ TEST_F(SearchPage, AnyInputIsTakenWithoutHarm) {
     for (char16_t c = 1; c < 32; ++c) control += QChar(c);
     for (const QString& text : {QString(10000, QLatin1Char('a')), QString(10000, QLatin1Char(' ')),
                                 control + QStringLiteral("sah"), surrogates}) {
-        w->edtPretrazivanje->setText(text);
+        w->searchField()->setText(text);
         QCoreApplication::processEvents();
-        EXPECT_LE(w->edtPretrazivanje->text().size(), 1024);
+        EXPECT_LE(w->searchField()->text().size(), 1024);
     }
     EXPECT_EQ(shown().size(), 2);  // the last one: "sah" between two halves of nothing
     key(Qt::Key_Return);
@@ -240,16 +240,16 @@ TEST(SearchPageSkin, TheSpareZoneOpensItOnlyWithAPictureAndTheSkinPlacesAndColou
         "[SEARCH]\n.Top=10\n.Left=20\n.Width=200\n.Color=#102030\n.FontColor=#FFFF00\n"
         "[RESULTS]\n.Height=100\n.Color=#000080\n.FontColor=#00ff00\n");
     auto w = showMainWindow(skinned);
-    EXPECT_EQ(w->edtPretrazivanje->geometry(), QRect(20, 10, 200, 21));
-    EXPECT_EQ(w->edtPretrazivanje->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
-    EXPECT_EQ(w->edtPretrazivanje->palette().color(QPalette::Text), QColor(255, 255, 0));
+    EXPECT_EQ(w->searchField()->geometry(), QRect(20, 10, 200, 21));
+    EXPECT_EQ(w->searchField()->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(w->searchField()->palette().color(QPalette::Text), QColor(255, 255, 0));
     EXPECT_EQ(w->lstRezultati->height(), 100);
     EXPECT_EQ(w->lstRezultati->viewport()->palette().color(QPalette::Base), QColor(0, 0, 128));
     EXPECT_EQ(w->lstRezultati->palette().color(QPalette::Text), QColor(0, 255, 0));
     EXPECT_EQ(w->cmdRezerva->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(w->cmdRezerva, Qt::LeftButton, {}, middle(w->cmdRezerva));
     EXPECT_TRUE(w->TabSheet3->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), w->edtPretrazivanje);
+    EXPECT_EQ(QApplication::focusWidget(), w->searchField());
 }
 
 }  // namespace
