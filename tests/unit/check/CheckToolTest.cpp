@@ -64,6 +64,33 @@ TEST_F(CheckTool, CleanDiscExitsZeroWithOneSummaryLine) {
     EXPECT_EQ(r.err, "");
 }
 
+#ifdef DRAVIX_HELPERS_THAT_DIE
+// The tool reads the pictures through helpers, as the menu does. Where none will live it reads
+// them itself, and says so: a drive that held a read up would then hold the tool up too.
+TEST_F(CheckTool, WithoutReadingHelpersTheSummarySaysTheToolReadTheDiscItself) {
+    QImage img(265, 193, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    write("Menu/CDIndex.inf", "[Grupa]\nG=\n[G]\nI=\n[I]\nNaslov=x\nPicPath=\\p.bmp\n");
+    ASSERT_TRUE(img.save(root_.path() + "/p.bmp"));
+    const CheckRun usual = check({app_});
+    EXPECT_EQ(usual.exitCode, 0) << usual.out.toStdString();
+    EXPECT_FALSE(usual.out.contains(QLatin1String("helper"))) << usual.out.toStdString();
+
+    qputenv("LD_PRELOAD", DRAVIX_HELPERS_THAT_DIE);
+    // A sanitized build wants its own runtime first; the preloaded fixture comes before it.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+    const CheckRun alone = check({app_});
+    qunsetenv("LD_PRELOAD");
+    qputenv("ASAN_OPTIONS", asan);
+    EXPECT_EQ(alone.exitCode, 0) << alone.out.toStdString() << alone.err.toStdString();
+    // The same findings, and the one more word.
+    EXPECT_EQ(alone.out, usual.out.chopped(1) + QStringLiteral(
+                                                    "; no reading helper could be started, so "
+                                                    "the tool read the disc itself\n"));
+}
+#endif
+
 // Paths as the author wrote them, then where they were looked for here; never the two mixed.
 TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
     QImage img(265, 193, QImage::Format_RGB32);

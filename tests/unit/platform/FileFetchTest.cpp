@@ -144,6 +144,18 @@ TEST(FileFetch, AHelperCommandLineWithoutItsSocketEndsAtOnce) {
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());  // no test ran
 }
 
+// A main() that forgot to offer itself as a helper is refused helpers: they would be copies of it
+// run from the top. Its reads are done in place instead.
+TEST(FileFetch, AProgramThatDoesNotServeIsRefusedHelpers) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "a.jpg", "abc");
+    QProcess p;
+    p.start(QStringLiteral(DRAVIX_FETCHERS_WITHOUT_SERVING), {dir.path() + "/a.jpg"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+}
+
 TEST(FileFetch, LaunchPlansComeFromAHelper) {
     QTemporaryDir dir;
     test::writeFile(dir.path(), "Programi/run.sh", "#!/bin/sh\nexit 0\n");
