@@ -56,6 +56,7 @@ convert -size 265x193 xc:'#d03030' "BMP3:$disc/Slike/druga.bmp"
 head -c 20000 /dev/urandom >"$disc/Programi/pokreni.exe"
 printf 'Upute\r\n' >"$disc/Dokumenti/upute.txt"
 pad "$disc/Dokumenti/upute.txt" 30000 "Tekst uputa."
+cp "$build/dravixcd.exe" "$disc/Menu/"
 before=$(snapshot "$disc")
 
 slowfs_mount "$slowfs" "$disc"
@@ -106,6 +107,61 @@ for fault in eio end vanish; do
     echo "== $fault in $file: ${line#*read error}" | cut -c1-70
   done
 done
+
+# The menu itself, dravixcd.exe from the disc, as a person uses it: on one fault of each kind in
+# the files read before its window shows and after (each Wine start takes seconds; the tool's
+# table above has every cell), and with the whole medium gone once the window is up. Up past the
+# splash, the tree walked and the last item opened, the window dragged, the close button: gone
+# within a second, status 0, nothing printed.
+e2e_start_x openbox
+run_menu() {
+  local label=$1 after=${2:-} pid main t0 ms rc=0 splash sx sy
+  shift 2 || shift $#
+  [ $# -gt 0 ] || set -- "$SLOWFS_MOUNT/Menu/dravixcd.exe"
+  (cd / && exec "$wine_run" "$@" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  E2E_PIDS+=("$pid")
+  # Past the splash by its hot zone: Wine gives the splash the keyboard only some time after it
+  # shows.
+  splash=$(e2e_wait_window "Dravix CD")
+  main=$(e2e_wait_window "DravixCD")
+  read -r sx sy < <(e2e_window_pos "$splash")
+  e2e_click $((sx + 480 + 64)) $((sy + 346 + 16))
+  wait_window_gone "Dravix CD"
+  [ -n "$after" ] && slowfs_command "$after"
+  xdotool key --delay 150 Right Down Down Down Down
+  e2e_drag_title_bar "$main"
+  t0=$(date +%s%N)
+  xdotool mousemove --sync $((E2E_MX + 590 + 9)) $((E2E_MY + 4 + 9)) click 1
+  for _ in $(seq 1 250); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  kill -0 "$pid" 2>/dev/null && e2e_fail "$label: the menu still runs ${ms} ms after the close"
+  wait "$pid" || rc=$?
+  [ "$rc" = 0 ] || e2e_fail "$label: the menu ended with status $rc"
+  [ "$ms" -lt 1000 ] || e2e_fail "$label: the menu took $ms ms to end after the close"
+  [ -z "$(cat "$work/stdout")" ] || e2e_fail "$label: the menu printed: $(cat "$work/stdout")"
+  echo "== menu, $label: closed and gone after $ms ms"
+}
+for cell in "eio Menu/CDIndex.inf" "end Menu/pozadina.bmp" "eio Slike/prva.jpg" \
+  "vanish Slike/treca.wmf" "end Slike/druga.bmp"; do
+  fault=${cell%% *} file=${cell#* }
+  half=$(($(stat -c %s "$disc/$file") / 2))
+  failed=$(slowfs_stat failed)
+  case $fault in
+    vanish) slowfs_command "vanish $file" ;;
+    *) slowfs_command "$fault $file $half" ;;
+  esac
+  run_menu "$fault in $file"
+  [ "$(slowfs_stat failed)" -gt "$failed" ] || e2e_fail "$fault in $file: the fault was never met"
+  slowfs_command "clear $file"
+done
+# The medium gone: the program comes from this machine (the tool's preview runs the menu on the
+# disc's folder), as a Windows that copied it into memory at the start would have it.
+run_menu "the medium gone after the start" gone "$build/dravixcd-check.exe" --preview "$menu"
+slowfs_command back
 
 slowfs_unmount
 [ "$(snapshot "$disc")" = "$before" ] || e2e_fail "the disc changed"
