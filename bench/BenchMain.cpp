@@ -265,9 +265,8 @@ class Table {
     }
 
     // The search index's memory against the catalogue text it indexes.
-    void searchMemory() {
-        const std::string figure = "search index memory, 100,000 items";
-        const Result* r = find("search/index");
+    void searchMemory(const std::string& figure, const std::string& name) {
+        const Result* r = find(name);
         if (!r || !r->error.empty() || !r->counters.count("index_MB"))
             return notMeasured(figure, !r ? "not run" : r->error);
         const double index = r->counters.at("index_MB"), text = r->counters.at("text_MB");
@@ -405,7 +404,15 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     // the model recorded it (2026-12-15, AMD EPYC).
     t.perKeystroke("search, three letters typed, 100,000 items", "search/three-letters", 16.7);
     t.perKeystroke("search, two words typed, 100,000 items", "search/two-words", 16.7);
-    t.searchMemory();
+    t.searchMemory("search index memory, 100,000 items", "search/index");
+    // The same with every description 2,047 characters long: the most text a catalogue of
+    // that many items can give the search.
+    t.perKeystroke("search, three letters typed, 100,000 items of 2,047-character descriptions",
+                   "search/three-letters-long", 16.7);
+    t.perKeystroke("search, two words typed, 100,000 items of 2,047-character descriptions",
+                   "search/two-words-long", 16.7);
+    t.searchMemory("search index memory, 100,000 items of 2,047-character descriptions",
+                   "search/index-long");
     t.limit("catalogue fill with the model, 100,000 items", "fill/100000",
             "the item tree's fill, last table", 657);
     // What the first window may read: the Menu folder and the largest single item picture.

@@ -17,29 +17,36 @@ namespace bench {
 
 namespace {
 
-QString searchCatalogue() {
-    return paths().inputs + QStringLiteral("/fill-100000.inf");
+// The two catalogues searched: the fill's largest, and the same number of items with
+// descriptions as long as a value may be.
+enum class Text { Short, Long };
+
+QString searchCatalogue(Text text) {
+    return paths().inputs + (text == Text::Short ? QStringLiteral("/fill-100000.inf")
+                                                 : QStringLiteral("/search-100000-long.inf"));
 }
 
-// The walk's catalogue, once: the index is built from it, and then only read.
-const dravix::Catalogue* catalogue() {
-    static std::unique_ptr<dravix::Catalogue> walked = [] {
-        const QByteArray bytes = readFloor(searchCatalogue());
-        if (bytes.isEmpty()) return std::unique_ptr<dravix::Catalogue>();
+// The walk's catalogue, once each: the index is built from it, and then only read.
+const dravix::Catalogue* catalogue(Text text) {
+    static std::unique_ptr<dravix::Catalogue> walked[2];
+    std::unique_ptr<dravix::Catalogue>& c = walked[int(text)];
+    if (!c) {
+        const QByteArray bytes = readFloor(searchCatalogue(text));
+        if (bytes.isEmpty()) return nullptr;
         const dravix::IniFile ini = dravix::IniFile::fromBytes(bytes);
         dravix::FillContext context;
         context.appPath = QStringLiteral("\\bench\\Menu");
         context.catalogue = &ini;
-        return std::make_unique<dravix::Catalogue>(dravix::walkCatalogue(context));
-    }();
-    return walked.get();
+        c = std::make_unique<dravix::Catalogue>(dravix::walkCatalogue(context));
+    }
+    return c.get();
 }
 
 // Types the query a letter at a time; each keystroke searches and paints the list at once, as
 // the page does. Time per iteration is that of every keystroke of the query.
-void keystrokes(benchmark::State& state, const QString& query) {
-    const dravix::Catalogue* c = catalogue();
-    if (!c) return state.SkipWithError("fill-100000.inf is missing");
+void keystrokes(benchmark::State& state, Text text, const QString& query) {
+    const dravix::Catalogue* c = catalogue(text);
+    if (!c) return state.SkipWithError("the catalogue is missing");
     const dravix::SearchIndex index(*c);
     QWidget window;
     window.resize(380, 300);
@@ -64,9 +71,9 @@ void keystrokes(benchmark::State& state, const QString& query) {
     state.counters["results"] = double(found);
 }
 
-void indexMemory(benchmark::State& state) {
-    const dravix::Catalogue* c = catalogue();
-    if (!c) return state.SkipWithError("fill-100000.inf is missing");
+void indexMemory(benchmark::State& state, Text text) {
+    const dravix::Catalogue* c = catalogue(text);
+    if (!c) return state.SkipWithError("the catalogue is missing");
     size_t bytes = 0;
     for (auto _ : state) {
         const dravix::SearchIndex index(*c);
@@ -74,18 +81,24 @@ void indexMemory(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["index_MB"] = double(bytes) / (1024.0 * 1024.0);
-    state.counters["text_MB"] = double(QFileInfo(searchCatalogue()).size()) / (1024.0 * 1024.0);
+    state.counters["text_MB"] = double(QFileInfo(searchCatalogue(text)).size()) / (1024.0 * 1024.0);
 }
 
 }  // namespace
 
 void registerSearch() {
     // Three letters, and two words of three (the generator's "slagalica" and "glazba").
-    benchmark::RegisterBenchmark("search/three-letters", keystrokes, QStringLiteral("sla"))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("search/two-words", keystrokes, QStringLiteral("sla gla"))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("search/index", indexMemory)->Unit(benchmark::kMillisecond);
+    for (const auto& [suffix, text] : {std::pair("", Text::Short), std::pair("-long", Text::Long)}) {
+        const std::string s = suffix;
+        benchmark::RegisterBenchmark(("search/three-letters" + s).c_str(), keystrokes, text,
+                                     QStringLiteral("sla"))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("search/two-words" + s).c_str(), keystrokes, text,
+                                     QStringLiteral("sla gla"))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("search/index" + s).c_str(), indexMemory, text)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace bench

@@ -47,6 +47,7 @@ struct Shape {
     bool pictures = false;  // items name \Slike\pNNNNN.jpg
     int itemsPerGroup = 100;
     int groupsPerSubgroup = 10;
+    int descriptionChars = 0;  // each description this long (0: a sentence or two)
 };
 
 // A catalogue as the menu reads it: the root lists subgroups, each subgroup lists groups, each
@@ -92,12 +93,19 @@ QByteArray makeCatalogue(const Shape& shape, uint64_t seed) {
         s += "Naslov=" + words(rng, 2 + rng.below(4)) + "\r\n";
         s += "Ocjena=" + QByteArray::number(1 + rng.below(5)) + (rng.below(3) ? "" : "+") + "\r\n";
         QByteArray opis;
-        // Lines stay under 200 bytes, inih's default line limit, so that both parsers read the
-        // same keys.
-        const int sentences = 1 + rng.below(2);
-        for (int i = 0; i < sentences; ++i) {
-            if (i) opis += "<BR>";
-            opis += words(rng, 4 + rng.below(5)) + ".";
+        if (shape.descriptionChars > 0) {
+            // Sentences until the description is as long as a value may be.
+            while (opis.size() < shape.descriptionChars)
+                opis += words(rng, 4 + rng.below(9)) + ". ";
+            opis.truncate(shape.descriptionChars);
+        } else {
+            // Lines stay under 200 bytes, inih's default line limit, so that both parsers read
+            // the same keys.
+            const int sentences = 1 + rng.below(2);
+            for (int i = 0; i < sentences; ++i) {
+                if (i) opis += "<BR>";
+                opis += words(rng, 4 + rng.below(5)) + ".";
+            }
         }
         s += "Opis=" + opis + "\r\n";
         if (rng.below(2)) s += "CMDPath=\\Programi\\P" + number + "\\pokreni.exe\r\n";
@@ -199,6 +207,12 @@ int main(int argc, char** argv) {
         fill.items = n;
         ok &= writeFile(out + QStringLiteral("/fill-%1.inf").arg(n), makeCatalogue(fill, 2));
     }
+    // Search at its hardest: as many items, each with a description as long as a value may be
+    // (2,047 characters, some 200 MB in all), every word of it indexed.
+    Shape longText;
+    longText.items = 100000;
+    longText.descriptionChars = 2047;
+    ok &= writeFile(out + "/search-100000-long.inf", makeCatalogue(longText, 4));
 
     // Pictures: a disc of 500 items, each with its own 1600 x 1200 photograph.
     constexpr int kPictures = 500;

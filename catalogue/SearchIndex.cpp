@@ -91,7 +91,35 @@ QStringList queryWords(QStringView query) {
     return words;
 }
 
-SearchIndex::SearchIndex(const Catalogue& catalogue) {
+qint64 SearchIndex::textSize(const Catalogue& catalogue) {
+    qint64 n = 0;
+    forEachEntry(catalogue, [&](const CatalogueEntry& e) {
+        n += e.text.size();
+        if (const TMyRec* r = e.record.get()) n += r->Naslov.size() + r->Ocjena.size() + r->Opis.size();
+        return true;
+    });
+    return n;
+}
+
+SearchIndexBuild::SearchIndexBuild(const Catalogue& catalogue, std::function<void()> done)
+    : thread_([this, &catalogue, done = std::move(done)] {
+          auto index = std::make_unique<SearchIndex>(catalogue, &stop_);
+          if (stop_) return;
+          index_ = std::move(index);
+          done();
+      }) {}
+
+SearchIndexBuild::~SearchIndexBuild() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<SearchIndex> SearchIndexBuild::wait() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(index_);
+}
+
+SearchIndex::SearchIndex(const Catalogue& catalogue, const std::atomic<bool>* stop) {
     forEachEntry(catalogue, [this](const CatalogueEntry& e) {
         if (e.isItem()) items_.push_back(&e);
         return true;
@@ -123,6 +151,7 @@ SearchIndex::SearchIndex(const Catalogue& catalogue) {
     tokenStart.reserve(items_.size() + 1);
     std::vector<std::uint32_t> mine;
     for (const CatalogueEntry* item : items_) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
         mine.clear();
         const auto add = [&](QStringView text, std::uint32_t field) {
             eachWord(text, buffer, nullptr,

@@ -2,7 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace dravix {
@@ -40,7 +44,11 @@ class SearchIndex {
     static constexpr int kMaxQueryWords = 32;
 
     SearchIndex() = default;
-    explicit SearchIndex(const Catalogue& catalogue);
+    // With `stop`, the build gives up (leaving an index of part of the catalogue) once it is set.
+    explicit SearchIndex(const Catalogue& catalogue, const std::atomic<bool>* stop = nullptr);
+
+    // The characters an index of this catalogue folds: what building it costs (some 20 ns each).
+    static qint64 textSize(const Catalogue& catalogue);
 
     // Items whose every query word starts a word of one of their texts, best first, then in
     // the catalogue's order.
@@ -64,6 +72,27 @@ class SearchIndex {
     // For each word, its postings: item << kFieldBits | the fields it is in, by item.
     std::vector<std::uint32_t> postingStart_;
     std::vector<std::uint32_t> postings_;
+};
+
+// A search index built on a thread of its own: a catalogue with long descriptions can take
+// seconds to index, which the window must not wait for. The catalogue must stay as it is until
+// the build is done or this is destroyed.
+class SearchIndexBuild {
+  public:
+    // `done` is called on the building thread once the index is ready (never when cancelled).
+    SearchIndexBuild(const Catalogue& catalogue, std::function<void()> done);
+    // Cancels the build and waits for its thread, which gives up within one item.
+    ~SearchIndexBuild();
+    SearchIndexBuild(const SearchIndexBuild&) = delete;
+    SearchIndexBuild& operator=(const SearchIndexBuild&) = delete;
+
+    // The index, once the build is done; it is handed over once.
+    std::unique_ptr<SearchIndex> wait();
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::unique_ptr<SearchIndex> index_;
+    std::thread thread_;
 };
 
 // What a result shows: the item's title as the details page shows it (its mnemonic marks

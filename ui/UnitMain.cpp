@@ -42,6 +42,10 @@ constexpr int kPicturesAhead = 3;
 // The medium is left alone until the window has been drawn; a window that is not drawn soon
 // (covered, or never shown) does not wait longer than this for its pictures.
 constexpr int kReadingFallbackMs = 250;
+// Catalogue text indexed for search while the person waits: about 10 ms of work (some 20 ns a
+// character). Beyond it the index is built aside (100,000 items of long descriptions take
+// seconds).
+constexpr qint64 kSearchIndexAtOnceChars = 500'000;
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
@@ -453,6 +457,7 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, PictureReading 
 }
 
 TfrmMain::~TfrmMain() {
+    indexBuild_.reset();
     // First, so that no news of a picture is posted to a window on its way out; a read still
     // on the medium is not waited for.
     pictures_.reset();
@@ -530,6 +535,7 @@ void TfrmMain::connectHandlers() {
     // selection, a search index built over it, the results listed from it).
     connect(TreeView1->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         selected_ = nullptr;
+        indexBuild_.reset();  // waits for the build to give up: the entries go now
         searchIndex_.reset();
         searchIndexOf_ = nullptr;
         results_->setResults({}, {});
@@ -836,15 +842,52 @@ SearchField* TfrmMain::searchField() {
 void TfrmMain::openSearch() {
     SearchField* field = searchField();
     const Catalogue* catalogue = catalogueData();
-    // Built when first asked for: a person who never searches pays nothing for it.
-    if (catalogue && (!searchIndex_ || searchIndexOf_ != catalogue)) {
-        searchIndex_ = std::make_unique<SearchIndex>(*catalogue);
+    // Built when first asked for: a person who never searches pays nothing for it. A catalogue
+    // small enough is indexed at once (up to about a frame's time), and the page opens with its
+    // results; a larger one on a thread of its own, the page open and taking keys meanwhile.
+    if (catalogue && searchIndexOf_ != catalogue) {
         searchIndexOf_ = catalogue;
+        searchIndex_.reset();
+        indexBuild_.reset();
+        if (SearchIndex::textSize(*catalogue) <= kSearchIndexAtOnceChars) {
+            searchIndex_ = std::make_unique<SearchIndex>(*catalogue);
+        } else {
+            // Only the latest build is taken: one overtaken meanwhile has been cancelled.
+            const quint64 generation = ++indexGeneration_;
+            indexBuild_ = std::make_unique<SearchIndexBuild>(*catalogue, [this, generation] {
+                QMetaObject::invokeMethod(
+                    this,
+                    guard("searchIndexBuilt",
+                          [this, generation] {
+                              if (indexBuild_ && generation == indexGeneration_)
+                                  searchIndexBuilt(indexBuild_->wait());
+                          }),
+                    Qt::QueuedConnection);
+            });
+        }
+        search(field->text());
+    } else if (resultsStale_) {
         search(field->text());
     }
+    resultsStale_ = false;
     pgctrlPages->setActivePageIndex(pgctrlPages->indexOf(TabSheet3));
     field->setFocus(Qt::ShortcutFocusReason);
     field->selectAll();
+}
+
+void TfrmMain::waitForSearchIndex() {
+    if (indexBuild_) searchIndexBuilt(indexBuild_->wait());
+}
+
+void TfrmMain::searchIndexBuilt(std::unique_ptr<SearchIndex> index) {
+    indexBuild_.reset();
+    searchIndex_ = std::move(index);
+    // What has been typed meanwhile is searched now; put away meanwhile, the page is searched
+    // when it opens again, and the details page keeps what the person chose there.
+    if (isSearchShown())
+        search(edtPretrazivanje->text());
+    else
+        resultsStale_ = true;
 }
 
 void TfrmMain::search(const QString& text) {

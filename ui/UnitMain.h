@@ -26,6 +26,7 @@ class PictureReader;
 struct TMyRec;
 class PageControl;
 class PanelControl;
+class SearchIndexBuild;
 class PictureControl;
 class ResultList;
 class SearchField;
@@ -124,6 +125,10 @@ class TfrmMain : public QWidget {
     // stand-in holds its place for the skin, and the fonts are not set up for it before the
     // splash.
     SearchField* searchField();
+    // Waits for the index of a catalogue too large to index at once (a search run meanwhile has
+    // found nothing), and searches again with it: the author tool lists what a person finds
+    // once it is there.
+    void waitForSearchIndex();
 
     // The catalogue as the fill found it; null before the show step.
     const Catalogue* catalogueData() const;
@@ -173,6 +178,7 @@ class TfrmMain : public QWidget {
     // The details page shows an entry (null: nothing) and it becomes the launch target.
     void showEntry(const CatalogueEntry* entry);
     void search(const QString& text);
+    void searchIndexBuilt(std::unique_ptr<SearchIndex> index);
     void showResult(int row);
     void launchResult();
     // The picture for the details page, now: what has arrived of it, and the reader told that
@@ -202,6 +208,9 @@ class TfrmMain : public QWidget {
     SearchResultsModel* results_ = nullptr;
     SearchField* edtPretrazivanje = nullptr;  // null until searchField() makes it
     std::unique_ptr<SearchIndex> searchIndex_;
+    std::unique_ptr<SearchIndexBuild> indexBuild_;  // a large catalogue's index, on its way
+    quint64 indexGeneration_ = 0;                   // which build indexBuild_ is
+    bool resultsStale_ = false;  // the index came while the page was put away
     const Catalogue* searchIndexOf_ = nullptr;  // the catalogue the index was built from
 };
 

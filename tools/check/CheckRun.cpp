@@ -484,6 +484,7 @@ Report run(const Options& options) {
                 "shown; give one of them");
         window.openSearch();
         window.searchField()->setText(options.search);
+        window.waitForSearchIndex();
         QJsonArray found;
         const SearchResultsModel& results = *window.searchResults();
         for (int row = 0; row < results.rowCount(); ++row) {

@@ -223,6 +223,49 @@ TEST_F(SearchPage, AnyInputIsTakenWithoutHarm) {
     EXPECT_TRUE(caught.items.empty());
 }
 
+// A catalogue too large to index while the person waits: the page opens at once and takes the
+// query; the results come when the index does, the best one chosen. Put away before that, the
+// page leaves the tree's choice alone and finds on opening again; a window closed meanwhile ends
+// without waiting for the index.
+TEST(SearchPageLarge, TheIndexIsBuiltAsideAndTheResultsComeWhenItIs) {
+    QByteArray catalogue = "[Grupa]\nVelika=\n[Velika]\n";
+    QByteArray items;
+    const QByteArray filler = QByteArray("Opis bez ikakve veze s upitom. ").repeated(60);  // 1,860
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray name = "Stavka " + QByteArray::number(i);
+        catalogue += name + "=\n";
+        items += "[" + name + "]\nNaslov=" + name + "\nOpis=" + filler +
+                 (i == 321 ? "Rijetka riječ: zmajevo gnijezdo." : "") + "\n";
+    }
+    DiscFolder folder;
+    folder.writeCatalogue(catalogue + items);
+    {
+        auto w = showMainWindow(folder);
+        QTest::keyClick(w->TreeView1, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(w->searchField(), QStringLiteral("zmaj"));
+        ASSERT_TRUE(w->TabSheet3->isVisible());
+        const QAbstractItemModel* results = w->lstRezultati->model();
+        QTRY_COMPARE_WITH_TIMEOUT(results->rowCount(), 1, 20000);
+        EXPECT_EQ(w->lstRezultati->currentIndex().data().toString(), QStringLiteral("Stavka 321"));
+        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Stavka 321"));
+    }
+    {
+        auto w = showMainWindow(folder);
+        clickNode(*w, nodeAt(w->TreeView1, {"Velika", "Stavka 5"}));
+        QTest::keyClick(w->TreeView1, Qt::Key_F3);
+        QTest::keyClicks(w->searchField(), QStringLiteral("gnijezd"));
+        QTest::keyClick(w->searchField(), Qt::Key_Escape);
+        QTest::qWait(500);  // long enough for the index to have come, most times
+        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Stavka 5"));
+        QTest::keyClick(w->TreeView1, Qt::Key_F3);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lstRezultati->model()->rowCount(), 1, 20000);
+        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Stavka 321"));
+    }
+    auto w = showMainWindow(folder);
+    QTest::keyClick(w->TreeView1, Qt::Key_F3);
+    w.reset();  // the build still running is given up and waited for
+}
+
 TEST(SearchPageSkin, TheSpareZoneOpensItOnlyWithAPictureAndTheSkinPlacesAndColoursIt) {
     DiscFolder plain;
     plain.writeCatalogue(kCatalogue);
