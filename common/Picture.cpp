@@ -407,6 +407,16 @@ QByteArray Picture::encodedData() const {
     return d_ ? d_->encoded : QByteArray();
 }
 
+namespace {
+
+// Each side within 2% of the other's: a scale at which no pixel is more than one neighbour off.
+bool nearlyTheSameSize(QSize a, QSize b) {
+    const auto near = [](int x, int y) { return std::abs(x - y) * 50 <= std::max(x, y); };
+    return near(a.width(), b.width()) && near(a.height(), b.height());
+}
+
+}  // namespace
+
 QImage Picture::render(QSize target, bool stretch, Error* error) const {
     return render(target, stretch, QRect(QPoint(0, 0), stretch ? target : size()), error);
 }
@@ -432,10 +442,22 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
     // The part of an image scaled to `shown`, drawn straight into an image of the part's size.
     const auto part = [&](const QImage& image) {
         if (image.isNull()) return image;
+        if (clip == whole && image.size() == shown) return image;
+        if (clip == whole && nearlyTheSameSize(image.size(), shown)) {
+            // A picture fitted to a box a few pixels off its size (the built-in background,
+            // 610 x 388 in a box of 609 x 385): filtering between neighbours gives what averaging
+            // areas gives at such a scale, in a third of the time.
+            const bool opaque = !image.hasAlphaChannel();
+            QImage out(shown, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            if (out.isNull()) return out;
+            if (!opaque) out.fill(Qt::transparent);
+            QPainter painter(&out);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(0, 0), shown), image);
+            return out;
+        }
         if (clip == whole)
-            return image.size() == shown
-                       ? image
-                       : image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QImage out(clip.size(), QImage::Format_ARGB32_Premultiplied);
         if (out.isNull()) return out;
         out.fill(Qt::transparent);

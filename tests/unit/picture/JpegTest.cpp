@@ -87,6 +87,51 @@ TEST(JpegRender, StretchedAndNaturalRendersShowThePicture) {
     }
 }
 
+// A picture fitted to a box a few pixels off its size (the built-in background: 610 x 388 in
+// 609 x 385) is filtered between neighbours rather than averaged over areas; it must come out
+// as the averaging would, edge to edge, for opaque and transparent pictures alike.
+TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
+    QImage image(610, 388, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y,
+                           qRgba(x * 255 / 609, y * 255 / 387, (x / 40 + y / 40) % 2 ? 220 : 30, 255));
+    for (const char* format : {"jpg", "png"}) {
+        SCOPED_TRACE(format);
+        QImage source = image;
+        if (qstrcmp(format, "png") == 0)  // with a transparent band down the left
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = 0; x < 60; ++x) source.setPixel(x, y, qRgba(0, 0, 0, 0));
+        const auto p = loadPictureFromBytes(test::encoded(source, format, 100), format, "mem");
+        ASSERT_TRUE(p.ok());
+        for (const QSize box : {QSize(609, 385), QSize(620, 380), QSize(600, 395)}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2").arg(box.width()).arg(box.height()).toStdString());
+            const QImage shown =
+                p->render(box, true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(shown.size(), box);
+            const QImage averaged = p->render(p->size(), false)
+                                        .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            long long total = 0;
+            int worst = 0;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y), b = averaged.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)),
+                                            std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b)),
+                                            std::abs(qAlpha(a) - qAlpha(b))});
+                    total += d;
+                    worst = std::max(worst, d);
+                }
+            EXPECT_LE(double(total) / (box.width() * box.height()), 0.5);
+            EXPECT_LE(worst, 8);  // a pixel off would be some 190 along the squares' edges
+            // The far corner is the picture's, not a border of nothing.
+            EXPECT_EQ(qAlpha(shown.pixel(box.width() - 1, box.height() - 1)), 255);
+        }
+    }
+}
+
 TEST(JpegRender, GreyAndCmykPicturesComeOutAsRgb) {
     QImage grey(QSize(48, 32), QImage::Format_Grayscale8);
     grey.fill(QColor(90, 90, 90));
