@@ -13,6 +13,8 @@
 #include <jpeglib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include "Bench.h"
 
@@ -68,8 +70,23 @@ void fillOurs(benchmark::State& state) {
         dravix::FillTreeView(&tree, context);
         dravix::PictureReader reader;
         for (const QString& file : tree.catalogue()->pictures) reader.add(file);
-        reader.start([] {});
-        while (!reader.allSettled()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Woken by the reader's news, as the window is, rather than looking every so often:
+        // each look would be the measurement's own processor time.
+        std::mutex m;
+        std::condition_variable cv;
+        bool news = false;
+        reader.start([&] {
+            std::lock_guard<std::mutex> lock(m);
+            news = true;
+            cv.notify_one();
+        });
+        while (!reader.allSettled()) {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return news; });
+            news = false;
+            lock.unlock();
+            reader.takeArrived();
+        }
         state.PauseTiming();
         held = 0;
         for (int slot = 0; slot < reader.count(); ++slot)
