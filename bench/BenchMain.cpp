@@ -369,8 +369,11 @@ std::string buildTable(const std::map<std::string, Result>& results) {
             t.extra("ini/ours"));
     t.report("INI parse and every lookup of the catalogue walk, 10,000 items", "lookups/ours",
              "lookups/inih", "inih with the same lookups");
-    t.ratio("catalogue fill, 10,000 items, no pictures", "fill/10000", "parse/10000", "our parse",
-            5.0);
+    // The parse decodes nothing now: what it no longer does, the lookups do, so the fill is held
+    // to inih with the walk's lookups (which builds no tree); against our parse alone, reported.
+    t.ratio("catalogue fill, 10,000 items, no pictures", "fill/10000", "lookups/inih",
+            "inih with the walk's lookups", 1.0);
+    t.report("catalogue fill against our parse alone", "fill/10000", "parse/10000", "our parse");
     t.growth(1000, 10000, 1.5);
     t.growth(10000, 100000, 1.5);
     t.ratio("picture fill, 500 JPEGs of 1600 x 1200", "picturefill/ours", "picturefill/read",
