@@ -1,5 +1,7 @@
 #include "catalogue/PictureReader.h"
 
+#include <chrono>
+
 #include <QHash>
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +18,9 @@ std::mutex& defaultLoadMutex() {
     static std::mutex m;
     return m;
 }
+
+// News of pictures nobody is waiting for comes at most this often: one frame at 60 Hz.
+constexpr std::chrono::milliseconds kNewsInterval{16};
 
 PictureReader::Load& defaultLoadSlot() {
     static PictureReader::Load load;
@@ -67,6 +72,7 @@ struct PictureReader::Shared {
     int settled = 0;
     std::vector<int> arrived;
     bool told = false;  // `arrivedHook` called since the last takeArrived
+    std::chrono::steady_clock::time_point lastTold;
     std::function<void()> arrivedHook;
     bool started = false;
     bool closed = false;
@@ -144,13 +150,31 @@ struct PictureReader::Shared {
             spare = picture;
         }
         arrived.push_back(slot);
-        tellLocked();
+        const bool urgent = slot == wanted ||
+                            std::find(preferred.begin(), preferred.end(), slot) != preferred.end() ||
+                            !workLeftLocked();
+        tellLocked(urgent);
         return picture;
     }
 
-    void tellLocked() {
+    // Whether any slot is still to be read (by any thread).
+    bool workLeftLocked() const {
+        if (preferredWorkLocked()) return true;
+        for (size_t i = cursor; i < files.size(); ++i)
+            if (wantsRead(int(i))) return true;
+        return false;
+    }
+
+    // The window hears at once of the selection's picture and those next to it, and of the
+    // last one to be read; of the others, in a run of quick reads, at most once a frame, so
+    // that a disc of small pictures does not wake the window (and this thread with it) for each
+    // one. What is held back goes with the next news: at the latest, the last picture's.
+    void tellLocked(bool urgent = true) {
         if (told || !arrivedHook || closed) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!urgent && now - lastTold < kNewsInterval) return;
         told = true;
+        lastTold = now;
         arrivedHook();
     }
 };
