@@ -55,6 +55,13 @@ endforeach()
 foreach(f gestures sharedmemory systemsemaphore)
   set(FEATURE_${f} OFF CACHE BOOL "")
 endforeach()
+# Nothing asks what type a file is by its name or content: the MIME database (0.7 MB in the
+# exe) goes. No style sheets: the skin colours the widgets through palettes and its own painting.
+# SHA-3 only the small way (nothing hashes with it), and only the Gregorian calendar.
+foreach(f mimetype style-stylesheet sha3-fast jalalicalendar islamiccivilcalendar hijricalendar)
+  string(REPLACE "-" "_" f "${f}")
+  set(FEATURE_${f} OFF CACHE BOOL "")
+endforeach()
 # Kept on purpose: item views, tree view, list view and line edit (the tree and the search page),
 # push button, tool tips, the scroll bars, QDialog (About), accessibility (screen readers),
 # high-DPI scaling, the Windows and Fusion styles (the tree's look; the author's tool offscreen),
