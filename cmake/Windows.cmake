@@ -27,4 +27,8 @@ dravix_windows_resources(dravixcd-check "DravixCD disc checker")
 
 # The author's tool builds the main window offscreen; the menu needs only the windows platform,
 # which static Qt links by default.
-qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin)
+# JPEG is decoded by our own code throughout, files and the JPEGs inside metafile bitmaps alike:
+# both programs leave Qt's JPEG reader out, and libjpeg's encoder, which it brings, with it.
+qt_import_plugins(dravixcd EXCLUDE Qt6::QJpegPlugin)
+qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin
+  EXCLUDE Qt6::QJpegPlugin)

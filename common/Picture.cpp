@@ -498,6 +498,25 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
     }
 }
 
+namespace {
+
+// A JPEG inside a metafile's bitmap, through the decoder every JPEG file goes through. Damage
+// leaves what could be decoded, as a damaged JPEG file does.
+Result<QImage> readEmbeddedJpeg(const QByteArray& data) {
+    jpeg::Decoded decoded = jpeg::decode(data, 8, QString());
+    if (decoded.image.isNull())
+        return decoded.error ? *decoded.error
+                             : Error{ErrorKind::Malformed, QString(), 0,
+                                     QStringLiteral("the bitmap's JPEG data cannot be decoded")};
+    return decoded.image;
+}
+
+// Before the first metafile is read, on whichever thread reads it first.
+[[maybe_unused]] const bool kEmbeddedJpegInstalled =
+    (metafile::setEmbeddedJpegReader(&readEmbeddedJpeg), true);
+
+}  // namespace
+
 Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& extension,
                                      const QString& displayName) {
     const PictureFormat format = pictureFormatForExtension(extension);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <atomic>
 #include <algorithm>
 #include <cstdlib>
 
@@ -153,6 +154,16 @@ QByteArray bmpFileOf(const DibHeader& h, ByteReader info, std::span<const uint8_
 
 }  // namespace
 
+namespace {
+
+std::atomic<EmbeddedJpegReader> gEmbeddedJpegReader{nullptr};
+
+}  // namespace
+
+void setEmbeddedJpegReader(EmbeddedJpegReader reader) {
+    gEmbeddedJpegReader.store(reader);
+}
+
 Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage into) {
     QBuffer buffer;
     buffer.setData(data);
@@ -227,11 +238,13 @@ Result<DibHeader> readDibHeader(ByteReader r, int colorUsage) {
             h.coloursUsed = rest.u32();
         }
         if (h.headerSize >= 56 && rest.seek(52 - 16)) h.alphaMask = rest.u32() != 0;
-        if (h.bitCount <= 8) {
+        if (h.bitCount != 0 && h.bitCount <= 8) {
             const qint64 full = qint64(1) << std::clamp(h.bitCount, 1, 8);
             h.colors = h.coloursUsed == 0 || h.coloursUsed > full ? full : h.coloursUsed;
         } else {
-            h.colors = h.coloursUsed;  // an optional table that only tells a palette device
+            // An optional table that only tells a palette device; JPEG and PNG data (0 bits a
+            // pixel) bring their own colours and have none unless the header counts one.
+            h.colors = h.coloursUsed;
         }
         if (h.headerSize == 40 && h.compression == BI_BITFIELDS) h.maskBytes = 12;
         if (h.headerSize == 40 && h.compression == BI_ALPHABITFIELDS) h.maskBytes = 16;
@@ -401,9 +414,10 @@ Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& opt
 
     if (h.compression == BI_JPEG || h.compression == BI_PNG) {
         auto data = bits.bytes(bits.size());
-        return readWithQt(
-            QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())),
-            h.compression == BI_PNG ? "png" : "jpeg");
+        const QByteArray bytes(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+        if (h.compression == BI_JPEG)
+            if (const EmbeddedJpegReader jpeg = gEmbeddedJpegReader.load()) return jpeg(bytes);
+        return readWithQt(bytes, h.compression == BI_PNG ? "png" : "jpeg");
     }
 
     qint64 rows = h.rows();

@@ -29,8 +29,8 @@ namespace dravix::metafile {
 // Everything around that is ours: the checks above (Qt's reader neither clears the rows an RLE
 // stream skips nor tells a short stream from a whole one), palette substitution, the
 // premultiplied alpha of AlphaBlend and the straight alpha and AND masks of icons, monochrome
-// Bitmap16 objects, and JPEG or PNG data inside a metafile's DIB (through Qt's JPEG and PNG
-// readers). OS/2 2.x Huffman and RLE24 bitmaps and other headers are drawn by no one: a BMP
+// Bitmap16 objects, and JPEG or PNG data inside a metafile's DIB (through our own JPEG decoder
+// and Qt's PNG reader). OS/2 2.x Huffman and RLE24 bitmaps and other headers are drawn by no one: a BMP
 // file hands them to Qt's reader, which refuses them, and the author hears what the header
 // says and why it is not drawn.
 
@@ -108,6 +108,13 @@ struct DibOptions {
 // Qt's reader for format ("bmp", "png", "gif", "jpeg") over data, held to the budget: it may
 // fill `into` in place. Its refusal in its own words.
 Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage into = QImage());
+
+// Reads the JPEG data of a BI_JPEG bitmap. The picture module installs the program's own JPEG
+// decoder here, the one every JPEG file goes through, so that the Windows programs need not
+// carry Qt's JPEG reader (and libjpeg's encoder with it) for this one use; until one is
+// installed, Qt's reader does it. Installed once, before any metafile is read.
+using EmbeddedJpegReader = Result<QImage> (*)(const QByteArray& data);
+void setEmbeddedJpegReader(EmbeddedJpegReader reader);
 
 // A DIB given as its BITMAPINFO (header, masks, colour table) and its pixel bits.
 Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& options = {});

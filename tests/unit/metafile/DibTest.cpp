@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "MetafileBuilder.h"
+#include "TestSupport.h"
 #include "common/Picture.h"
 #include "common/metafile/Dib.h"
 #include "common/metafile/Metafile.h"
@@ -130,6 +131,55 @@ TEST(Dib, AMetafileTellsWhichRecordHeldWhichBitmapAndWhy) {
         EXPECT_EQ(problem.kind, c.kind) << qPrintable(problem.message);
         EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
         EXPECT_TRUE(problem.message.contains(QLatin1String(c.says))) << qPrintable(problem.message);
+    }
+}
+
+// A bitmap of JPEG data inside a metafile is decoded by the program's own JPEG decoder, as a
+// JPEG file is: drawn where it is whole, and where it is not JPEG at all, refused in the
+// decoder's words, named by its record.
+TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(220, 20, 20));
+    for (int y = 8; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) picture.setPixel(x, y, qRgb(20, 20, 220));
+    const auto jpegDib = [](const QByteArray& data) {
+        Bytes b;
+        b.u32(40).i32(16).i32(16).u16(1).u16(0).u32(metafile::BI_JPEG);
+        b.u32(uint32_t(data.size())).u32(0).u32(0).u32(0).u32(0);
+        return b.raw(data).bytes();
+    };
+    const auto stretchDib = [](const QByteArray& dib) {
+        Bytes r;
+        r.u32(0x00CC0020).u16(0).i16(16).i16(16).i16(0).i16(0).i16(16).i16(16).i16(0).i16(0);
+        return test::WmfBuilder(QRect(0, 0, 16, 16))
+            .raw(test::wmfr::STRETCHDIB, r.raw(dib).bytes())
+            .bytes();
+    };
+    const auto play = [](const QByteArray& wmf, Error* problem) {
+        auto p = loadPictureFromBytes(wmf, "wmf", QStringLiteral("slika.wmf"));
+        EXPECT_TRUE(p.ok());
+        return p.ok() ? p->render(QSize(16, 16), true, problem) : QImage();
+    };
+    {
+        Error problem;
+        const QImage shown = play(stretchDib(jpegDib(test::encoded(picture, "jpg", 95))), &problem);
+        EXPECT_TRUE(problem.message.isEmpty()) << qPrintable(problem.message);
+        ASSERT_EQ(shown.size(), QSize(16, 16));
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+                   std::abs(qBlue(a) - qBlue(b)) <= 24;
+        };
+        // Bottom-up rows: the picture's first row is the bitmap's last.
+        EXPECT_TRUE(near(shown.pixel(8, 3), qRgb(220, 20, 20))) << std::hex << shown.pixel(8, 3);
+        EXPECT_TRUE(near(shown.pixel(8, 12), qRgb(20, 20, 220))) << std::hex << shown.pixel(8, 12);
+    }
+    {
+        Error problem;
+        play(stretchDib(jpegDib(QByteArray("PK\x03\x04 not a JPEG at all, but a zip"))), &problem);
+        EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
+        EXPECT_TRUE(problem.message.contains(QLatin1String("META_STRETCHDIB")))
+            << qPrintable(problem.message);
+        EXPECT_FALSE(problem.message.contains(QLatin1String("Qt's"))) << qPrintable(problem.message);
     }
 }
 
