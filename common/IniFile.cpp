@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/NativePath.h"
@@ -113,19 +114,6 @@ struct Section {
     uint32_t firstKey = 0, keyCount = 0;  // its keys lie together in Data::keys
 };
 
-// Every file read gets a number of its own, so that a lookup remembered for one file is never
-// taken for another that happens to be made at the same address.
-std::atomic<uint64_t> nextFileId{1};
-
-// The section a thread asked for last, in which file, by which string: the catalogue walk asks
-// for one section several times running, by the same string. Per thread, so that lookups from
-// two threads never write the same memory.
-struct LastLookup {
-    uint64_t file = 0;
-    QString name;
-    const void* section = nullptr;
-};
-thread_local LastLookup lastLookup;
 
 constexpr size_t kScanLimit = 16;
 // Names up to this long are decoded on the stack to be hashed or compared.
@@ -173,7 +161,6 @@ inline qsizetype findControl(const char* p, qsizetype i, qsizetype n) {
 struct IniFile::Data {
     enum class Form : uint8_t { Windows1250, Utf8, Utf16 };
 
-    const uint64_t id = nextFileId.fetch_add(1, std::memory_order_relaxed);
     QString path;  // catalogue form; empty for fromBytes
     QString displayName;
     std::once_flag once;
@@ -261,19 +248,34 @@ struct IniFile::Data {
         return withText(a, aLen, [&](QStringView v) { return sameNameAt(b, bLen, v); });
     }
 
+    // The section asked for last, by which string: the catalogue walk asks for one section
+    // several times running, by the same string. Only the first thread to look a section up
+    // uses it, so that lookups from two threads never write the same memory. (Not a
+    // thread_local: MinGW's runtime may free a thread's storage before it destroys the string
+    // held there, and the thread's end then crashes.)
+    mutable std::atomic<std::thread::id> lastOwner{};
+    mutable QString lastName;
+    mutable const Section* lastSection = nullptr;
+
     const Section* find(const QString& name) const {
-        LastLookup& last = lastLookup;
+        const std::thread::id me = std::this_thread::get_id();
+        std::thread::id owner = lastOwner.load(std::memory_order_relaxed);
+        if (owner == std::thread::id() &&
+            lastOwner.compare_exchange_strong(owner, me, std::memory_order_relaxed))
+            owner = me;
+        const bool mine = owner == me;
         // The same string data, held by both: its contents cannot have changed in between.
-        if (last.file == id && name.data_ptr().isSharedWith(last.name.data_ptr()) &&
-            name.constData() == last.name.constData() && name.size() == last.name.size())
-            return static_cast<const Section*>(last.section);
+        if (mine && name.data_ptr().isSharedWith(lastName.data_ptr()) &&
+            name.constData() == lastName.constData() && name.size() == lastName.size())
+            return lastSection;
         const qsizetype i = sectionIndex.find(NameIndex::hash(name), [&](uint32_t v) {
             return sameNameAt(sections[v].nameStart, sections[v].nameLen, name);
         });
         const Section* found = i < 0 ? nullptr : &sections[size_t(i)];
-        last.file = id;
-        last.name = name;
-        last.section = found;
+        if (mine) {
+            lastName = name;
+            lastSection = found;
+        }
         return found;
     }
     const Key* findKey(const Section& s, QStringView key) const;
