@@ -11,6 +11,11 @@
 
 #include "common/Text.h"
 
+#ifdef __linux__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace dravix::test {
 
 QString sourceDir() {
@@ -84,5 +89,15 @@ QString catalogueForm(const QString& nativePath) {
     s.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return s;
 }
+
+#ifdef __linux__
+int inChild(const std::function<bool()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(work() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+#endif
 
 }  // namespace dravix::test

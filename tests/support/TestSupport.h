@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace dravix::test {
 
@@ -38,5 +39,12 @@ ToolRun runCheckTool(const QStringList& args, const QString& workingDir = QStrin
 
 // The catalogue form of a native folder (backslashes), as the program keeps paths.
 QString catalogueForm(const QString& nativePath);
+
+#ifdef __linux__
+// Runs work in a forked child and gives its exit status: 0 when work answered true, 1 when
+// false, 128 + the signal when it died. For what holds for a whole process once done (reading
+// helpers allowed), so that the test program itself is left as it was.
+int inChild(const std::function<bool()>& work);
+#endif
 
 }  // namespace dravix::test

@@ -223,17 +223,19 @@ TEST_F(FaultTable, TheToolNamesEveryReadErrorAndTheRestOfTheDiscIsRead) {
             for (const QString& l : run.err.split(QLatin1Char('\n')))
                 told = told || (l.startsWith(place + QLatin1String(": ")) && l.contains(sees));
             EXPECT_TRUE(told) << run.err.toStdString();
-            if (fault.atTheStart)
+            if (fault.atTheStart) {
                 EXPECT_EQ(at, 0) << line.toStdString();
-            else
+            } else {
                 EXPECT_LE(at, half) << line.toStdString();
+            }
             // Nothing of the failed file is taken for the whole: no other complaint about its
             // content (a catalogue cut short, a picture's damaged data).
             for (const QString& l : run.err.split(QLatin1Char('\n')))
-                if (l.contains(QFileInfo(native).fileName()) && l != line)
+                if (l.contains(QFileInfo(native).fileName()) && l != line) {
                     EXPECT_FALSE(l.contains(QLatin1String("cut short")) ||
                                  l.contains(QLatin1String("damaged")))
                         << l.toStdString();
+                }
 
             const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
             const QStringList shown = treeItems(json.value("tree").toArray());

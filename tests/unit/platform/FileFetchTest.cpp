@@ -52,17 +52,6 @@ std::vector<pid_t> children() {
     return out;
 }
 
-// Helpers are allowed for the whole process, so a forked child of this test allows them and
-// reports how its fetches went through its exit status. A helper is the test program started
-// again (its main serves).
-int inChild(const std::function<bool()>& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(work() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(FileFetch, HelpersAnswerAsAReadOnTheSpotWould) {
     QTemporaryDir dir;
     test::writeFile(dir.path(), "Slike/Prva.BMP", QByteArray(70000, 'x') + "end");
@@ -77,7 +66,7 @@ TEST(FileFetch, HelpersAnswerAsAReadOnTheSpotWould) {
     EXPECT_EQ(describe(fetchWholeFileHere(paths[0], 100)).substr(0, 1),
               std::to_string(int(ReadStatus::TooLarge)));
 
-    const int status = inChild([&] {
+    const int status = test::inChild([&] {
         useFileFetchers(2);
         if (!children().empty()) return false;  // started when first needed
         for (size_t i = 0; i < size_t(paths.size()); ++i)
@@ -94,7 +83,7 @@ TEST(FileFetch, AHelperThatIsGoneIsReplaced) {
     test::writeFile(dir.path(), "a.jpg", "abc");
     const QString path = test::catalogueForm(dir.path()) + "\\a.jpg";
     const std::string expected = describe(fetchWholeFileHere(path, 100));
-    const int status = inChild([&] {
+    const int status = test::inChild([&] {
         if (!useFileFetchers(1)) return false;
         if (describe(fetchWholeFile(path, 100)) != expected) return false;
         const std::vector<pid_t> helpers = children();
@@ -117,7 +106,7 @@ TEST(FileFetch, WithoutHelpersTheReadIsDoneHereAndSaidSo) {
     test::writeFile(dir.path(), "a.jpg", "abc");
     const QString path = test::catalogueForm(dir.path()) + "\\a.jpg";
     const std::string expected = describe(fetchWholeFileHere(path, 100));
-    const int status = inChild([&] {
+    const int status = test::inChild([&] {
         if (!useFileFetchers(2) || fileFetchersFellBack()) return false;
         // One descriptor left: enough to open the file, not for a socket's two ends.
         const int spare = ::dup(0);
@@ -169,7 +158,7 @@ TEST(FileFetch, LaunchPlansComeFromAHelper) {
         {QStringLiteral("Open"), root + "\\Dokumenti\\a.txt", QString(), QString(), 1},
         {QStringLiteral("Open"), root + "\\none.exe", QString(), QString(), 1},
     };
-    const int status = inChild([&] {
+    const int status = test::inChild([&] {
         if (!useFileFetchers(1)) return false;
         for (const ShellRequest& r : requests)
             if (fetchLaunchPlan(r) != planLaunch(r)) return false;

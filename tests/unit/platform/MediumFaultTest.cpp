@@ -121,22 +121,12 @@ TEST_F(FailingMedium, AFailedReadIsAReadErrorAtItsByteNeverAShorterFile) {
     command("back");
 }
 
-// Helpers are allowed for the whole process: a forked child allows them and reports through its
-// exit status.
-int inChild(const std::function<bool()>& work) {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(work() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(FailingMedium, AHelperReportsTheReadErrorAndWhere) {
     test::writeFile(source(), QStringLiteral("bad.jpg"), pattern(100'000));
     mount();
     command("eio bad.jpg 0");
     const QString path = test::catalogueForm(mounted(QStringLiteral("bad.jpg")));
-    const int status = inChild([&] {
+    const int status = test::inChild([&] {
         if (!useFileFetchers(1)) return false;
         const FetchedFile f = fetchWholeFile(path, 1 << 20);
         return f.status == ReadStatus::IoError && f.failedAt == 0 && f.bytes.isEmpty() &&
