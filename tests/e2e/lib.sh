@@ -222,15 +222,26 @@ e2e_about_twice() {
 # The close hot zone of the main window at E2E_MX, E2E_MY ends the program (process $1) with
 # status 0.
 e2e_close_ends_cleanly() {
-  local pid=$1 rc=0
-  e2e_click $((E2E_MX + 590 + 9)) $((E2E_MY + 4 + 9))
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+  e2e_close_within "$1" 10000 "the program"
+}
+
+# Closes the main window by its close hot zone (at E2E_MX, E2E_MY) and fails unless program PID
+# has ended within LIMIT_MS milliseconds with status 0; LABEL names it in the failure. Sets
+# E2E_CLOSE_MS to the time it took.
+e2e_close_within() {
+  local pid=$1 limit=$2 label=$3 t0 rc=0
+  t0=$(date +%s%N)
+  xdotool mousemove --sync $((E2E_MX + 590 + 9)) $((E2E_MY + 4 + 9)) click 1
+  while kill -0 "$pid" 2>/dev/null; do
+    E2E_CLOSE_MS=$((($(date +%s%N) - t0) / 1000000))
+    [ "$E2E_CLOSE_MS" -lt "$limit" ] ||
+      e2e_fail "$label still runs $E2E_CLOSE_MS ms after the close hot zone"
+    sleep 0.02
   done
-  kill -0 "$pid" 2>/dev/null && e2e_fail "the program is still running after the close hot zone"
+  E2E_CLOSE_MS=$((($(date +%s%N) - t0) / 1000000))
   wait "$pid" || rc=$?
-  [ "$rc" = 0 ] || e2e_fail "the program ended with status $rc"
+  [ "$rc" = 0 ] || e2e_fail "$label ended with status $rc"
+  [ "$E2E_CLOSE_MS" -lt "$limit" ] || e2e_fail "$label took $E2E_CLOSE_MS ms to end after the close"
 }
 
 # A picture disc for the slow drive: COUNT items in one group "Slike", each naming a picture of

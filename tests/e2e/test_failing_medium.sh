@@ -83,7 +83,7 @@ e2e_start_x openbox
 # selected and the last one opened, a drag of the title bar, and the close. LABEL names it; the
 # menu is the one on the disc, or PROGRAM...
 run_menu() {
-  local label=$1 after=${2:-} pid main t0 ms
+  local label=$1 after=${2:-} pid main
   shift 2 || shift $#
   [ $# -gt 0 ] || set -- "$SLOWFS_MOUNT/Menu/dravixcd"
   (cd / && exec env PATH="$work/bin:$PATH" "$@" >"$work/stdout" 2>"$work/stderr") &
@@ -93,21 +93,10 @@ run_menu() {
   [ -n "$after" ] && slowfs_command "$after"
   xdotool key --delay 100 Right Down Down Down Down Return
   e2e_drag_title_bar "$main"
-  t0=$(date +%s%N)
-  xdotool mousemove --sync $((E2E_MX + 590 + 9)) $((E2E_MY + 4 + 9)) click 1
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.02
-  done
-  ms=$((($(date +%s%N) - t0) / 1000000))
-  kill -0 "$pid" 2>/dev/null && e2e_fail "$label: the menu still runs ${ms} ms after the close"
-  local rc=0
-  wait "$pid" || rc=$?
-  [ "$rc" = 0 ] || e2e_fail "$label: the menu ended with status $rc"
-  [ "$ms" -lt 1000 ] || e2e_fail "$label: the menu took $ms ms to end after the close"
+  e2e_close_within "$pid" 1000 "$label: the menu"
   [ -z "$(cat "$work/stdout" "$work/stderr")" ] ||
     e2e_fail "$label: the menu printed: $(cat "$work/stdout" "$work/stderr")"
-  echo "== $label: closed and gone after $ms ms"
+  echo "== $label: closed and gone after $E2E_CLOSE_MS ms"
 }
 
 files=(Menu/CDIndex.inf Menu/DravixCD.inf Menu/pozadina.bmp Slike/prva.jpg Slike/druga.bmp
@@ -119,10 +108,7 @@ for fault in eio end vanish; do
     # lies there. (One further on would meet the shell that runs it, not the menu.)
     [ "$file" = Programi/pokreni.sh ] && half=100
     failed=$(slowfs_stat failed)
-    case $fault in
-      vanish) slowfs_command "vanish $file" ;;
-      *) slowfs_command "$fault $file $half" ;;
-    esac
+    slowfs_fault "$fault" "$file" "$half"
     rm -f "$out/launched" "$out/opener.log"
     run_menu "$fault in $file"
     # The item opened as ever, but where the tree is empty (no catalogue) or the program itself

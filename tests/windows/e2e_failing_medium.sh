@@ -79,10 +79,7 @@ for fault in eio end vanish; do
   for cell in "${cells[@]}"; do
     file=${cell%%|*} sees=${cell#*|}
     half=$(($(stat -c %s "$disc/$file") / 2))
-    case $fault in
-      vanish) slowfs_command "vanish $file" ;;
-      *) slowfs_command "$fault $file $half" ;;
-    esac
+    slowfs_fault "$fault" "$file" "$half"
     rc=0
     "$wine_run" "$build/dravixcd-check.exe" "$menu" >"$work/out" 2>&1 </dev/null || rc=$?
     slowfs_command "clear $file"
@@ -115,7 +112,7 @@ done
 # within a second, status 0, nothing printed.
 e2e_start_x openbox
 run_menu() {
-  local label=$1 after=${2:-} pid main t0 ms rc=0 splash sx sy
+  local label=$1 after=${2:-} pid main splash sx sy
   shift 2 || shift $#
   [ $# -gt 0 ] || set -- "$SLOWFS_MOUNT/Menu/dravixcd.exe"
   (cd / && exec "$wine_run" "$@" >"$work/stdout" 2>"$work/stderr") &
@@ -131,29 +128,16 @@ run_menu() {
   [ -n "$after" ] && slowfs_command "$after"
   xdotool key --delay 150 Right Down Down Down Down
   e2e_drag_title_bar "$main"
-  t0=$(date +%s%N)
-  xdotool mousemove --sync $((E2E_MX + 590 + 9)) $((E2E_MY + 4 + 9)) click 1
-  for _ in $(seq 1 250); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.02
-  done
-  ms=$((($(date +%s%N) - t0) / 1000000))
-  kill -0 "$pid" 2>/dev/null && e2e_fail "$label: the menu still runs ${ms} ms after the close"
-  wait "$pid" || rc=$?
-  [ "$rc" = 0 ] || e2e_fail "$label: the menu ended with status $rc"
-  [ "$ms" -lt 1000 ] || e2e_fail "$label: the menu took $ms ms to end after the close"
+  e2e_close_within "$pid" 1000 "$label: the menu"
   [ -z "$(cat "$work/stdout")" ] || e2e_fail "$label: the menu printed: $(cat "$work/stdout")"
-  echo "== menu, $label: closed and gone after $ms ms"
+  echo "== menu, $label: closed and gone after $E2E_CLOSE_MS ms"
 }
 for cell in "eio Menu/CDIndex.inf" "end Menu/pozadina.bmp" "eio Slike/prva.jpg" \
   "vanish Slike/treca.wmf" "end Slike/druga.bmp"; do
   fault=${cell%% *} file=${cell#* }
   half=$(($(stat -c %s "$disc/$file") / 2))
   failed=$(slowfs_stat failed)
-  case $fault in
-    vanish) slowfs_command "vanish $file" ;;
-    *) slowfs_command "$fault $file $half" ;;
-  esac
+  slowfs_fault "$fault" "$file" "$half"
   run_menu "$fault in $file"
   [ "$(slowfs_stat failed)" -gt "$failed" ] || e2e_fail "$fault in $file: the fault was never met"
   slowfs_command "clear $file"

@@ -79,6 +79,16 @@ slowfs_command() {
   return 1
 }
 
+# Makes FILE fail in one of the ways the tests use: "eio" (a read error at byte AT), "end" (the
+# data end at byte AT, before the file's size) or "vanish" (gone once opened; AT unused).
+slowfs_fault() {
+  local fault=$1 file=$2 at=${3:-0}
+  case $fault in
+    vanish) slowfs_command "vanish $file" ;;
+    *) slowfs_command "$fault $file $at" ;;
+  esac
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   if [ $# -lt 4 ]; then
