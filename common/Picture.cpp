@@ -442,8 +442,10 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
     // The part of an image scaled to `shown`, drawn straight into an image of the part's size.
     const auto part = [&](const QImage& image) {
         if (image.isNull()) return image;
-        if (clip == whole && image.size() == shown) return image;
-        if (clip == whole && nearlyTheSameSize(image.size(), shown)) {
+        if (clip == whole) {
+            if (image.size() == shown) return image;
+            if (!nearlyTheSameSize(image.size(), shown))
+                return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             // A picture fitted to a box a few pixels off its size (the built-in background,
             // 610 x 388 in a box of 609 x 385): filtering between neighbours gives what averaging
             // areas gives at such a scale, in a third of the time.
@@ -456,8 +458,6 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
             painter.drawImage(QRect(QPoint(0, 0), shown), image);
             return out;
         }
-        if (clip == whole)
-            return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QImage out(clip.size(), QImage::Format_ARGB32_Premultiplied);
         if (out.isNull()) return out;
         out.fill(Qt::transparent);

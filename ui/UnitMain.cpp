@@ -556,8 +556,8 @@ void TfrmMain::FormCreate() {
     targets.TreeView1 = TreeView1;
     targets.pnlPage = pnlPage;
     targets.cmdRezerva = cmdRezerva;
-    targets.edtPretrazivanje = edtPretrazivanje ? edtPretrazivanje
-                                                : controls_.find(QStringLiteral("edtPretrazivanje"));
+    // The search field's stand-in until the field is made; the field itself after that.
+    targets.edtPretrazivanje = controls_.find(QStringLiteral("edtPretrazivanje"));
     targets.lstRezultati = lstRezultati;
     targets.sink = sink_;
     // A broken skin value ends the skin pass there. Unlike the menu this program grew from, the
