@@ -88,7 +88,8 @@ void indexMemory(benchmark::State& state, Text text) {
 
 void registerSearch() {
     // Three letters, and two words of three (the generator's "slagalica" and "glazba").
-    for (const auto& [suffix, text] : {std::pair("", Text::Short), std::pair("-long", Text::Long)}) {
+    for (const auto& [suffix, text] :
+         {std::pair("", Text::Short), std::pair("-long", Text::Long)}) {
         const std::string s = suffix;
         benchmark::RegisterBenchmark(("search/three-letters" + s).c_str(), keystrokes, text,
                                      QStringLiteral("sla"))

@@ -150,9 +150,10 @@ struct PictureReader::Shared {
             spare = picture;
         }
         arrived.push_back(slot);
-        const bool urgent = slot == wanted ||
-                            std::find(preferred.begin(), preferred.end(), slot) != preferred.end() ||
-                            !workLeftLocked();
+        const bool urgent =
+            slot == wanted ||
+            std::find(preferred.begin(), preferred.end(), slot) != preferred.end() ||
+            !workLeftLocked();
         tellLocked(urgent);
         return picture;
     }

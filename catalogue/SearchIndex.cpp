@@ -95,7 +95,8 @@ qint64 SearchIndex::textSize(const Catalogue& catalogue) {
     qint64 n = 0;
     forEachEntry(catalogue, [&](const CatalogueEntry& e) {
         n += e.text.size();
-        if (const TMyRec* r = e.record.get()) n += r->Naslov.size() + r->Ocjena.size() + r->Opis.size();
+        if (const TMyRec* r = e.record.get())
+            n += r->Naslov.size() + r->Ocjena.size() + r->Opis.size();
         return true;
     });
     return n;

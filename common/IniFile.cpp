@@ -114,7 +114,6 @@ struct Section {
     uint32_t firstKey = 0, keyCount = 0;  // its keys lie together in Data::keys
 };
 
-
 constexpr size_t kScanLimit = 16;
 // Names up to this long are decoded on the stack to be hashed or compared.
 constexpr uint32_t kStackName = 128;

@@ -469,7 +469,9 @@ namespace {
 // A handler whose body runs inside the guard, so that nothing it throws reaches Qt.
 template <class Body>
 auto guard(const char* name, Body body) {
-    return [name, body](auto&&... args) { guarded(QString::fromLatin1(name), [&] { body(args...); }); };
+    return [name, body](auto&&... args) {
+        guarded(QString::fromLatin1(name), [&] { body(args...); });
+    };
 }
 
 }  // namespace

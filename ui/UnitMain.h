@@ -210,7 +210,7 @@ class TfrmMain : public QWidget {
     std::unique_ptr<SearchIndex> searchIndex_;
     std::unique_ptr<SearchIndexBuild> indexBuild_;  // a large catalogue's index, on its way
     quint64 indexGeneration_ = 0;                   // which build indexBuild_ is
-    bool resultsStale_ = false;  // the index came while the page was put away
+    bool resultsStale_ = false;                     // the index came while the page was put away
     const Catalogue* searchIndexOf_ = nullptr;  // the catalogue the index was built from
 };
 

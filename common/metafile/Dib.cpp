@@ -2,8 +2,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace dravix::metafile {

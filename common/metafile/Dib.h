@@ -30,9 +30,9 @@ namespace dravix::metafile {
 // stream skips nor tells a short stream from a whole one), palette substitution, the
 // premultiplied alpha of AlphaBlend and the straight alpha and AND masks of icons, monochrome
 // Bitmap16 objects, and JPEG or PNG data inside a metafile's DIB (through our own JPEG decoder
-// and Qt's PNG reader). OS/2 2.x Huffman and RLE24 bitmaps and other headers are drawn by no one: a BMP
-// file hands them to Qt's reader, which refuses them, and the author hears what the header
-// says and why it is not drawn.
+// and Qt's PNG reader). OS/2 2.x Huffman and RLE24 bitmaps and other headers are drawn by no
+// one: a BMP file hands them to Qt's reader, which refuses them, and the author hears what the
+// header says and why it is not drawn.
 
 enum DibCompression : uint32_t {
     BI_RGB = 0,

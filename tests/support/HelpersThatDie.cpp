@@ -1,9 +1,9 @@
 // Preloaded into the author tool by a test: a reading helper (the tool started again with the
 // helper's command line) ends before it serves a single read, as one the system kills at once
 // would. The tool itself runs as it always does.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 __attribute__((constructor)) static void endIfReadingHelper(void) {
     char line[4096];

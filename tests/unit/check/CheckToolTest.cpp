@@ -85,8 +85,8 @@ TEST_F(CheckTool, WithoutReadingHelpersTheSummarySaysTheToolReadTheDiscItself) {
     qputenv("ASAN_OPTIONS", asan);
     EXPECT_EQ(alone.exitCode, 0) << alone.out.toStdString() << alone.err.toStdString();
     // The same findings, and the one more word.
-    EXPECT_EQ(alone.out, usual.out.chopped(1) + QStringLiteral(
-                                                    "; no reading helper could be started, so "
+    EXPECT_EQ(alone.out,
+              usual.out.chopped(1) + QStringLiteral("; no reading helper could be started, so "
                                                     "the tool read the disc itself\n"));
 }
 #endif

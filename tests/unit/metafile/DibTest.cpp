@@ -179,7 +179,8 @@ TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
         EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
         EXPECT_TRUE(problem.message.contains(QLatin1String("META_STRETCHDIB")))
             << qPrintable(problem.message);
-        EXPECT_FALSE(problem.message.contains(QLatin1String("Qt's"))) << qPrintable(problem.message);
+        EXPECT_FALSE(problem.message.contains(QLatin1String("Qt's")))
+            << qPrintable(problem.message);
     }
 }
 

@@ -94,8 +94,8 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
     QImage image(610, 388, QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y,
-                           qRgba(x * 255 / 609, y * 255 / 387, (x / 40 + y / 40) % 2 ? 220 : 30, 255));
+            image.setPixel(
+                x, y, qRgba(x * 255 / 609, y * 255 / 387, (x / 40 + y / 40) % 2 ? 220 : 30, 255));
     for (const char* format : {"jpg", "png"}) {
         SCOPED_TRACE(format);
         QImage source = image;
@@ -109,18 +109,18 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
             const QImage shown =
                 p->render(box, true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
             ASSERT_EQ(shown.size(), box);
-            const QImage averaged = p->render(p->size(), false)
-                                        .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage averaged =
+                p->render(p->size(), false)
+                    .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             long long total = 0;
             int worst = 0;
             for (int y = 0; y < box.height(); ++y)
                 for (int x = 0; x < box.width(); ++x) {
                     const QRgb a = shown.pixel(x, y), b = averaged.pixel(x, y);
-                    const int d = std::max({std::abs(qRed(a) - qRed(b)),
-                                            std::abs(qGreen(a) - qGreen(b)),
-                                            std::abs(qBlue(a) - qBlue(b)),
-                                            std::abs(qAlpha(a) - qAlpha(b))});
+                    const int d =
+                        std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
                     total += d;
                     worst = std::max(worst, d);
                 }
