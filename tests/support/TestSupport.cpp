@@ -90,6 +90,12 @@ QString catalogueForm(const QString& nativePath) {
     return s;
 }
 
+bool near(QRgb a, QColor b, int tolerance) {
+    return std::abs(qRed(a) - b.red()) <= tolerance &&
+           std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
 #ifdef __linux__
 int inChild(const std::function<bool()>& work) {
     const pid_t pid = ::fork();

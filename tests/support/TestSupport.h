@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,9 @@ QByteArray toWindows1250(const QString& text);
 // progressive scans apply to JPEG. Empty if Qt cannot write it.
 QByteArray encoded(const QImage& image, const char* qtFormat, int quality = 95,
                    bool progressive = false);
+
+// True when two colours differ by at most tolerance in every channel.
+bool near(QRgb a, QColor b, int tolerance = 12);
 
 // One run of the author tool from the build folder, in `workingDir` when one is given.
 struct ToolRun {

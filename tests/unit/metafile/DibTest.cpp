@@ -165,13 +165,11 @@ TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
         const QImage shown = play(stretchDib(jpegDib(test::encoded(picture, "jpg", 95))), &problem);
         EXPECT_TRUE(problem.message.isEmpty()) << qPrintable(problem.message);
         ASSERT_EQ(shown.size(), QSize(16, 16));
-        const auto near = [](QRgb a, QRgb b) {
-            return std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
-                   std::abs(qBlue(a) - qBlue(b)) <= 24;
-        };
         // Bottom-up rows: the picture's first row is the bitmap's last.
-        EXPECT_TRUE(near(shown.pixel(8, 3), qRgb(220, 20, 20))) << std::hex << shown.pixel(8, 3);
-        EXPECT_TRUE(near(shown.pixel(8, 12), qRgb(20, 20, 220))) << std::hex << shown.pixel(8, 12);
+        EXPECT_TRUE(test::near(shown.pixel(8, 3), QColor(220, 20, 20), 24))
+            << std::hex << shown.pixel(8, 3);
+        EXPECT_TRUE(test::near(shown.pixel(8, 12), QColor(20, 20, 220), 24))
+            << std::hex << shown.pixel(8, 12);
     }
     {
         Error problem;

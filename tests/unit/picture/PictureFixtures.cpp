@@ -298,10 +298,4 @@ QByteArray placeableWmf(QColor colour) {
     return out + records;
 }
 
-bool near(QRgb a, QColor b, int tolerance) {
-    return std::abs(qRed(a) - b.red()) <= tolerance &&
-           std::abs(qGreen(a) - b.green()) <= tolerance &&
-           std::abs(qBlue(a) - b.blue()) <= tolerance;
-}
-
 }  // namespace dravix::test

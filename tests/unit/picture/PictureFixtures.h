@@ -45,7 +45,4 @@ QByteArray placeableWmf(QColor colour);
 // Offset of the segment with marker code among a JPEG's headers (up to the first scan), or -1.
 qsizetype jpegMarker(const QByteArray& jpeg, quint8 code);
 
-// True when two colours differ by at most tolerance in every channel.
-bool near(QRgb a, QColor b, int tolerance = 12);
-
 }  // namespace dravix::test
