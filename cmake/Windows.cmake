@@ -29,6 +29,7 @@ dravix_windows_resources(dravixcd-check "DravixCD disc checker")
 # which static Qt links by default.
 # JPEG is decoded by our own code throughout, files and the JPEGs inside metafile bitmaps alike:
 # both programs leave Qt's JPEG reader out, and libjpeg's encoder, which it brings, with it.
-qt_import_plugins(dravixcd EXCLUDE Qt6::QJpegPlugin)
+# Icons, the program's own included, are read by our own reader too: Qt's goes as well.
+qt_import_plugins(dravixcd EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
 qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin
-  EXCLUDE Qt6::QJpegPlugin)
+  EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)

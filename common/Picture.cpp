@@ -415,6 +415,19 @@ bool nearlyTheSameSize(QSize a, QSize b) {
     return near(a.width(), b.width()) && near(a.height(), b.height());
 }
 
+// Draws a scaled image on this thread. Qt's raster engine hands a transformed image of more than
+// about a hundred lines to a pool of threads, which it starts on first use: for a picture of a
+// window's size that costs more than the drawing (two threads made, the window's thread waiting
+// on each part), and it is the start of the menu that pays. Bands of 64 lines stay below that
+// line; the transform is the same in every band, so the pixels are those of one draw.
+void drawScaled(QPainter& painter, const QRectF& target, const QImage& image, QSize out) {
+    constexpr int kBand = 64;
+    for (int y = 0; y < out.height(); y += kBand) {
+        painter.setClipRect(QRect(0, y, out.width(), std::min(kBand, out.height() - y)));
+        painter.drawImage(target, image);
+    }
+}
+
 }  // namespace
 
 QImage Picture::render(QSize target, bool stretch, Error* error) const {
@@ -455,7 +468,7 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
             if (!opaque) out.fill(Qt::transparent);
             QPainter painter(&out);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRect(QPoint(0, 0), shown), image);
+            drawScaled(painter, QRectF(QPointF(0, 0), QSizeF(shown)), image, shown);
             return out;
         }
         QImage out(clip.size(), QImage::Format_ARGB32_Premultiplied);
@@ -463,7 +476,7 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
         out.fill(Qt::transparent);
         QPainter painter(&out);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(-clip.topLeft()), QSizeF(shown)), image);
+        drawScaled(painter, QRectF(QPointF(-clip.topLeft()), QSizeF(shown)), image, clip.size());
         return out;
     };
 

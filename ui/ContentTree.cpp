@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <utility>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueModel.h"
@@ -184,15 +185,19 @@ void ContentTree::showCatalogue(std::shared_ptr<const Catalogue> catalogue) {
     model_->setCatalogue(std::move(catalogue));
 }
 
-void ContentTree::setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize) {
+void ContentTree::setImageList(std::vector<QPixmap> images,
+                               std::function<std::vector<QPixmap>()> doubleSize) {
     images_ = std::move(images);
-    images2x_ = std::move(doubleSize);
+    images2x_.clear();
+    makeImages2x_ = std::move(doubleSize);
     viewport()->update();
 }
 
 const QPixmap* ContentTree::image(int index, qreal devicePixelRatio) const {
     const QPixmap* normal = image(index);
-    if (!normal || devicePixelRatio <= 1 || size_t(index) >= images2x_.size() ||
+    if (!normal || devicePixelRatio <= 1) return normal;
+    if (makeImages2x_) images2x_ = std::exchange(makeImages2x_, nullptr)();
+    if (size_t(index) >= images2x_.size() ||
         images2x_[size_t(index)].isNull())
         return normal;
     return &images2x_[size_t(index)];

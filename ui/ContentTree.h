@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +31,11 @@ class ContentTree : public QTreeView {
 
     explicit ContentTree(QWidget* parent = nullptr);
 
-    // The node images, and the same drawn at twice the size for screens with two device pixels
-    // to a pixel (empty: the first list serves every screen).
-    void setImageList(std::vector<QPixmap> images, std::vector<QPixmap> doubleSize = {});
+    // The node images, and what makes the same drawn at twice the size for screens with two
+    // device pixels to a pixel, called when such a screen first needs them (none: the first list
+    // serves every screen). Most screens never do, and the start does not pay for them.
+    void setImageList(std::vector<QPixmap> images,
+                      std::function<std::vector<QPixmap>()> doubleSize = {});
 
     // Removes every node, then shows the catalogue (null: nothing). The tree's model keeps the
     // catalogue.
@@ -88,7 +91,8 @@ class ContentTree : public QTreeView {
     bool handlesButton(const QMouseEvent* event) const;
 
     std::vector<QPixmap> images_;
-    std::vector<QPixmap> images2x_;
+    mutable std::function<std::vector<QPixmap>()> makeImages2x_;
+    mutable std::vector<QPixmap> images2x_;
     CatalogueModel* model_ = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #include "ui/ControlTable.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -20,10 +20,13 @@
 namespace dravix {
 
 Picture builtinPicture(const QString& resourcePath) {
-    QFile file(resourcePath);
-    if (!file.open(QIODevice::ReadOnly)) return Picture();
+    // Read in place: the resources are part of the program and live as long as it does, so the
+    // picture keeps a view of them, not a copy (a dozen built-in pictures, most of them the
+    // double-size ones that a screen of one device pixel to a pixel never draws).
+    const QResource resource(resourcePath);
+    if (!resource.isValid()) return Picture();
     const Result<Picture> loaded =
-        loadPictureFromBytes(file.readAll(), extensionOf(resourcePath), resourcePath);
+        loadPictureFromBytes(resource.uncompressedData(), extensionOf(resourcePath), resourcePath);
     return loaded.ok() ? loaded.value() : Picture();
 }
 

@@ -12,9 +12,14 @@ void installFontSubstitutions() {
     };
     // Liberation Sans has Arial's metrics; DejaVu Sans descends from Bitstream Vera, which was
     // drawn to Verdana's proportions.
+    // On Linux Arial is left to fontconfig, which names Liberation Sans as its metric twin
+    // itself: a list of our own would only make Qt work out a second list of fallback fonts
+    // before the tree's first line of text is drawn.
     const Substitute table[] = {
         {"MS Sans Serif", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
+#if !defined(Q_OS_LINUX)
         {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
+#endif
         {"Verdana", {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}},
     };
     // Qt tries a family's substitutes only when the family itself cannot be found, so where

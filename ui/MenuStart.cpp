@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QPixmap>
 #include <cstdio>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "platform/Process.h"
 #include "platform/SessionBus.h"
 
+#include "ui/ControlTable.h"
 #include "ui/Fonts.h"
 #include "ui/Texts.h"
 
@@ -88,7 +90,10 @@ void connectAbout(TfrmMain& main, TfrmAbout& about) {
 MenuWindows openMenu(const QString& exePath) {
     // The title the task bar shows. No display name: Qt would append it to every caption.
     QApplication::setApplicationName(uiText(UiText::ProductName));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/dravixcd.ico")));
+    // Read by the program's own icon reader, as a disc's icons are: Qt's would load its image
+    // plugins and convert every image in the file, before the splash.
+    const Picture icon = builtinPicture(QStringLiteral(":/images/dravixcd.ico"));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.render(icon.size(), false))));
     installFontSubstitutions();
 
     MenuWindows w;

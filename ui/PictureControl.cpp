@@ -205,12 +205,26 @@ QPoint PictureControl::renderedOrigin() const {
     return shown == rect() || picture_.drawsAtOwnSize() ? QPoint(0, 0) : shown.topLeft();
 }
 
-void PictureControl::paintEvent(QPaintEvent*) {
-    guarded(objectName() + QStringLiteral("Paint"), [this] {
+void PictureControl::paintEvent(QPaintEvent* event) {
+    guarded(objectName() + QStringLiteral("Paint"), [this, event] {
         const QImage& image = renderedImage();
         QPainter painter(this);
-        if (!image.isNull())
-            painter.drawImage(renderedOrigin(), image);  // the widget clips what lies beyond it
+        if (!image.isNull()) {
+            // The widget clips what lies beyond it. A background under other controls has a
+            // region of many rectangles to paint; Qt draws an image into such a region a line
+            // at a time and hands the lines to a pool of threads it starts for it, while one
+            // rectangle at a time is a plain copy on this thread.
+            const QRegion& region = event->region();
+            if (region.rectCount() <= 1) {
+                painter.drawImage(renderedOrigin(), image);
+            } else {
+                for (const QRect& part : region) {
+                    painter.setClipRect(part);
+                    painter.drawImage(renderedOrigin(), image);
+                }
+                painter.setClipping(false);
+            }
+        }
         if (!button_) return;
         if (pressed_)
             painter.fillRect(rect(), kPressShade);

@@ -447,7 +447,7 @@ TfrmMain::TfrmMain(const QString& exePath, DiagnosticSink* sink, PictureReading 
     lstRezultati->setResultsModel(results_);
     lstRezultati->setAccessibleDescription(resultCountText(0));
     TreeView1 = controls_.get<ContentTree>(QStringLiteral("TreeView1"));
-    TreeView1->setImageList(nodeImages(false), nodeImages(true));
+    TreeView1->setImageList(nodeImages(false), [] { return nodeImages(true); });
     // First in the keyboard order: it has the focus when the window is first activated.
     TreeView1->setFocus(Qt::ActiveWindowFocusReason);
 

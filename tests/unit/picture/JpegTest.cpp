@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "PictureFixtures.h"
 #include "common/Picture.h"
 #include "common/jpeg/Jpeg.h"
@@ -106,9 +108,29 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
         ASSERT_TRUE(p.ok());
         for (const QSize box : {QSize(609, 385), QSize(620, 380), QSize(600, 395)}) {
             SCOPED_TRACE(QStringLiteral("%1x%2").arg(box.width()).arg(box.height()).toStdString());
-            const QImage shown =
-                p->render(box, true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage drawn = p->render(box, true);
+            const QImage shown = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             ASSERT_EQ(shown.size(), box);
+            // Drawn in bands on this thread, it is the picture one draw gives (Qt's filter may round
+            // a pixel differently where a band starts).
+            QImage once(box, drawn.format());
+            once.fill(Qt::transparent);
+            {
+                QPainter painter(&once);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRect(QPoint(0, 0), box), p->render(p->size(), false));
+            }
+            int apart = 0, pixelsApart = 0;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y), b = once.pixel(x, y);
+                    const int d =
+                        std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    apart = std::max(apart, d);
+                    pixelsApart += d > 0;
+                }
+            EXPECT_LE(apart, 2) << pixelsApart << " pixels apart";
             const QImage averaged =
                 p->render(p->size(), false)
                     .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -493,6 +493,25 @@ TEST(AboutWindow, TheMenusAboutWindowIsADialogOfItsMainWindow) {
     EXPECT_EQ(transientParent, windows.main->windowHandle());
 }
 
+// The program's icon is read by its own icon reader; it must be the picture Qt's reader sees in
+// the same file, on every window of the menu.
+TEST(MenuWindows, EveryWindowCarriesTheProgramsIcon) {
+    DiscFolder folder;
+    const MenuWindows windows = openMenu(folder.exePath());
+    const QImage expected =
+        QImage(QStringLiteral(":/images/dravixcd.ico")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(expected.size(), QSize(32, 32));
+    for (QWidget* window : {static_cast<QWidget*>(windows.main.get()),
+                            static_cast<QWidget*>(windows.splash.get()),
+                            static_cast<QWidget*>(windows.about.get())}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        const QImage shown =
+            window->windowIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(
+                QImage::Format_ARGB32);
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST(AboutWindow, Layout) {
     TfrmAbout about;
     EXPECT_EQ(about.size(), clientSize<TfrmAbout>());
