@@ -197,9 +197,7 @@ const QPixmap* ContentTree::image(int index, qreal devicePixelRatio) const {
     const QPixmap* normal = image(index);
     if (!normal || devicePixelRatio <= 1) return normal;
     if (makeImages2x_) images2x_ = std::exchange(makeImages2x_, nullptr)();
-    if (size_t(index) >= images2x_.size() ||
-        images2x_[size_t(index)].isNull())
-        return normal;
+    if (size_t(index) >= images2x_.size() || images2x_[size_t(index)].isNull()) return normal;
     return &images2x_[size_t(index)];
 }
 

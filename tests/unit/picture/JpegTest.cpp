@@ -111,8 +111,8 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
             const QImage drawn = p->render(box, true);
             const QImage shown = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             ASSERT_EQ(shown.size(), box);
-            // Drawn in bands on this thread, it is the picture one draw gives (Qt's filter may round
-            // a pixel differently where a band starts).
+            // Drawn in bands on this thread, it is the picture one draw gives (Qt's filter may
+            // round a pixel differently where a band starts).
             QImage once(box, drawn.format());
             once.fill(Qt::transparent);
             {

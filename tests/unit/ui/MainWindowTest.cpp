@@ -501,13 +501,14 @@ TEST(MenuWindows, EveryWindowCarriesTheProgramsIcon) {
     const QImage expected =
         QImage(QStringLiteral(":/images/dravixcd.ico")).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(expected.size(), QSize(32, 32));
-    for (QWidget* window : {static_cast<QWidget*>(windows.main.get()),
-                            static_cast<QWidget*>(windows.splash.get()),
-                            static_cast<QWidget*>(windows.about.get())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(windows.main.get()), static_cast<QWidget*>(windows.splash.get()),
+          static_cast<QWidget*>(windows.about.get())}) {
         SCOPED_TRACE(window->metaObject()->className());
-        const QImage shown =
-            window->windowIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(
-                QImage::Format_ARGB32);
+        const QImage shown = window->windowIcon()
+                                 .pixmap(QSize(32, 32), 1.0)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown, expected);
     }
 }
