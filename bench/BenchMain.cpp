@@ -142,6 +142,20 @@ class Table {
              r <= target ? "yes" : "no"});
     }
 
+    // A comparison run in pairs (startupPair): the median of the pairs' ratios, met when at
+    // most target; the times shown are the medians of each side.
+    void pairedRatio(const std::string& figure, const std::string& name, const std::string& refName,
+                     double target) {
+        const Result* r = find(name);
+        if (!r || !r->error.empty() || !r->counters.count("ratio"))
+            return notMeasured(
+                figure, !r ? name + " was not run" : (r->error.empty() ? "no counters" : r->error));
+        const double ratio = r->counters.at("ratio");
+        add({figure, ms(r->counters.at("ours_ms")),
+             refName + ": " + ms(r->counters.at("reference_ms")), fixed(ratio, 2),
+             "<= " + fixed(target, 1) + " x", ratio <= target ? "yes" : "no"});
+    }
+
     // ours / reference, no target.
     void report(const std::string& figure, const std::string& ours, const std::string& ref,
                 const std::string& refName) {
@@ -394,10 +408,16 @@ std::string buildTable(const std::map<std::string, Result>& results) {
              "reading the file");
     t.report("metafile draw at 265 x 193, EMF", "metafile/emf/ours", "metafile/emf/read",
              "reading the file");
-    t.ratio("start-up to splash painted and tree filled, sample disc", "startup/menu",
-            "startup/bare", "bare Qt window with one JPEG", 1.3);
-    t.ratio("start-up until the main window has drawn its tree too", "startup/menu-drawn",
-            "startup/bare-text", "bare Qt window with one JPEG and a line of text", 1.3);
+    // Start-up: the targets are held to runs in pairs, ours right beside the reference (41
+    // pairs, the median ratio); the medians of the separate runs follow as reports.
+    t.pairedRatio("start-up to splash painted and tree filled, sample disc, in pairs",
+                  "startup/pair-splash", "bare Qt window with one JPEG", 1.3);
+    t.pairedRatio("start-up until the main window has drawn its tree too, in pairs",
+                  "startup/pair-drawn", "bare Qt window with one JPEG and a line of text", 1.3);
+    t.report("start-up to splash painted and tree filled, sample disc", "startup/menu",
+             "startup/bare", "bare Qt window with one JPEG");
+    t.report("start-up until the main window has drawn its tree too", "startup/menu-drawn",
+             "startup/bare-text", "bare Qt window with one JPEG and a line of text");
     t.report("start-up until the tree is drawn, against the window without text",
              "startup/menu-drawn", "startup/bare", "bare Qt window with one JPEG");
     t.memory(60, 2);
