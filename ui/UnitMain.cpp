@@ -287,7 +287,9 @@ std::vector<QPixmap> nodeImages(bool doubleSize) {
     for (const char* name :
          {":/images/node-normal.png", ":/images/node-selected.png", ":/images/node-spare.png"}) {
         const QString path = QString::fromLatin1(name);
-        QPixmap image(doubleSize ? doubleSizePath(path) : path);
+        // Through the program's own picture loader, which asks Qt's PNG reader alone.
+        const Picture picture = builtinPicture(doubleSize ? doubleSizePath(path) : path);
+        QPixmap image = QPixmap::fromImage(picture.render(picture.size(), false));
         if (doubleSize) image.setDevicePixelRatio(2);
         images.push_back(image);
     }

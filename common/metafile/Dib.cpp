@@ -170,6 +170,10 @@ Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage int
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    // The format is known: only its own reader is asked. Otherwise Qt asks every image plugin
+    // whether it reads that format, loading each one to ask (a library each, before the
+    // splash, and the answer is always no but from the format's own).
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     // Qt keeps the limit for the whole process: set once, so that pictures read on several
     // threads never write it at the same time.
