@@ -62,6 +62,16 @@ foreach(f mimetype style-stylesheet sha3-fast jalalicalendar islamiccivilcalenda
   string(REPLACE "-" "_" f "${f}")
   set(FEATURE_${f} OFF CACHE BOOL "")
 endforeach()
+# Painting only in 8 bits a channel: the 16-bit and floating-point raster paths (image formats
+# the menu never makes; a 16-bit PNG is still read, and drawn after conversion). Text through
+# GDI as Qt draws it by default, so DirectWrite's engine goes. No time zones (the menu shows no
+# times), and no loading of plugins from folders: every plugin is linked in, so looking for more
+# beside the exe would only cost seeks on the disc. Drag and drop stays although nothing is
+# dragged: Qt 6.4's QApplication does not compile without it (an #endif in the wrong place).
+foreach(f raster-64bit raster-fp directwrite directwrite3 timezone library)
+  string(REPLACE "-" "_" f "${f}")
+  set(FEATURE_${f} OFF CACHE BOOL "")
+endforeach()
 # Kept on purpose: item views, tree view, list view and line edit (the tree and the search page),
 # push button, tool tips, the scroll bars, QDialog (About), accessibility (screen readers),
 # high-DPI scaling, the Windows and Fusion styles (the tree's look; the author's tool offscreen),
