@@ -419,7 +419,8 @@ bool nearlyTheSameSize(QSize a, QSize b) {
 // about a hundred lines to a pool of threads, which it starts on first use: for a picture of a
 // window's size that costs more than the drawing (two threads made, the window's thread waiting
 // on each part), and it is the start of the menu that pays. Bands of 64 lines stay below that
-// line; the transform is the same in every band, so the pixels are those of one draw.
+// line; the transform is the same in every band, so the picture is that of one draw (Qt's filter
+// may round a pixel a level or two differently where a band starts).
 void drawScaled(QPainter& painter, const QRectF& target, const QImage& image, QSize out) {
     constexpr int kBand = 64;
     for (int y = 0; y < out.height(); y += kBand) {
