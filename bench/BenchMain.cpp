@@ -390,8 +390,10 @@ std::string buildTable(const std::map<std::string, Result>& results) {
     t.report("catalogue fill against our parse alone", "fill/10000", "parse/10000", "our parse");
     t.growth(1000, 10000, 1.5);
     t.growth(10000, 100000, 1.5);
-    t.ratio("picture fill, 500 JPEGs of 1600 x 1200", "picturefill/ours", "picturefill/read",
-            "reading the bytes", 1.3);
+    t.pairedRatio("picture fill, 500 JPEGs of 1600 x 1200, in pairs", "picturefill/pair",
+                  "reading the bytes", 1.3);
+    t.report("picture fill, 500 JPEGs of 1600 x 1200", "picturefill/ours", "picturefill/read",
+             "reading the bytes");
     t.report("picture fill against a full decode at load", "picturefill/ours", "picturefill/qt",
              "Qt's full decode");
     t.ratio("selection, 4000 x 3000 JPEG shown at 265 x 193", "select/ours", "select/floor",

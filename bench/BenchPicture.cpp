@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -50,12 +52,68 @@ const QStringList& pictureFiles() {
 }
 
 // The menu's fill of the picture disc, its catalogue read from disc, and then every picture
-// brought in by the picture reader on its own thread, until all are held. Processor time of
-// the whole process, so that the reader's thread counts.
+// brought in by the picture reader on its own thread, until all are held. Returns how many
+// JPEGs are held.
+int fillOnce(dravix::ContentTree& tree, const QString& appPath) {
+    const dravix::IniFile ini(dravix::catalogueFilePath(appPath));
+    dravix::FillContext context;
+    context.appPath = appPath;
+    context.catalogue = &ini;
+    dravix::FillTreeView(&tree, context);
+    dravix::PictureReader reader;
+    for (const QString& file : tree.catalogue()->pictures) reader.add(file);
+    // Woken by the reader's news, as the window is, rather than looking every so often: each
+    // look would be the measurement's own processor time.
+    std::mutex m;
+    std::condition_variable cv;
+    bool news = false;
+    reader.start([&] {
+        std::lock_guard<std::mutex> lock(m);
+        news = true;
+        cv.notify_one();
+    });
+    while (!reader.allSettled()) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return news; });
+        news = false;
+        lock.unlock();
+        reader.takeArrived();
+    }
+    int held = 0;
+    for (int slot = 0; slot < reader.count(); ++slot)
+        if (reader.state(slot).picture.format() == dravix::PictureFormat::Jpeg) ++held;
+    return held;
+}
+
+// The fill, with the reader gone and its threads ended: the last of them frees the 500
+// pictures, which belongs to the fill's time, not to what is measured next.
+int fillAndEnd(dravix::ContentTree& tree, const QString& appPath) {
+    const int held = fillOnce(tree, appPath);
+    // Nothing here holds a read up; the bound only keeps a fault from hanging the run.
+    for (int i = 0; i < 50000 && dravix::PictureReader::threadsRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return held;
+}
+
+// The same bytes read and kept, as the fill keeps them, with nothing else done. Returns the
+// bytes read.
+qint64 readOnce(std::vector<QByteArray>& kept) {
+    qint64 bytes = 0;
+    for (const QString& f : pictureFiles()) {
+        kept.push_back(readFloor(f));
+        bytes += kept.back().size();
+    }
+    return bytes;
+}
+
+QString pictureDiscAppPath() {
+    return dravix::folderPart(dravix::platform::catalogueFormOf(discMenu() + "/dravixcd"));
+}
+
+// Processor time of the whole process, so that the reader's thread counts.
 void fillOurs(benchmark::State& state) {
     if (pictureFiles().size() != 500) return state.SkipWithError("the picture disc is missing");
-    const QString appPath =
-        dravix::folderPart(dravix::platform::catalogueFormOf(discMenu() + "/dravixcd"));
+    const QString appPath = pictureDiscAppPath();
     dravix::ContentTree tree;
     int held = 0;
     for (auto _ : state) {
@@ -63,59 +121,76 @@ void fillOurs(benchmark::State& state) {
         tree.showCatalogue(nullptr);
         releaseFreeMemory();
         state.ResumeTiming();
-        const dravix::IniFile ini(dravix::catalogueFilePath(appPath));
-        dravix::FillContext context;
-        context.appPath = appPath;
-        context.catalogue = &ini;
-        dravix::FillTreeView(&tree, context);
-        dravix::PictureReader reader;
-        for (const QString& file : tree.catalogue()->pictures) reader.add(file);
-        // Woken by the reader's news, as the window is, rather than looking every so often:
-        // each look would be the measurement's own processor time.
-        std::mutex m;
-        std::condition_variable cv;
-        bool news = false;
-        reader.start([&] {
-            std::lock_guard<std::mutex> lock(m);
-            news = true;
-            cv.notify_one();
-        });
-        while (!reader.allSettled()) {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return news; });
-            news = false;
-            lock.unlock();
-            reader.takeArrived();
-        }
-        state.PauseTiming();
-        held = 0;
-        for (int slot = 0; slot < reader.count(); ++slot)
-            if (reader.state(slot).picture.format() == dravix::PictureFormat::Jpeg) ++held;
-        state.ResumeTiming();
+        held = fillAndEnd(tree, appPath);
     }
     if (held != 500)
         state.SkipWithError(("only " + std::to_string(held) + " of 500 pictures held").c_str());
 }
 
-// The same bytes read and kept, as the fill keeps them, with nothing else done.
 void fillRead(benchmark::State& state) {
-    const QStringList& files = pictureFiles();
-    if (files.size() != 500) return state.SkipWithError("the picture disc is missing");
+    if (pictureFiles().size() != 500) return state.SkipWithError("the picture disc is missing");
     std::vector<QByteArray> kept;
-    kept.reserve(size_t(files.size()));
+    kept.reserve(500);
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         kept.clear();
-        bytes = 0;
         releaseFreeMemory();
         state.ResumeTiming();
-        for (const QString& f : files) {
-            kept.push_back(readFloor(f));
-            bytes += kept.back().size();
-        }
+        bytes = readOnce(kept);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The two above one right after the other in each iteration (which goes first alternates), as
+// the start-up pairs are: the machine's slow moments fall on both. Manual time is ours; the
+// counters are the medians of each side and of the pairs' ratios.
+void fillPair(benchmark::State& state) {
+    if (pictureFiles().size() != 500) return state.SkipWithError("the picture disc is missing");
+    const QString appPath = pictureDiscAppPath();
+    dravix::ContentTree tree;
+    std::vector<QByteArray> kept;
+    kept.reserve(500);
+    std::vector<double> oursMs, readMs, ratios;
+    for (auto _ : state) {
+        double ms[2] = {0, 0};
+        const bool oursFirst = ratios.size() % 2 == 0;
+        for (int i = 0; i < 2; ++i) {
+            const bool ours = (i == 0) == oursFirst;
+            tree.showCatalogue(nullptr);
+            kept.clear();
+            releaseFreeMemory();
+            const double before = processCpuMs();
+            if (ours) {
+                const int held = fillAndEnd(tree, appPath);
+                if (held != 500)
+                    return state.SkipWithError(
+                        ("only " + std::to_string(held) + " of 500 pictures held").c_str());
+            } else {
+                benchmark::DoNotOptimize(readOnce(kept));
+            }
+            ms[ours ? 0 : 1] = processCpuMs() - before;
+        }
+        state.SetIterationTime(ms[0] / 1e3);
+        oursMs.push_back(ms[0]);
+        readMs.push_back(ms[1]);
+        ratios.push_back(ms[0] / ms[1]);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["reference_ms"] = median(readMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["pairs"] = double(ratios.size());
 }
 
 // What a naive loader does: every picture decoded in full at load (and then dropped, as 500
@@ -216,6 +291,11 @@ void registerPicture() {
     benchmark::RegisterBenchmark("picturefill/read", fillRead)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("picturefill/pair", fillPair)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(21)
+        ->Repetitions(1);
     // Seconds per run: a few runs say enough.
     benchmark::RegisterBenchmark("picturefill/qt", fillQtDecode)
         ->Unit(benchmark::kMillisecond)

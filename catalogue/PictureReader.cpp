@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -249,11 +250,24 @@ bool PictureReader::started() const {
     return s_->started;
 }
 
+namespace {
+std::atomic<int> gThreadsRunning{0};
+}  // namespace
+
+int PictureReader::threadsRunning() {
+    return gThreadsRunning.load();
+}
+
 void PictureReader::spawnLocked(bool primary) {
     try {
-        std::thread(&PictureReader::work, s_, primary).detach();
+        ++gThreadsRunning;
+        std::thread([s = s_, primary]() mutable {
+            work(std::move(s), primary);  // the shared state, if this was its last holder, is gone
+            --gThreadsRunning;
+        }).detach();
         ++s_->threads;
     } catch (const std::system_error&) {
+        --gThreadsRunning;
         // No thread to be had: what is not read stays without a picture, as a failed read would.
     }
 }

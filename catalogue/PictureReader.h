@@ -87,6 +87,10 @@ class PictureReader {
 
     // Installs the process-wide default loader (tests); empty restores the real one.
     static void setDefaultLoad(Load load);
+    // Reading threads of any reader still running. A reader's threads end on their own once it
+    // is gone, the last one freeing its pictures; a measurement waits for none to be left so
+    // that what they do is counted where it belongs.
+    static int threadsRunning();
 
   private:
     struct Shared;

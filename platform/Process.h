@@ -11,4 +11,10 @@ namespace dravix::platform {
 // costing the drive a seek.
 void readOwnProgramAhead();
 
+// Lets the memory of pictures the menu has let go serve the next ones. The menu decodes a few
+// pictures of a window's size at start and one picture after another as the person moves
+// through the tree; the C library would otherwise map each block of a picture's size afresh and
+// hand it back when freed, so the next one faults its pages in again.
+void keepPictureMemory();
+
 }  // namespace dravix::platform

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,14 @@ void readOwnProgramAhead() {
         done += n;
     }
     ::close(fd);
+}
+
+void keepPictureMemory() {
+    // Blocks up to 4 MB (a picture of a large window, a JPEG file's bytes) come from the heap and
+    // are reused; up to 8 MB let go at its top stay with the process instead of being handed
+    // back and faulted in again. Larger blocks are still mapped for themselves.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
 }  // namespace dravix::platform

@@ -23,4 +23,7 @@ void endProcessNow(int status) {
 // be taken out while the menu is open.
 void readOwnProgramAhead() {}
 
+// The Windows heap keeps and reuses what is freed by itself.
+void keepPictureMemory() {}
+
 }  // namespace dravix::platform

@@ -21,6 +21,7 @@ namespace dravix {
 
 void prepareMediumHelpers(int argc, char** argv) {
     platform::serveIfFileFetcher(argc, argv);
+    platform::keepPictureMemory();
     platform::readOwnProgramAhead();
     // One more than the picture reader's threads: opening an item never waits for a picture.
     platform::useFileFetchers(kPictureReadingThreads + 1);
