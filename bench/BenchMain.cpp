@@ -66,6 +66,35 @@ void releaseFreeMemory() {
     malloc_trim(0);
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void runInPairs(benchmark::State& state, const PairSide& ours, const PairSide& reference) {
+    std::vector<double> oursMs, referenceMs, ratios;
+    for (auto _ : state) {
+        double ms[2] = {0, 0};
+        const bool oursFirst = ratios.size() % 2 == 0;
+        for (int i = 0; i < 2; ++i) {
+            const bool isOurs = (i == 0) == oursFirst;
+            const std::optional<double> took = isOurs ? ours() : reference();
+            if (!took) return;
+            ms[isOurs ? 0 : 1] = *took;
+        }
+        state.SetIterationTime(ms[0] / 1e3);
+        oursMs.push_back(ms[0]);
+        referenceMs.push_back(ms[1]);
+        ratios.push_back(ms[0] / ms[1]);
+    }
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["reference_ms"] = median(referenceMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["pairs"] = double(ratios.size());
+}
+
 namespace {
 
 // What a benchmark left: the median over its repetitions, or why it did not run.
@@ -74,12 +103,7 @@ struct Result {
     std::string error;
     std::string label;
     std::map<std::string, double> counters;
-    double median() const {
-        std::vector<double> v = ms;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
+    double median() const { return bench::median(ms); }
     bool ok() const { return error.empty() && !ms.empty(); }
 };
 

@@ -13,10 +13,10 @@
 
 #include <jpeglib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include "Bench.h"
 
@@ -148,49 +148,37 @@ double processCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The two above one right after the other in each iteration (which goes first alternates), as
-// the start-up pairs are: the machine's slow moments fall on both. Manual time is ours; the
-// counters are the medians of each side and of the pairs' ratios.
+// The two above in pairs (runInPairs), as the start-up rows are.
 void fillPair(benchmark::State& state) {
     if (pictureFiles().size() != 500) return state.SkipWithError("the picture disc is missing");
     const QString appPath = pictureDiscAppPath();
     dravix::ContentTree tree;
     std::vector<QByteArray> kept;
     kept.reserve(500);
-    std::vector<double> oursMs, readMs, ratios;
-    for (auto _ : state) {
-        double ms[2] = {0, 0};
-        const bool oursFirst = ratios.size() % 2 == 0;
-        for (int i = 0; i < 2; ++i) {
-            const bool ours = (i == 0) == oursFirst;
-            tree.showCatalogue(nullptr);
-            kept.clear();
-            releaseFreeMemory();
-            const double before = processCpuMs();
-            if (ours) {
-                const int held = fillAndEnd(tree, appPath);
-                if (held != 500)
-                    return state.SkipWithError(
-                        ("only " + std::to_string(held) + " of 500 pictures held").c_str());
-            } else {
-                benchmark::DoNotOptimize(readOnce(kept));
-            }
-            ms[ours ? 0 : 1] = processCpuMs() - before;
-        }
-        state.SetIterationTime(ms[0] / 1e3);
-        oursMs.push_back(ms[0]);
-        readMs.push_back(ms[1]);
-        ratios.push_back(ms[0] / ms[1]);
-    }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    // Each side starts from fresh memory, as the runs apart do.
+    const auto fresh = [&] {
+        tree.showCatalogue(nullptr);
+        kept.clear();
+        releaseFreeMemory();
+        return processCpuMs();
     };
-    state.counters["ours_ms"] = median(oursMs);
-    state.counters["reference_ms"] = median(readMs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["pairs"] = double(ratios.size());
+    runInPairs(
+        state,
+        [&]() -> std::optional<double> {
+            const double before = fresh();
+            const int held = fillAndEnd(tree, appPath);
+            if (held != 500) {
+                state.SkipWithError(
+                    ("only " + std::to_string(held) + " of 500 pictures held").c_str());
+                return std::nullopt;
+            }
+            return processCpuMs() - before;
+        },
+        [&]() -> std::optional<double> {
+            const double before = fresh();
+            benchmark::DoNotOptimize(readOnce(kept));
+            return processCpuMs() - before;
+        });
 }
 
 // What a naive loader does: every picture decoded in full at load (and then dropped, as 500

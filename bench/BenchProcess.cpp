@@ -8,8 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <algorithm>
-#include <vector>
+#include <optional>
 
 #include "Bench.h"
 #include "Child.h"
@@ -45,40 +44,22 @@ struct Child {
     QStringList arguments;
 };
 
-// Ours and the reference, one right after the other in each iteration (which goes first
-// alternates): the machine's slow and fast moments fall on both alike, so the ratio of each
-// pair holds still where the medians of separate runs move by a fifth. Manual time is ours;
-// the counters are the medians of ours, of the reference and of the pairs' ratios.
+// Start-up of ours and of the reference in pairs (runInPairs): each side the processor time its
+// child has used when it reports.
 void startupPair(benchmark::State& state, Child ours, Child reference) {
-    std::vector<double> oursMs, referenceMs, ratios;
-    for (auto _ : state) {
-        double cpuMs[2] = {0, 0};
-        const bool oursFirst = oursMs.size() % 2 == 0;
-        for (int i = 0; i < 2; ++i) {
-            const bool isOurs = (i == 0) == oursFirst;
-            const Child& c = isOurs ? ours : reference;
+    const auto side = [&state](const Child& c) -> PairSide {
+        return [&state, c]() -> std::optional<double> {
             const child::Run r = child::run(binary(c.program), c.arguments);
             const int64_t cpu = r.value("cpu_ns");
             if (!r.ok || cpu < 0) {
                 const std::string why = r.ok ? "no report from the child" : r.error.toStdString();
-                return state.SkipWithError(why.c_str());
+                state.SkipWithError(why.c_str());
+                return std::nullopt;
             }
-            cpuMs[isOurs ? 0 : 1] = double(cpu) / 1e6;
-        }
-        state.SetIterationTime(cpuMs[0] / 1e3);
-        oursMs.push_back(cpuMs[0]);
-        referenceMs.push_back(cpuMs[1]);
-        ratios.push_back(cpuMs[0] / cpuMs[1]);
-    }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+            return double(cpu) / 1e6;
+        };
     };
-    state.counters["ours_ms"] = median(oursMs);
-    state.counters["reference_ms"] = median(referenceMs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["pairs"] = double(ratios.size());
+    runInPairs(state, side(ours), side(reference));
 }
 
 qint64 totalSize(const QString& folder) {

@@ -92,6 +92,28 @@ TEST(JpegRender, StretchedAndNaturalRendersShowThePicture) {
 // A picture fitted to a box a few pixels off its size (the built-in background: 610 x 388 in
 // 609 x 385) is filtered between neighbours rather than averaged over areas; it must come out
 // as the averaging would, edge to edge, for opaque and transparent pictures alike.
+// How far two images of one size are apart: each pixel's largest difference in a channel, the
+// largest of those, their sum, and how many pixels differ at all.
+struct Apart {
+    int worst = 0;
+    long long total = 0;
+    int pixels = 0;
+};
+Apart apart(const QImage& a, const QImage& b) {
+    Apart r;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            r.worst = std::max(r.worst, d);
+            r.total += d;
+            r.pixels += d > 0;
+        }
+    return r;
+}
+
 TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
     QImage image(610, 388, QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
@@ -120,34 +142,15 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 painter.drawImage(QRect(QPoint(0, 0), box), p->render(p->size(), false));
             }
-            int apart = 0, pixelsApart = 0;
-            for (int y = 0; y < box.height(); ++y)
-                for (int x = 0; x < box.width(); ++x) {
-                    const QRgb a = drawn.pixel(x, y), b = once.pixel(x, y);
-                    const int d =
-                        std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-                    apart = std::max(apart, d);
-                    pixelsApart += d > 0;
-                }
-            EXPECT_LE(apart, 2) << pixelsApart << " pixels apart";
+            const Apart bands = apart(drawn, once);
+            EXPECT_LE(bands.worst, 2) << bands.pixels << " pixels apart";
             const QImage averaged =
                 p->render(p->size(), false)
                     .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            long long total = 0;
-            int worst = 0;
-            for (int y = 0; y < box.height(); ++y)
-                for (int x = 0; x < box.width(); ++x) {
-                    const QRgb a = shown.pixel(x, y), b = averaged.pixel(x, y);
-                    const int d =
-                        std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-                    total += d;
-                    worst = std::max(worst, d);
-                }
-            EXPECT_LE(double(total) / (box.width() * box.height()), 0.5);
-            EXPECT_LE(worst, 8);  // a pixel off would be some 190 along the squares' edges
+            const Apart fit = apart(shown, averaged);
+            EXPECT_LE(double(fit.total) / (box.width() * box.height()), 0.5);
+            EXPECT_LE(fit.worst, 8);  // a pixel off would be some 190 along the squares' edges
             // The far corner is the picture's, not a border of nothing.
             EXPECT_EQ(qAlpha(shown.pixel(box.width() - 1, box.height() - 1)), 255);
         }
