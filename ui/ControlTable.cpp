@@ -30,6 +30,11 @@ Picture builtinPicture(const QString& resourcePath) {
     return loaded.ok() ? loaded.value() : Picture();
 }
 
+QPixmap builtinPixmap(const QString& resourcePath) {
+    const Picture picture = builtinPicture(resourcePath);
+    return QPixmap::fromImage(picture.render(picture.size(), false));
+}
+
 QString doubleSizePath(const QString& resourcePath) {
     const qsizetype dot = resourcePath.lastIndexOf(QLatin1Char('.'));
     if (dot <= resourcePath.lastIndexOf(QLatin1Char('/')))

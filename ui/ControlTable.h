@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -118,6 +119,8 @@ ControlSet buildControls(QWidget* window, std::span<const ControlSpec> table);
 // A built-in picture from the resources, read by the program's own loaders (JPEG pictures go
 // through the same path as the disc's). Empty when it is missing or cannot be read.
 Picture builtinPicture(const QString& resourcePath);
+// The same picture at its natural size, as a pixmap (icons, the tree's node images).
+QPixmap builtinPixmap(const QString& resourcePath);
 
 // Places a top-level window in the middle of the primary screen. On a screen too small for it
 // (a large scale on a small screen) its top edge and right end stay on the screen, where the

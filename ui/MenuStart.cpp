@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QPixmap>
 #include <cstdio>
 #include <optional>
 
@@ -93,8 +92,7 @@ MenuWindows openMenu(const QString& exePath) {
     QApplication::setApplicationName(uiText(UiText::ProductName));
     // Read by the program's own icon reader, as a disc's icons are: Qt's would load its image
     // plugins and convert every image in the file, before the splash.
-    const Picture icon = builtinPicture(QStringLiteral(":/images/dravixcd.ico"));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.render(icon.size(), false))));
+    QApplication::setWindowIcon(QIcon(builtinPixmap(QStringLiteral(":/images/dravixcd.ico"))));
     installFontSubstitutions();
 
     MenuWindows w;

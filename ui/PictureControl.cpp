@@ -214,16 +214,11 @@ void PictureControl::paintEvent(QPaintEvent* event) {
             // region of many rectangles to paint; Qt draws an image into such a region a line
             // at a time and hands the lines to a pool of threads it starts for it, while one
             // rectangle at a time is a plain copy on this thread.
-            const QRegion& region = event->region();
-            if (region.rectCount() <= 1) {
+            for (const QRect& part : event->region()) {
+                painter.setClipRect(part);
                 painter.drawImage(renderedOrigin(), image);
-            } else {
-                for (const QRect& part : region) {
-                    painter.setClipRect(part);
-                    painter.drawImage(renderedOrigin(), image);
-                }
-                painter.setClipping(false);
             }
+            painter.setClipping(false);
         }
         if (!button_) return;
         if (pressed_)

@@ -288,8 +288,7 @@ std::vector<QPixmap> nodeImages(bool doubleSize) {
          {":/images/node-normal.png", ":/images/node-selected.png", ":/images/node-spare.png"}) {
         const QString path = QString::fromLatin1(name);
         // Through the program's own picture loader, which asks Qt's PNG reader alone.
-        const Picture picture = builtinPicture(doubleSize ? doubleSizePath(path) : path);
-        QPixmap image = QPixmap::fromImage(picture.render(picture.size(), false));
+        QPixmap image = builtinPixmap(doubleSize ? doubleSizePath(path) : path);
         if (doubleSize) image.setDevicePixelRatio(2);
         images.push_back(image);
     }
