@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <vector>
 
@@ -80,11 +79,15 @@ const FolderNames& entriesOf(const QString& nativeFolder) {
 QString nearestFolded(const QString& name, const QStringList& candidates,
                       const QStringList& folded);
 
-const QRegularExpression& webAddress() {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(?:(?:https?|ftp)s?:[/\\\\]{0,2}|www\\.|mailto:)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
+// What a browser would take for an address: a scheme or "www." at the start, after spaces.
+bool startsAsWebAddress(QStringView written) {
+    qsizetype i = 0;
+    while (i < written.size() && isAsciiSpace(written[i])) ++i;
+    const QStringView rest = written.mid(i);
+    static const char* const starts[] = {"http:", "https:", "ftp:", "ftps:", "www.", "mailto:"};
+    return std::any_of(std::begin(starts), std::end(starts), [&](const char* start) {
+        return rest.startsWith(QLatin1String(start), Qt::CaseInsensitive);
+    });
 }
 
 QString webAdvice(const QString& written, PathUse use) {
@@ -235,13 +238,14 @@ QString nearestName(const QString& name, const QStringList& candidates) {
 }
 
 bool looksLikeWebAddress(const QString& written) {
-    return webAddress().match(written).hasMatch();
+    return startsAsWebAddress(written);
 }
 
 QString missingPathAdvice(const QString& written, const QString& resolved, PathUse use) {
     if (looksLikeWebAddress(written)) return webAdvice(written, use);
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:\\\\"));
-    if (drive.match(written).hasMatch()) {
+    const bool drive = written.size() >= 3 && isAsciiLetter(written[0]) &&
+                       written[1] == QLatin1Char(':') && written[2] == QLatin1Char('\\');
+    if (drive) {
         return QStringLiteral(
                    ": a drive letter names the disc on the author's computer, and the disc gets "
                    "another letter on every other one; write the path from the disc's root: "

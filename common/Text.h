@@ -44,6 +44,19 @@ inline QString fromWindows1250(const QByteArray& bytes) {
     return fromWindows1250(bytes.constData(), bytes.size());
 }
 
+// The classes of the author's text patterns, ASCII only, as the checks have always read them.
+inline bool isAsciiSpace(QChar c) {
+    const char16_t u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r');
+}
+inline bool isAsciiDigit(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+inline bool isAsciiLetter(QChar c) {
+    const char16_t u = c.unicode() | 0x20;
+    return u >= 'a' && u <= 'z';
+}
+
 // Case-insensitive matching of section and key names, Croatian letters included.
 inline QString foldName(const QString& s) {
     return s.toCaseFolded();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QProcess>
+#include <regex>
 
 #include "common/Text.h"
 
@@ -105,5 +106,26 @@ int inChild(const std::function<bool()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 #endif
+
+QStringList firstMatch(const QString& text, const char* pattern) {
+    const std::string subject = text.toStdString();
+    std::smatch m;
+    QStringList groups;
+    if (!std::regex_search(subject, m, std::regex(pattern))) return groups;
+    for (const auto& group : m) groups << QString::fromStdString(group.str());
+    return groups;
+}
+
+QString replaceMatches(const QString& text, const char* pattern, const char* with) {
+    return QString::fromStdString(
+        std::regex_replace(text.toStdString(), std::regex(pattern), with));
+}
+
+bool someLineMatches(const QString& text, const char* pattern) {
+    const std::regex re(pattern);
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (std::regex_search(line.toStdString(), re)) return true;
+    return false;
+}
 
 }  // namespace dravix::test

@@ -41,6 +41,15 @@ struct ToolRun {
 };
 ToolRun runCheckTool(const QStringList& args, const QString& workingDir = QString());
 
+// Patterns in tests (ECMAScript syntax, std::regex, over the text's UTF-8): the Windows
+// programs' Qt is built without regular expressions. The whole match and its groups, of the
+// first match; empty when nothing matches.
+QStringList firstMatch(const QString& text, const char* pattern);
+// Every match replaced ("$1" in `with` is the first group).
+QString replaceMatches(const QString& text, const char* pattern, const char* with);
+// Some line of the text holds a match ("^" is the line's start).
+bool someLineMatches(const QString& text, const char* pattern);
+
 // The catalogue form of a native folder (backslashes), as the program keeps paths.
 QString catalogueForm(const QString& nativePath);
 

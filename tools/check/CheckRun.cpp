@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "catalogue/Catalogue.h"
 #include "common/Paths.h"
 #include "common/Picture.h"
+#include "common/Text.h"
 #include "platform/FileFetch.h"
 #include "platform/NativePath.h"
 #include "skin/SkinFile.h"
@@ -110,6 +110,16 @@ QString applicationFolderBelow(const QString& folder) {
 }
 
 namespace {
+
+// Where a line-break mark of any spelling starting at from ("<br>", "<BR />", "<Br/>") ends, or
+// -1: "<", "br" in either case, any spaces, an optional "/", ">".
+qsizetype lineBreakMarkEnd(const QString& text, qsizetype from) {
+    if (text.mid(from + 1, 2).compare(QLatin1String("br"), Qt::CaseInsensitive) != 0) return -1;
+    qsizetype i = from + 3;
+    while (i < text.size() && isAsciiSpace(text[i])) ++i;
+    if (i < text.size() && text[i] == QLatin1Char('/')) ++i;
+    return i < text.size() && text[i] == QLatin1Char('>') ? i + 1 : -1;
+}
 
 // What a tool needs to know of a control without knowing the layout's names.
 QString roleOf(const TfrmMain& window, QWidget* w) {
@@ -225,11 +235,12 @@ class SeenCheck {
 
     // "<BR>" starts a new line only in capitals; any other spelling stays on the screen.
     void checkLineBreaks(const QString& section, int line, const QString& description) {
-        static const QRegularExpression br(QStringLiteral("<br\\s*/?>"),
-                                           QRegularExpression::CaseInsensitiveOption);
         QStringList seen;
-        for (auto m = br.globalMatch(description); m.hasNext();) {
-            const QString found = m.next().captured(0);
+        for (qsizetype i = description.indexOf(QLatin1Char('<')); i >= 0;
+             i = description.indexOf(QLatin1Char('<'), i + 1)) {
+            const qsizetype end = lineBreakMarkEnd(description, i);
+            if (end < 0) continue;
+            const QString found = description.mid(i, end - i);
             if (found != QLatin1String("<BR>") && !seen.contains(found)) seen << found;
         }
         if (seen.isEmpty()) return;

@@ -1,26 +1,72 @@
 #include "tools/check/Listing.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
+
+#include "common/Text.h"
 
 namespace dravix::check {
 
+namespace {
+
+// Each span from an opening character to the next closing one becomes the two alone; an opening
+// character with no closing one after it stays as it is.
+void emptyEachSpan(QString& m, QChar open, QChar close) {
+    for (qsizetype i = m.indexOf(open); i >= 0; i = m.indexOf(open, i + 2)) {
+        const qsizetype j = m.indexOf(close, i + 1);
+        if (j < 0) return;
+        m.remove(i + 1, j - i - 1);
+    }
+}
+
+// "[Section] Key: " or "[Section]: " at the start: where the message was found.
+qsizetype wherePrefixLength(const QString& m) {
+    if (!m.startsWith(QLatin1Char('['))) return 0;
+    const qsizetype close = m.indexOf(QLatin1Char(']'));
+    if (close < 0) return 0;
+    if (m.mid(close + 1, 1) == QLatin1String(" ")) {
+        const qsizetype colon = m.indexOf(QLatin1Char(':'), close + 1);
+        if (colon >= 0 && m.mid(colon + 1, 1) == QLatin1String(" ")) return colon + 2;
+    }
+    return m.mid(close + 1, 2) == QLatin1String(": ") ? close + 3 : 0;
+}
+
+}  // namespace
+
 QString messageKind(const Diagnostic& d) {
-    static const QRegularExpression where(QStringLiteral("^\\[[^\\]]*\\](?: [^:]*)?: "));
-    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
-    static const QRegularExpression bracketed(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression inParentheses(QStringLiteral("\\([^)]*\\)"));
-    static const QRegularExpression path(QStringLiteral("\\S*[/\\\\]\\S*"));
-    static const QRegularExpression number(QStringLiteral("\\d+"));
-    QString m = d.message;
-    m.remove(where);
-    m.replace(quoted, QStringLiteral("\"\""));
-    m.replace(bracketed, QStringLiteral("[]"));
-    m.replace(inParentheses, QStringLiteral("()"));
-    m.replace(path, QStringLiteral("/"));
-    m.replace(number, QStringLiteral("#"));
-    return severityName(d.severity) + QLatin1Char(':') + d.noteKind + QLatin1Char(':') + m;
+    // Two messages are of one kind when they differ only in what they name: where, quoted
+    // texts, sections, asides, paths and numbers.
+    QString m = d.message.mid(wherePrefixLength(d.message));
+    emptyEachSpan(m, QLatin1Char('"'), QLatin1Char('"'));
+    emptyEachSpan(m, QLatin1Char('['), QLatin1Char(']'));
+    emptyEachSpan(m, QLatin1Char('('), QLatin1Char(')'));
+    QString kind;
+    kind.reserve(m.size());
+    for (qsizetype i = 0; i < m.size();) {
+        if (isAsciiSpace(m[i])) {
+            kind += m[i++];
+            continue;
+        }
+        qsizetype end = i;
+        bool slash = false;
+        while (end < m.size() && !isAsciiSpace(m[end])) {
+            slash = slash || m[end] == QLatin1Char('/') || m[end] == QLatin1Char('\\');
+            ++end;
+        }
+        if (slash) {
+            kind += QLatin1Char('/');
+            i = end;
+            continue;
+        }
+        for (; i < end; ++i) {
+            if (!isAsciiDigit(m[i])) {
+                kind += m[i];
+            } else if (i == 0 || !isAsciiDigit(m[i - 1])) {
+                kind += QLatin1Char('#');
+            }
+        }
+    }
+    return severityName(d.severity) + QLatin1Char(':') + d.noteKind + QLatin1Char(':') + kind;
 }
 
 QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNotes) {

@@ -399,22 +399,11 @@ TEST(FillTreeView, AuthorHearsOfMissingSectionsFilesAndLetterCase) {
     for (const auto& item : sink.items())
         messages << QString::number(item.line) + " " + item.message;
     const QString all = messages.join('\n');
-    EXPECT_TRUE(
-        all.contains(QRegularExpression("^9 .*letter case", QRegularExpression::MultilineOption)))
-        << all.toStdString();
-    EXPECT_TRUE(all.contains(
-        QRegularExpression("^10 .*none.pdf.*does not exist", QRegularExpression::MultilineOption)))
-        << all.toStdString();
-    EXPECT_TRUE(all.contains(
-        QRegularExpression("^7 .*\\[J\\] does not exist", QRegularExpression::MultilineOption)))
-        << all.toStdString();
-    EXPECT_TRUE(all.contains(
-        QRegularExpression("^3 \\[Grupa\\] NoSection: section \\[NoSection\\] does not exist",
-                           QRegularExpression::MultilineOption)))
-        << all.toStdString();
-    EXPECT_TRUE(all.contains(QRegularExpression("^4 .*\\[!NoSub\\] does not exist",
-                                                QRegularExpression::MultilineOption)))
-        << all.toStdString();
+    for (const char* pattern :
+         {"^9 .*letter case", "^10 .*none.pdf.*does not exist", "^7 .*\\[J\\] does not exist",
+          "^3 \\[Grupa\\] NoSection: section \\[NoSection\\] does not exist",
+          "^4 .*\\[!NoSub\\] does not exist"})
+        EXPECT_TRUE(test::someLineMatches(all, pattern)) << pattern << "\n" << all.toStdString();
 }
 
 TEST(FillTreeView, TenThousandItems) {

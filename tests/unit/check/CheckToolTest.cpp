@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
@@ -141,10 +140,9 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
             << (c.start + c.message).toStdString() << "\n"
             << r.out.toStdString();
     // No path of the mixed form "folder\..\value", no word twice in a row.
-    static const QRegularExpression twice(QStringLiteral("\\b(\\w+) \\1\\b"));
     for (const QString& l : lines) {
         EXPECT_FALSE(l.contains("\\..")) << l.toStdString();
-        EXPECT_FALSE(twice.match(l).hasMatch()) << l.toStdString();
+        EXPECT_TRUE(test::firstMatch(l, "\\b(\\w+) \\1\\b").isEmpty()) << l.toStdString();
     }
     // In file order, whatever order the checks ran in.
     std::vector<std::pair<QString, int>> places;

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -51,10 +50,9 @@ QString docText() {
 // A file of the "files" block: a picture of the size given ("picture, 265 × 193"), or a few
 // bytes standing for a program or a document.
 QByteArray fileFor(const QString& path, const QString& description) {
-    static const QRegularExpression size(QStringLiteral("(\\d+) × (\\d+)"));
-    const QRegularExpressionMatch m = size.match(description);
-    if (!m.hasMatch()) return QByteArrayLiteral("x\r\n");
-    QImage image(m.captured(1).toInt(), m.captured(2).toInt(), QImage::Format_RGB32);
+    const QStringList m = test::firstMatch(description, "(\\d+) × (\\d+)");
+    if (m.isEmpty()) return QByteArrayLiteral("x\r\n");
+    QImage image(m[1].toInt(), m[2].toInt(), QImage::Format_RGB32);
     image.fill(QColor(40, 90, 160));
     const QString ext = path.section(QLatin1Char('.'), -1).toLower();
     const QByteArray bytes =
@@ -65,8 +63,7 @@ QByteArray fileFor(const QString& path, const QString& description) {
 
 // Pixel widths follow the fonts and byte counts the encoders: what is claimed is the message.
 QString normalised(QString text) {
-    static const QRegularExpression numbers(QStringLiteral("\\b\\d+ (pixels|bytes)\\b"));
-    return text.replace(numbers, QStringLiteral("N \\1")).trimmed();
+    return test::replaceMatches(text, "\\b\\d+ (pixels|bytes)\\b", "N $1").trimmed();
 }
 
 // The tool's output with this run's disc folder shown as the reference's. On Windows the tool
@@ -76,10 +73,10 @@ QString asOnTheDocsDisc(QString text, const QString& disc) {
     text.replace(disc, kDocDisc);
     const QString native = QDir::toNativeSeparators(disc);
     if (native == disc) return text;
-    static const QRegularExpression rest(QStringLiteral("^(\\\\[^\\\\\\s:\"()]+)*"));
     for (qsizetype at = text.indexOf(native); at >= 0; at = text.indexOf(native, at)) {
         const qsizetype after = at + native.size();
-        const QString names = rest.match(text.mid(after)).captured(0);
+        const QString names =
+            test::firstMatch(text.mid(after), "^(\\\\[^\\\\\\s:\"()]+)*").value(0);
         text.replace(at, native.size() + names.size(),
                      kDocDisc + QString(names).replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
@@ -132,10 +129,10 @@ class AuthoringDoc : public ::testing::Test {
     void startDisc(const Block& b) {
         disc_ = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(disc_->isValid());
-        static const QRegularExpression columns(QStringLiteral("\\s{2,}"));
         for (const QString& line : b.lines) {
             if (line.trimmed().isEmpty()) continue;
-            const QStringList parts = line.trimmed().split(columns);
+            const QStringList parts =
+                test::replaceMatches(line.trimmed(), "\\s{2,}", "\t").split(QLatin1Char('\t'));
             const QString path = parts[0];
             test::writeFile(disc_->path(), path, fileFor(path, parts.value(1)));
         }

@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -190,7 +189,7 @@ TEST_F(FaultTable, TheToolNamesEveryReadErrorAndTheRestOfTheDiscIsRead) {
     ASSERT_EQ(whole, QStringList({"Disk", "JPEG", "BMP", "WMF", "Program"}));
     ASSERT_EQ(pictures(cleanTree), 3);
 
-    const QRegularExpression readError(QStringLiteral("read error at byte (\\d+)"));
+    const char* const readError = "read error at byte (\\d+)";
     for (const FaultCase& fault : kFaults) {
         for (const FileCase& file : kFiles) {
             SCOPED_TRACE(std::string(fault.what) + " in " + file.rel);
@@ -210,12 +209,12 @@ TEST_F(FaultTable, TheToolNamesEveryReadErrorAndTheRestOfTheDiscIsRead) {
             const QString native = mnt + QLatin1Char('/') + QLatin1String(file.rel);
             QString line;
             for (const QString& l : run.err.split(QLatin1Char('\n')))
-                if (l.contains(readError) && l.contains(native)) line = l;
+                if (!test::firstMatch(l, readError).isEmpty() && l.contains(native)) line = l;
             ASSERT_FALSE(line.isEmpty()) << run.err.toStdString();
             EXPECT_TRUE(line.contains(QLatin1String(": error: "))) << line.toStdString();
             // What the person sees, on that line or another of the same place.
             const QString place = line.left(line.indexOf(QLatin1String(": error: ")));
-            const qint64 at = readError.match(line).captured(1).toLongLong();
+            const qint64 at = test::firstMatch(line, readError).value(1).toLongLong();
             const QString sees = QLatin1String(file.sees ? file.sees
                                                : at < 256 ? "opens nothing"
                                                           : "starts but cannot be read whole");
