@@ -107,6 +107,9 @@ void saveJpeg(const QImage& img, const QString& path, bool progressive = false) 
     // (and its tests) rely on.
     w.setQuality(95);
     w.setProgressiveScanWrite(progressive);
+    // Huffman tables made for the picture: the same pixels in a third fewer bytes for the flat
+    // art, and every byte is read from the disc (and, on Windows, is part of the exe).
+    w.setOptimizedWrite(true);
     if (!w.write(img)) fail(path + QStringLiteral(": ") + w.errorString());
 }
 
