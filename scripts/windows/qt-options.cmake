@@ -74,17 +74,17 @@ foreach(f raster-64bit raster-fp directwrite directwrite3 timezone library)
 endforeach()
 # No text shaping by HarfBuzz (0.5 MB): the menu's text is Latin (Croatian letters come
 # precomposed from code page 1250), which Qt lays out from the font's own glyphs and kerning
-# pairs without it, as GDI does in the system's own tree and labels. No regular expressions
-# (PCRE2 and its JIT, 0.4 MB, kept alive by Qt's table of built-in types whether used or not):
-# the programs match their few patterns by hand and the tests through the C++ library.
+# pairs without it, as GDI does in the system's own tree and labels.
 set(INPUT_harfbuzz no CACHE STRING "")
-foreach(f harfbuzz regularexpression)
-  set(FEATURE_${f} OFF CACHE BOOL "")
-endforeach()
-set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/no-pcre2.cmake CACHE FILEPATH "")
+set(FEATURE_harfbuzz OFF CACHE BOOL "")
+# Regular expressions stay although nothing of ours uses them (PCRE2 and its JIT, 0.4 MB, kept
+# alive by Qt's table of built-in types): Qt 6.4 does not build without them here. Its core
+# still asks for PCRE2 and requires it, its file system model calls a function that is left
+# out, and with the file system model off too, QtGui's module header, which the precompiled
+# headers of other modules include, stops on it.
 # Kept on purpose: item views, tree view, list view and line edit (the tree and the search page),
 # push button, tool tips, the scroll bars, QDialog (About), accessibility (screen readers),
 # high-DPI scaling, the Windows and Fusion styles (the tree's look; the author's tool offscreen),
-# menus (a line edit's context menu), processes, settings and temporary files
+# menus (a line edit's context menu), regular expressions, processes, settings and temporary files
 # (the tests use them), JSON (the author's tool), and the JPEG, GIF and ICO image plugins: the
 # menu links only GIF (cmake/Windows.cmake), the benchmark's bare window shows its JPEG through Qt.
