@@ -85,8 +85,13 @@ TEST(ReadOwnProgramAhead, BringsInTheLoadablePartAndNoMore) {
     constexpr size_t kSlack = 512 * 1024;
     const size_t beyond = loadPages + kSlack / page;
     if (allPages > beyond + 256) {
-        EXPECT_LT(countResident(after, beyond, allPages), (allPages - beyond) / 2)
-            << "the debugging sections were read too";
+        // Counted against what was there before: pages the system could not drop (a build
+        // still writing beside the test) are not the read-ahead's doing.
+        const size_t residentAfter = countResident(after, beyond, allPages);
+        const size_t residentBefore = countResident(before, beyond, allPages);
+        const size_t broughtIn =
+            residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+        EXPECT_LT(broughtIn, (allPages - beyond) / 2) << "the debugging sections were read too";
     }
     ::munmap(map, size_t(st.st_size));
     ::close(fd);
