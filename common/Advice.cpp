@@ -79,17 +79,6 @@ const FolderNames& entriesOf(const QString& nativeFolder) {
 QString nearestFolded(const QString& name, const QStringList& candidates,
                       const QStringList& folded);
 
-// What a browser would take for an address: a scheme or "www." at the start, after spaces.
-bool startsAsWebAddress(QStringView written) {
-    qsizetype i = 0;
-    while (i < written.size() && isAsciiSpace(written[i])) ++i;
-    const QStringView rest = written.mid(i);
-    static const char* const starts[] = {"http:", "https:", "ftp:", "ftps:", "www.", "mailto:"};
-    return std::any_of(std::begin(starts), std::end(starts), [&](const char* start) {
-        return rest.startsWith(QLatin1String(start), Qt::CaseInsensitive);
-    });
-}
-
 QString webAdvice(const QString& written, PathUse use) {
     if (use == PathUse::Picture)
         return QStringLiteral(
@@ -237,8 +226,15 @@ QString nearestName(const QString& name, const QStringList& candidates) {
     return nearestFolded(name, candidates, folded);
 }
 
+// What a browser would take for an address: a scheme or "www." at the start, after spaces.
 bool looksLikeWebAddress(const QString& written) {
-    return startsAsWebAddress(written);
+    qsizetype i = 0;
+    while (i < written.size() && isAsciiSpace(written[i])) ++i;
+    const QStringView rest = QStringView(written).mid(i);
+    static const char* const starts[] = {"http:", "https:", "ftp:", "ftps:", "www.", "mailto:"};
+    return std::any_of(std::begin(starts), std::end(starts), [&](const char* start) {
+        return rest.startsWith(QLatin1String(start), Qt::CaseInsensitive);
+    });
 }
 
 QString missingPathAdvice(const QString& written, const QString& resolved, PathUse use) {
