@@ -460,9 +460,9 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
             if (image.size() == shown) return image;
             if (!nearlyTheSameSize(image.size(), shown))
                 return image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            // A picture fitted to a box a few pixels off its size (the built-in background,
-            // 610 x 388 in a box of 609 x 385): filtering between neighbours gives what averaging
-            // areas gives at such a scale, in a third of the time.
+            // A picture fitted to a box a few pixels off its size (a skin's background, drawn
+            // at 610 x 388 for a box of 609 x 385): filtering between neighbours gives what
+            // averaging areas gives at such a scale, in a third of the time.
             const bool opaque = !image.hasAlphaChannel();
             QImage out(shown, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
             if (out.isNull()) return out;

@@ -218,25 +218,16 @@ void shadowedText(QPainter& p, const QRect& r, int flags, const QString& text, c
 // ---- Main window background (shared by the built-in look and the green skin) ----
 
 struct BackgroundStyle {
+    QSize size;
     QColor ground, frame, strip, name;
     QRect treeFrame, panelFrame;
+    QRect stripArea, aboutButton, launchButton;
     bool logo = true;          // disc and name above the tree frame
-    bool launchButton = true;  // painted launch button (the green skin has a picture instead)
+    bool paintLaunch = true;   // painted launch button (the green skin has a picture instead)
 };
 
-// Strip and painted buttons, in picture pixels. The picture is drawn stretched from 610 x 388
-// into 609 x 385, so picture column c covers window x in [c*609/610, (c+1)*609/610) and row r
-// covers y in [r*385/388, (r+1)*385/388):
-//   About  columns 8..63  -> x 7.99..63.9,   rows 357..375 -> y 354.2..373.1, inside the About
-//          hot zone x 4..72, y 350..382;
-//   launch columns 508..599 -> x 507.2..599.0, rows 356..376 -> y 353.3..374.1, inside the
-//          launch hot zone x 504..600, y 350..382.
-const QRect kStrip(0, 345, 610, 43);
-const QRect kAboutButton(8, 357, 56, 19);
-const QRect kLaunchButton(508, 356, 92, 21);
-
 QImage background(const BackgroundStyle& s) {
-    QImage img = canvas(610, 388, s.ground);
+    QImage img = canvas(s.size.width(), s.size.height(), s.ground);
     Painter p(&img);
     frame(p, s.treeFrame, s.frame);
     frame(p, s.panelFrame, s.frame);
@@ -250,17 +241,36 @@ QImage background(const BackgroundStyle& s) {
         p.drawText(area.adjusted(int(2 * r) + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    QStringLiteral("DravixCD"));
     }
-    p.fillRect(kStrip, s.strip);
-    button(p, kAboutButton, {Qt::black, Qt::white, {}, 0, font(kSans, 12, true, true)},
+    p.fillRect(s.stripArea, s.strip);
+    button(p, s.aboutButton, {Qt::black, Qt::white, {}, 0, font(kSans, 12, true, true)},
            QStringLiteral("ABOUT"));
-    if (s.launchButton)
-        button(p, kLaunchButton, {kButtonGrey, Qt::white, {}, 0, font(kSans, 12, true, true)},
+    if (s.paintLaunch)
+        button(p, s.launchButton, {kButtonGrey, Qt::white, {}, 0, font(kSans, 12, true, true)},
                QStringLiteral("POKRENI"), kYellow);
     return img;
 }
 
+// The built-in background is drawn at the size of the control that shows it (imgSkin, 609 x 385),
+// so the menu shows it as decoded: no fitting at start, and its one-pixel lines stay one pixel.
+// Frames and painted buttons in window pixels:
+//   tree frame  x 5..217, y 68..336 around the tree (x 7..215, y 72..331);
+//   panel frame x 220..603, y 27..336 around the panel (x 223..597, y 32..331);
+//   About  x 8..63, y 354..372, inside the About hot zone x 4..72, y 350..382;
+//   launch x 507..598, y 353..373, inside the launch hot zone x 504..600, y 350..382.
 BackgroundStyle builtinStyle() {
-    return {kGround, kGoldLine, kYellow, kGold, QRect(5, 69, 214, 271), QRect(221, 27, 384, 313)};
+    BackgroundStyle s{.size = {609, 385},
+                      .ground = kGround,
+                      .frame = kGoldLine,
+                      .strip = kYellow,
+                      .name = kGold,
+                      .treeFrame = QRect(QPoint(5, 68), QPoint(217, 336)),
+                      .panelFrame = QRect(QPoint(220, 27), QPoint(603, 336)),
+                      .stripArea = QRect(0, 342, 609, 43),
+                      .aboutButton = QRect(8, 354, 56, 19),
+                      .launchButton = QRect(507, 353, 92, 21),
+                      .logo = true,
+                      .paintLaunch = true};
+    return s;
 }
 
 // ---- Built-in pictures ----
@@ -744,24 +754,31 @@ const QColor kGreenButton(28, 92, 44);
 
 void drawSkin(const QString& dir) {
     const auto at = [&](const char* name) { return under(dir, name); };
-    // The tree frame reaches higher than the built-in one: the skin file moves the tree up to
-    // window row 36 and makes it 296 high (rows 36..331; picture rows 33..339 cover window rows
-    // 32.7..336.4).
-    BackgroundStyle style{kGreenGround,
-                          kGreenLine,
-                          kGreenStrip,
-                          kGreenLine,
-                          QRect(5, 33, 214, 307),
-                          QRect(221, 27, 384, 313)};
-    style.logo = false;
-    style.launchButton = false;  // the skin gives the launch hot zone a picture of its own
+    // Drawn as authors draw skins, at 610 x 388, which the menu stretches into 609 x 385: picture
+    // column c covers window x in [c*609/610, (c+1)*609/610) and row r covers y in
+    // [r*385/388, (r+1)*385/388). The tree frame reaches higher than the built-in one: the skin
+    // file moves the tree up to window row 36 and makes it 296 high (rows 36..331; picture rows
+    // 33..339 cover window rows 32.7..336.4). The painted About button, columns 8..63 and rows
+    // 357..375, lands on x 7.99..63.9 and y 354.2..373.1, inside the About hot zone.
+    BackgroundStyle style{.size = {610, 388},
+                          .ground = kGreenGround,
+                          .frame = kGreenLine,
+                          .strip = kGreenStrip,
+                          .name = kGreenLine,
+                          .treeFrame = QRect(5, 33, 214, 307),
+                          .panelFrame = QRect(221, 27, 384, 313),
+                          .stripArea = QRect(0, 345, 610, 43),
+                          .aboutButton = QRect(8, 357, 56, 19),
+                          .launchButton = QRect(),
+                          .logo = false,
+                          .paintLaunch = false};  // the skin's launch hot zone has its own picture
     QImage ground = background(style);
     {
         Painter p(&ground);
         p.setFont(font(kSans, 13, true, true));
         p.setPen(QColor(24, 70, 30));
-        p.drawText(QRect(120, kStrip.top(), 300, kStrip.height()), Qt::AlignCenter,
-                   QStringLiteral("DravixCD · zeleni izgled"));
+        p.drawText(QRect(120, style.stripArea.top(), 300, style.stripArea.height()),
+                   Qt::AlignCenter, QStringLiteral("DravixCD · zeleni izgled"));
     }
     saveJpeg(ground, at("Izgled/pozadina.jpg"));
     saveJpeg(titleBar(kGreenStrip, QColor(10, 40, 16), QStringLiteral("DRAVIX CD · ZELENI")),

@@ -16,8 +16,9 @@
 
 namespace dravix::test::art {
 
-// The main window draws its 610 x 388 background stretched into its background control
-// (imgSkin) at 0, 0.
+// A skin's background is drawn at 610 x 388, as authors draw theirs, and the main window
+// stretches it into its background control (imgSkin, 609 x 385) at 0, 0. The built-in one is
+// drawn at the control's own size.
 constexpr int kPictureW = 610, kPictureH = 388;
 inline QSize backgroundControl() {
     return controlSpec(TfrmMain::layout(), "imgSkin").geometry.size();
@@ -71,24 +72,25 @@ inline void expectFrameAround(const QImage& pic, const QRect& control, const cha
     const QRgb ground = pic.pixel(pic.width() / 2, pic.height() / 2);
     const auto isLine = [&](int x, int y) { return luma(pic.pixel(x, y)) > luma(ground) + 60; };
     const int kControlW = backgroundControl().width(), kControlH = backgroundControl().height();
-    const int midX = int((control.center().x() + 0.5) * kPictureW / kControlW);
-    const int midY = int((control.center().y() + 0.5) * kPictureH / kControlH);
+    const int pictureW = pic.width(), pictureH = pic.height();
+    const int midX = int((control.center().x() + 0.5) * pictureW / kControlW);
+    const int midY = int((control.center().y() + 0.5) * pictureH / kControlH);
 
     int left = midX, right = midX, top = midY, bottom = midY;
     while (left >= 0 && !isLine(left, midY)) --left;
-    while (right < kPictureW && !isLine(right, midY)) ++right;
+    while (right < pictureW && !isLine(right, midY)) ++right;
     while (top >= 0 && !isLine(midX, top)) --top;
-    while (bottom < kPictureH && !isLine(midX, bottom)) ++bottom;
+    while (bottom < pictureH && !isLine(midX, bottom)) ++bottom;
     ASSERT_GE(left, 0) << "no frame line left of " << ::testing::PrintToString(control);
-    ASSERT_LT(right, kPictureW) << "no frame line right of the control";
+    ASSERT_LT(right, pictureW) << "no frame line right of the control";
     ASSERT_GE(top, 0) << "no frame line above the control";
-    ASSERT_LT(bottom, kPictureH) << "no frame line below the control";
+    ASSERT_LT(bottom, pictureH) << "no frame line below the control";
 
-    EXPECT_LE(windowEnd(left, kPictureW, kControlW), control.left()) << "left line at " << left;
-    EXPECT_GE(windowStart(right, kPictureW, kControlW), control.right() + 1)
+    EXPECT_LE(windowEnd(left, pictureW, kControlW), control.left()) << "left line at " << left;
+    EXPECT_GE(windowStart(right, pictureW, kControlW), control.right() + 1)
         << "right line at " << right;
-    EXPECT_LE(windowEnd(top, kPictureH, kControlH), control.top()) << "top line at " << top;
-    EXPECT_GE(windowStart(bottom, kPictureH, kControlH), control.bottom() + 1)
+    EXPECT_LE(windowEnd(top, pictureH, kControlH), control.top()) << "top line at " << top;
+    EXPECT_GE(windowStart(bottom, pictureH, kControlH), control.bottom() + 1)
         << "bottom line at " << bottom;
 }
 

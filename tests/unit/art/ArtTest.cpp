@@ -34,7 +34,7 @@ struct PictureCase {
 
 TEST(BuiltinPictures, ArePresentWithTheirFormatAndSize) {
     const PictureCase cases[] = {
-        {"background.jpg", "jpeg", 610, 388, false}, {"titlebar.jpg", "jpeg", 557, 18, false},
+        {"background.jpg", "jpeg", 609, 385, false}, {"titlebar.jpg", "jpeg", 557, 18, false},
         {"close.jpg", "jpeg", 18, 18, false},        {"minimize.jpg", "jpeg", 18, 18, false},
         {"node-normal.png", "png", 16, 16, true},    {"node-selected.png", "png", 16, 16, true},
         {"node-spare.png", "png", 16, 16, true},     {"dravixcd.ico", "ico", 32, 32, true},
@@ -170,7 +170,8 @@ class Background : public ::testing::Test {
   protected:
     void SetUp() override {
         pic_ = resourceImage("background.jpg").convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(pic_.size(), QSize(kPictureW, kPictureH));
+        // Drawn at the size of the control that shows it: nothing to fit at start.
+        ASSERT_EQ(pic_.size(), backgroundControl());
     }
     QImage pic_;
 };
@@ -187,7 +188,7 @@ bool isYellow(QRgb c) {
 
 TEST_F(Background, GroundIsVeryDarkBrown) {
     for (QPoint p : {QPoint(100, 200), QPoint(400, 180), QPoint(300, 10), QPoint(2, 200),
-                     QPoint(607, 100), QPoint(150, 20), QPoint(300, 342)})
+                     QPoint(606, 100), QPoint(150, 20), QPoint(300, 339)})
         EXPECT_TRUE(isGround(pic_.pixel(p)))
             << p.x() << "," << p.y() << " #" << std::hex << pic_.pixel(p);
 }
@@ -196,7 +197,7 @@ TEST_F(Background, GoldFramesRunAlongTheirColumnsAndRows) {
     const struct {
         const char* what;
         int left, top, right, bottom;
-    } frames[] = {{"tree", 5, 69, 218, 339}, {"panel", 221, 27, 604, 339}};
+    } frames[] = {{"tree", 5, 68, 217, 336}, {"panel", 220, 27, 603, 336}};
     for (const auto& f : frames) {
         SCOPED_TRACE(f.what);
         // Gold on the line; one pixel wide, so not gold two pixels to either side.
@@ -230,14 +231,15 @@ TEST_F(Background, StripOutsideTheHotZonesIsPlainYellow) {
     const QRect about = controlSpec(TfrmMain::layout(), "cmdAbout").geometry;
     const QRect launch = controlSpec(TfrmMain::layout(), "cmdPokreni").geometry;
     const int kControlW = backgroundControl().width(), kControlH = backgroundControl().height();
-    const int stripTop = 345;
-    const int firstRow = int(std::ceil(windowStart(stripTop, kPictureH, kControlH)));
+    const int pictureW = pic_.width(), pictureH = pic_.height();
+    const int stripTop = 342;
+    const int firstRow = int(std::ceil(windowStart(stripTop, pictureH, kControlH)));
     int checked = 0;
     for (int wy = firstRow; wy < kControlH; ++wy) {
         for (int wx = 0; wx < kControlW; ++wx) {
             if (about.contains(wx, wy) || launch.contains(wx, wy)) continue;
-            const SourceSpan xs = sourceSpan(wx, kPictureW, kControlW);
-            const SourceSpan ys = sourceSpan(wy, kPictureH, kControlH);
+            const SourceSpan xs = sourceSpan(wx, pictureW, kControlW);
+            const SourceSpan ys = sourceSpan(wy, pictureH, kControlH);
             for (int y = std::max(ys.first, stripTop); y <= ys.last; ++y)
                 for (int x = xs.first; x <= xs.last; ++x) {
                     ++checked;
@@ -252,21 +254,21 @@ TEST_F(Background, StripOutsideTheHotZonesIsPlainYellow) {
 
 TEST_F(Background, PaintedButtonsSitInTheStrip) {
     // About: a black box with white letters.
-    EXPECT_TRUE(near(pic_.pixel(10, 359), 0, 0, 0, 25));
-    EXPECT_TRUE(near(pic_.pixel(61, 373), 0, 0, 0, 25));
+    EXPECT_TRUE(near(pic_.pixel(10, 356), 0, 0, 0, 25));
+    EXPECT_TRUE(near(pic_.pixel(61, 370), 0, 0, 0, 25));
     int white = 0;
-    for (int y = 357; y <= 375; ++y)
+    for (int y = 354; y <= 372; ++y)
         for (int x = 8; x <= 63; ++x) white += near(pic_.pixel(x, y), 255, 255, 255, 40);
     EXPECT_GT(white, 40);
     // Launch: a grey box with white letters and a yellow triangle at its right.
-    EXPECT_TRUE(near(pic_.pixel(510, 358), 112, 110, 108, 25));
-    EXPECT_TRUE(near(pic_.pixel(597, 374), 112, 110, 108, 25));
+    EXPECT_TRUE(near(pic_.pixel(509, 355), 112, 110, 108, 25));
+    EXPECT_TRUE(near(pic_.pixel(596, 371), 112, 110, 108, 25));
     int yellow = 0;
     white = 0;
-    for (int y = 356; y <= 376; ++y)
-        for (int x = 508; x <= 599; ++x) {
-            yellow += x > 570 && isYellow(pic_.pixel(x, y));
-            white += x < 575 && near(pic_.pixel(x, y), 255, 255, 255, 40);
+    for (int y = 353; y <= 373; ++y)
+        for (int x = 507; x <= 598; ++x) {
+            yellow += x > 569 && isYellow(pic_.pixel(x, y));
+            white += x < 574 && near(pic_.pixel(x, y), 255, 255, 255, 40);
         }
     EXPECT_GT(yellow, 15);
     EXPECT_GT(white, 40);

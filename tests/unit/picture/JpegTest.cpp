@@ -89,7 +89,7 @@ TEST(JpegRender, StretchedAndNaturalRendersShowThePicture) {
     }
 }
 
-// A picture fitted to a box a few pixels off its size (the built-in background: 610 x 388 in
+// A picture fitted to a box a few pixels off its size (a skin's background: 610 x 388 in
 // 609 x 385) is filtered between neighbours rather than averaged over areas; it must come out
 // as the averaging would, edge to edge, for opaque and transparent pictures alike.
 // How far two images of one size are apart: each pixel's largest difference in a channel, the

@@ -19,11 +19,9 @@ TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
     // The auto-sized controls take their pictures' sizes, which their layouts give.
     const auto laidOut = [](const char* name) { return layoutGeometry<TfrmMain>(name).size(); };
     const Case cases[] = {
-        {w.imgSkin, {610, 388}},
-        {w.cmdTitleBar, laidOut("cmdTitleBar")},
-        {w.cmdClose, laidOut("cmdClose")},
-        {w.cmdMinimize, laidOut("cmdMinimize")},
-        {splash.Image2, clientSize<TfrmSplash>()},
+        {w.imgSkin, laidOut("imgSkin")},  // drawn at its control's size: shown as decoded
+        {w.cmdTitleBar, laidOut("cmdTitleBar")}, {w.cmdClose, laidOut("cmdClose")},
+        {w.cmdMinimize, laidOut("cmdMinimize")}, {splash.Image2, clientSize<TfrmSplash>()},
         {about.Image1, clientSize<TfrmAbout>()},
     };
     for (const Case& c : cases) {
@@ -77,7 +75,7 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
     ASSERT_GT(qGreen(strip), 150);
     ASSERT_LT(qBlue(strip), 110);
     int inAbout = 0, inLaunch = 0;
-    for (int y = int(347 * sy); y <= int(386 * sy); ++y) {
+    for (int y = int(344 * sy); y <= int(383 * sy); ++y) {
         for (int x = 0; x < control.width(); ++x) {
             const QRgb p = shot.pixel(x, y);
             const int diff = std::abs(qRed(p) - qRed(strip)) + std::abs(qGreen(p) - qGreen(strip)) +
@@ -95,16 +93,16 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
     EXPECT_GT(inAbout, 300);
     EXPECT_GT(inLaunch, 300);
 
-    // The gold frames: the left one around the tree (columns 5 to 218, rows 69 to 339), the
-    // right one around the panel (columns 221 to 604, rows 27 to 339), in picture coordinates.
+    // The gold frames: the left one around the tree (columns 5 to 217, rows 68 to 336), the
+    // right one around the panel (columns 220 to 603, rows 27 to 336), in picture coordinates.
     struct Line {
         bool vertical;
         double at;     // picture column or row
         int from, to;  // picture rows or columns along it
     };
     const Line lines[] = {
-        {true, 5, 80, 320},   {true, 218, 80, 320}, {false, 69, 20, 200},  {false, 339, 20, 200},
-        {true, 221, 40, 320}, {true, 604, 40, 320}, {false, 27, 240, 590}, {false, 339, 240, 590},
+        {true, 5, 80, 320},   {true, 217, 80, 320}, {false, 68, 20, 200},  {false, 336, 20, 200},
+        {true, 220, 40, 320}, {true, 603, 40, 320}, {false, 27, 240, 590}, {false, 336, 240, 590},
     };
     for (const Line& l : lines) {
         SCOPED_TRACE(testing::Message() << (l.vertical ? "column " : "row ") << l.at);
