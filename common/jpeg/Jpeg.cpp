@@ -1,5 +1,6 @@
 #include "common/jpeg/Jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -170,9 +171,6 @@ bool runDecode(Session* s, const unsigned char* data, unsigned long size, Output
         jpeg_destroy_decompress(&s->info);
         return true;
     }
-    // Rows libjpeg never delivers stay opaque black.
-    auto* words = reinterpret_cast<quint32*>(pixels);
-    for (size_t i = 0, n = size_t(w) * h; i < n; ++i) words[i] = kOpaqueBlack;
     out->pixels = pixels;
     out->stride = stride;
     out->width = w;
@@ -333,6 +331,12 @@ Decoded decode(const QByteArray& bytes, int eighths, const QString& displayName)
 
     if (out.pixels) {
         if (out.cmyk) cmykToRgb(out.pixels, out.stride, out.width, out.rows, out.adobe);
+        // Rows libjpeg never delivered are opaque black. Filled after the decode, not before
+        // it, so that a whole picture's memory is written once.
+        for (unsigned y = out.rows; y < out.height; ++y) {
+            auto* words = reinterpret_cast<quint32*>(out.pixels + out.stride * y);
+            std::fill(words, words + out.width, kOpaqueBlack);
+        }
         result.image = QImage(
             out.pixels, int(out.width), int(out.height), qsizetype(out.stride),
             QImage::Format_RGB32, [](void* p) { std::free(p); }, out.pixels);

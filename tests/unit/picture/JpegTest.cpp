@@ -255,10 +255,14 @@ TEST(JpegRender, AFloodOfScansIsCutShort) {
     const auto p = loadPictureFromBytes(flood, "jpg", "flood.jpg");
     ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
     Error error;
-    p->render(QSize(32, 32), true, &error);
+    const QImage shown = p->render(QSize(32, 32), true, &error);
     EXPECT_EQ(error.kind, ErrorKind::Malformed);
     EXPECT_TRUE(error.message.contains(QLatin1String("more than 500 scans")))
         << error.message.toStdString();
+    // It stopped before delivering a row: what never came is opaque black, to the last row.
+    ASSERT_EQ(shown.size(), QSize(32, 32));
+    for (QPoint at : {QPoint(0, 0), QPoint(31, 0), QPoint(16, 16), QPoint(0, 31), QPoint(31, 31)})
+        EXPECT_EQ(shown.pixel(at), 0xff000000u) << at.x() << "," << at.y();
 }
 
 TEST(JpegLoad, RefusesWhatLibjpegCannotDecode) {
