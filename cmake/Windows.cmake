@@ -40,3 +40,4 @@ foreach(res Widgets_resources_1 Widgets_resources_2 Widgets_resources_3)
   set_target_properties(Qt6::${res} PROPERTIES IMPORTED_OBJECTS_RELEASE "" IMPORTED_OBJECTS "")
 endforeach()
 target_sources(dravix_ui INTERFACE ${CMAKE_SOURCE_DIR}/resources/QtStylePictures_win.cpp)
+

@@ -77,14 +77,14 @@ endforeach()
 # pairs without it, as GDI does in the system's own tree and labels.
 set(INPUT_harfbuzz no CACHE STRING "")
 set(FEATURE_harfbuzz OFF CACHE BOOL "")
-# Regular expressions stay although nothing of ours uses them (PCRE2 and its JIT, 0.4 MB, kept
-# alive by Qt's table of built-in types): Qt 6.4 does not build without them here. Its core
-# still asks for PCRE2 and requires it, its file system model calls a function that is left
-# out, and with the file system model off too, QtGui's module header, which the precompiled
-# headers of other modules include, stops on it.
+# No regular expressions (PCRE2 and its JIT, 0.4 MB, kept alive by Qt's table of built-in
+# types): nothing of ours uses them. Qt 6.4 builds so only with patches/qt6-base/03 (its core
+# asked for PCRE2 regardless, and its file system model called a function that is left out).
+# Without them QDir's name filters filter nothing: our code names files by hand, tests too.
+set(FEATURE_regularexpression OFF CACHE BOOL "")
 # Kept on purpose: item views, tree view, list view and line edit (the tree and the search page),
 # push button, tool tips, the scroll bars, QDialog (About), accessibility (screen readers),
 # high-DPI scaling, the Windows and Fusion styles (the tree's look; the author's tool offscreen),
-# menus (a line edit's context menu), regular expressions, processes, settings and temporary files
+# menus (a line edit's context menu), processes, settings and temporary files
 # (the tests use them), JSON (the author's tool), and the JPEG, GIF and ICO image plugins: the
 # menu links only GIF (cmake/Windows.cmake), the benchmark's bare window shows its JPEG through Qt.

@@ -11,6 +11,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every function and datum in its own section, so the final link drops what the menu never
-# calls (--gc-sections): the exe is read from a CD at every start.
-set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+# calls (--gc-sections): the exe is read from a CD at every start. No jump tables: for Windows
+# GCC puts a switch's table in the object's one shared .rdata section, which is not a section
+# of the function's own, so the linker must keep it, and with it every function whose switch
+# has one, and all they call (QRhi::create kept both rendering back ends alive that way).
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-jump-tables")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-jump-tables")

@@ -195,8 +195,11 @@ TEST_F(DiscImage, EachCheckStopsTheImage) {
         EXPECT_TRUE(r.out.split('\n', Qt::SkipEmptyParts).last().startsWith("no image written: "))
             << r.out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(image_));
-        EXPECT_EQ(QDir(work_.path()).entryList({"*.iso*"}, QDir::Files), QStringList{})
-            << "a temporary file";
+        // Filtered by hand: the Windows build's Qt has no regular expressions, and so no name
+        // filters for folders.
+        QStringList leftovers = QDir(work_.path()).entryList(QDir::Files);
+        leftovers.removeIf([](const QString& f) { return !f.contains(QLatin1String(".iso")); });
+        EXPECT_EQ(leftovers, QStringList{}) << "a temporary file";
     }
 }
 

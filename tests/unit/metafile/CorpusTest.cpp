@@ -31,11 +31,15 @@ TEST(MetafileCorpus, LoadsAndDraws) {
     int files = 0, drawn = 0, inked = 0;
     for (const char* folder : {"wmf-libwmf", "wmf-emf-apache-poi", "pillow",
                                "dotnet-system-drawing", "libgdiplus-tests"}) {
-        QDirIterator it(QDir(root).filePath(QString::fromLatin1(folder)),
-                        {"*.wmf", "*.emf", "*.WMF", "*.EMF"}, QDir::Files,
+        // Filtered by hand: the Windows build's Qt has no regular expressions, and so no name
+        // filters for folders.
+        QDirIterator it(QDir(root).filePath(QString::fromLatin1(folder)), QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (!path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive) &&
+                !path.endsWith(QLatin1String(".emf"), Qt::CaseInsensitive))
+                continue;
             SCOPED_TRACE(path.toStdString());
             ++files;
             const QString name = QFileInfo(path).fileName();
