@@ -258,19 +258,16 @@ QImage background(const BackgroundStyle& s) {
 //   About  x 8..63, y 354..372, inside the About hot zone x 4..72, y 350..382;
 //   launch x 507..598, y 353..373, inside the launch hot zone x 504..600, y 350..382.
 BackgroundStyle builtinStyle() {
-    BackgroundStyle s{.size = {609, 385},
-                      .ground = kGround,
-                      .frame = kGoldLine,
-                      .strip = kYellow,
-                      .name = kGold,
-                      .treeFrame = QRect(QPoint(5, 68), QPoint(217, 336)),
-                      .panelFrame = QRect(QPoint(220, 27), QPoint(603, 336)),
-                      .stripArea = QRect(0, 342, 609, 43),
-                      .aboutButton = QRect(8, 354, 56, 19),
-                      .launchButton = QRect(507, 353, 92, 21),
-                      .logo = true,
-                      .paintLaunch = true};
-    return s;
+    return {.size = {609, 385},
+            .ground = kGround,
+            .frame = kGoldLine,
+            .strip = kYellow,
+            .name = kGold,
+            .treeFrame = QRect(QPoint(5, 68), QPoint(217, 336)),
+            .panelFrame = QRect(QPoint(220, 27), QPoint(603, 336)),
+            .stripArea = QRect(0, 342, 609, 43),
+            .aboutButton = QRect(8, 354, 56, 19),
+            .launchButton = QRect(507, 353, 92, 21)};
 }
 
 // ---- Built-in pictures ----
