@@ -11,6 +11,46 @@ foreach(program dravixcd dravixcd-check)
     -Wl,-Map=${CMAKE_BINARY_DIR}/${program}.map)
 endforeach()
 
+# Each program imports only the functions its live code calls, and loads late the system DLLs it
+# seldom needs, instead of before its first line: MinGW's import libraries kept every DLL that
+# any linked object names (scripts/windows/short-imports says why), and Windows loads them, with
+# what they import in turn, at every start. Made once per build folder, from MinGW's own.
+if(DRAVIX_WINDOWS_LINKER STREQUAL "lld")
+  set(DRAVIX_SHORT_IMPORTS ${CMAKE_BINARY_DIR}/short-imports)
+  set(short_imports_script ${CMAKE_SOURCE_DIR}/scripts/windows/short-imports)
+  if(NOT EXISTS ${DRAVIX_SHORT_IMPORTS}/.made
+      OR ${short_imports_script} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made)
+    set(mingw_libs)
+    # The system libraries Qt's Windows parts link (those that hold more than imports, as
+    # kernel32's, are left to MinGW's own by the script).
+    foreach(lib advapi32 authz comdlg32 d3d11 d3d9 dwmapi dxgi gdi32 imm32 mpr netapi32 ole32
+        oleaut32 opengl32 shcore shell32 shlwapi user32 userenv uxtheme version winmm winspool
+        ws2_32 wtsapi32)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${lib}.a
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      list(APPEND mingw_libs ${path})
+    endforeach()
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${short_imports_script} ${DRAVIX_SHORT_IMPORTS}
+      ${mingw_libs} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE error)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "scripts/windows/short-imports failed: ${error}")
+    endif()
+    file(TOUCH ${DRAVIX_SHORT_IMPORTS}/.made)
+  endif()
+  # Loaded at the first call, if any: the file dialogs (never opened), the graphics adapter
+  # query (OpenGL windows only), network shares, access rights, the session, sounds and precise
+  # timers, and the profile folder.
+  set(late_dlls comdlg32 d3d9 netapi32 authz wtsapi32 winmm userenv)
+  foreach(program dravixcd dravixcd-check bench_bare_qt)
+    if(TARGET ${program})
+      target_link_options(${program} PRIVATE -L${DRAVIX_SHORT_IMPORTS})
+      foreach(dll ${late_dlls})
+        target_link_options(${program} PRIVATE -Wl,--delayload=${dll}.dll)
+      endforeach()
+    endif()
+  endforeach()
+endif()
+
 # Icon, version information and manifest, one resource script for both programs.
 set(DRAVIX_ICON ${CMAKE_SOURCE_DIR}/resources/images/dravixcd.ico)
 set(DRAVIX_MANIFEST ${CMAKE_SOURCE_DIR}/app/windows/dravixcd.manifest)
@@ -40,4 +80,3 @@ foreach(res Widgets_resources_1 Widgets_resources_2 Widgets_resources_3)
   set_target_properties(Qt6::${res} PROPERTIES IMPORTED_OBJECTS_RELEASE "" IMPORTED_OBJECTS "")
 endforeach()
 target_sources(dravix_ui INTERFACE ${CMAKE_SOURCE_DIR}/resources/QtStylePictures_win.cpp)
-

@@ -7,10 +7,36 @@ system_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d9 d3d11 d3d12 d
   gdi32 imm32 kernel32 mpr msvcrt netapi32 ntdll ole32 oleaut32 opengl32 secur32 setupapi shcore
   shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32 "
 system_dlls=" $(echo $system_dlls) "
+# The DLLs a program loads late (at their first call) are imports too; objdump does not name them.
+delay_loaded() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+nsec, optsize = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+opt = pe + 24
+rva, size = struct.unpack_from("<II", data, opt + 112 + 13 * 8)  # PE32+: data directory 13
+sections = [struct.unpack_from("<IIII", data, opt + optsize + 40 * i + 8) for i in range(nsec)]
+def at(r):
+    for vsize, vaddr, rawsize, rawptr in sections:
+        if vaddr <= r < vaddr + max(vsize, rawsize):
+            return rawptr + r - vaddr
+    raise SystemExit("delay import outside every section")
+off = at(rva) if size else None
+while off is not None:
+    name_rva = struct.unpack_from("<I", data, off + 4)[0]
+    if not name_rva:
+        break
+    start = at(name_rva)
+    print(data[start:data.index(b"\0", start)].decode())
+    off += 32
+PY
+}
+
 status=0
 for exe in "$@"; do
-  mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
-    tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
+  mapfile -t dlls < <({ x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p'
+    delay_loaded "$exe"; } | tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
   [ ${#dlls[@]} -gt 0 ] || { echo "FAIL: $exe: no import table read"; status=1; continue; }
   for dll in "${dlls[@]}"; do
     case $dll in
