@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Each Windows program is one file on the disc: it may import only DLLs that every Windows 10
 # has, never Qt's, the compiler's runtimes (libstdc++, libgcc, winpthread) or libjpeg.
-#   check_imports.sh PROGRAM.exe...
+#   check_imports.sh [--late DLL,DLL...] PROGRAM.exe...
+# With --late, the named DLLs must not be loaded before the program starts: loaded at their
+# first call, or not imported at all (the file dialogs pull in the print spooler, Direct3D a
+# graphics runtime, and a disc menu's start waits for neither).
 set -euo pipefail
+late=""
+if [ "${1:-}" = --late ]; then
+  late=" $(echo "$2" | tr 'A-Z,' 'a-z ') "
+  shift 2
+fi
 system_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d9 d3d11 d3d12 dwmapi dwrite dxgi
   gdi32 imm32 kernel32 mpr msvcrt netapi32 ntdll ole32 oleaut32 opengl32 secur32 setupapi shcore
   shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32 "
@@ -35,8 +43,16 @@ PY
 
 status=0
 for exe in "$@"; do
-  mapfile -t dlls < <({ x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p'
-    delay_loaded "$exe"; } | tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
+  mapfile -t at_start < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+    tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
+  mapfile -t dlls < <({ printf '%s\n' "${at_start[@]}"; delay_loaded "$exe" | tr 'A-Z' 'a-z' |
+    sed 's/\.dll$//'; } | sort -u)
+  for dll in "${at_start[@]}"; do
+    if [[ $late == *" $dll "* ]]; then
+      echo "FAIL: $(basename "$exe") loads $dll.dll before it starts; it should wait for its first call"
+      status=1
+    fi
+  done
   [ ${#dlls[@]} -gt 0 ] || { echo "FAIL: $exe: no import table read"; status=1; continue; }
   for dll in "${dlls[@]}"; do
     case $dll in
