@@ -18,11 +18,13 @@ endforeach()
 if(DRAVIX_WINDOWS_LINKER STREQUAL "lld")
   set(DRAVIX_SHORT_IMPORTS ${CMAKE_BINARY_DIR}/short-imports)
   set(short_imports_script ${CMAKE_SOURCE_DIR}/scripts/windows/short-imports)
+  # Made again when the script or the list below changes.
   if(NOT EXISTS ${DRAVIX_SHORT_IMPORTS}/.made
-      OR ${short_imports_script} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made)
+      OR ${short_imports_script} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made
+      OR ${CMAKE_CURRENT_LIST_FILE} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made)
     set(mingw_libs)
     # The system libraries Qt's Windows parts link (those that hold more than imports, as
-    # kernel32's, are left to MinGW's own by the script).
+    # shell32's and ws2_32's, are left to MinGW's own by the script).
     foreach(lib advapi32 authz comdlg32 d3d11 d3d9 dwmapi dxgi gdi32 imm32 mpr netapi32 ole32
         oleaut32 opengl32 shcore shell32 shlwapi user32 userenv uxtheme version winmm winspool
         ws2_32 wtsapi32)
