@@ -45,7 +45,12 @@ void readOwnProgramAhead() {
     if (end <= 0) return;
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    constexpr size_t kChunk = 256 * 1024;
+    // The system's read-ahead would run on past the end: a device may read ahead megabytes
+    // (8 MB on some virtual disks), which here is the debugging sections, read off the medium
+    // for nothing. Reading as if at random, each read brings in what it asks and no more; the
+    // chunks are large enough that the transfer still streams.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    constexpr size_t kChunk = 1024 * 1024;
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     for (off_t done = 0; done < end;) {
         const ssize_t n = ::read(fd, buffer.get(), size_t(std::min<off_t>(kChunk, end - done)));
