@@ -100,12 +100,18 @@ void ensureFolder(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
-void saveJpeg(const QImage& img, const QString& path, bool progressive = false) {
+// Quality 95 keeps the flat colours of the window art close to the values the layout (and its
+// tests) rely on.
+constexpr int kWindowArtQuality = 95;
+// The splash and About are pictures, shaded throughout, where 85 looks the same as 95 and takes
+// 40 % fewer bytes: 120 kB less of the Windows exe to read off the disc before the first paint.
+constexpr int kPictureQuality = 85;
+
+void saveJpeg(const QImage& img, const QString& path, bool progressive = false,
+              int quality = kWindowArtQuality) {
     ensureFolder(path);
     QImageWriter w(path, "jpeg");
-    // High quality keeps the flat colours of the window art close to the values the layout
-    // (and its tests) rely on.
-    w.setQuality(95);
+    w.setQuality(quality);
     w.setProgressiveScanWrite(progressive);
     // Huffman tables made for the picture: the same pixels in a third fewer bytes for the flat
     // art, and every byte is read from the disc (and, on Windows, is part of the exe).
@@ -513,8 +519,8 @@ void drawBuiltin(const QString& dir) {
     saveImage(nodeImage(QColor(255, 170, 0)), at("node-selected.png"), "png");
     saveImage(nodeImage(QColor(128, 128, 0)), at("node-spare.png"), "png");
     saveBytes(icoFile(appIcon()), at("dravixcd.ico"));
-    saveJpeg(splash(), at("splash.jpg"), true);
-    saveJpeg(about(), at("about.jpg"), true);
+    saveJpeg(splash(), at("splash.jpg"), true, kPictureQuality);
+    saveJpeg(about(), at("about.jpg"), true, kPictureQuality);
 
     // The same pictures at twice the size, for screens with two device pixels to a pixel.
     g_scale = 2;
@@ -525,8 +531,8 @@ void drawBuiltin(const QString& dir) {
     saveImage(nodeImage(QColor(150, 150, 150)), at("node-normal@2x.png"), "png");
     saveImage(nodeImage(QColor(255, 170, 0)), at("node-selected@2x.png"), "png");
     saveImage(nodeImage(QColor(128, 128, 0)), at("node-spare@2x.png"), "png");
-    saveJpeg(splash(), at("splash@2x.jpg"), true);
-    saveJpeg(about(), at("about@2x.jpg"), true);
+    saveJpeg(splash(), at("splash@2x.jpg"), true, kPictureQuality);
+    saveJpeg(about(), at("about@2x.jpg"), true, kPictureQuality);
     g_scale = 1;
 }
 
