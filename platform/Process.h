@@ -1,15 +1,29 @@
 #pragma once
 
+#include <string>
+
 namespace dravix::platform {
 
 // Ends the process at once: no destructors, no exit handlers, and no waiting for the other
 // threads, whatever they are doing (one may be inside a read that the medium holds up).
 [[noreturn]] void endProcessNow(int status);
 
-// Asks the system to read the whole program file in one go, in the background. Run from a disc,
-// the pages start-up touches would otherwise come one at a time as they are first used, each
-// costing the drive a seek.
+// Reads the program's loadable part through once, in order, on the calling thread, before it
+// is needed. Run from a disc, the pages start-up touches would otherwise come one at a time as
+// they are first used, each costing the drive a seek.
 void readOwnProgramAhead();
+
+// Started from a medium that can go away while the program runs (a disc, a stick, a network
+// share), the program goes on from a copy of itself in memory: otherwise a page it has to read
+// again after the medium went kills it. The copy is read in one pass, in order, and started in
+// this process's place with the same command line; this returns only when the program goes on
+// from where it is (a local disk, the copy itself, or a copy that could not be made).
+void runFromMemoryIfRemovable(char** argv);
+
+// The application folder: the one the program was told at start (by autorun.sh, or by the
+// program itself for its copy in memory), or else the folder of its own file, however it was
+// started. Empty where the system says nothing of it (Windows: Qt's own answer holds there).
+std::string programFolder();
 
 // Lets the memory of pictures the menu has let go serve the next ones. The menu decodes a few
 // pictures of a window's size at start and one picture after another as the person moves

@@ -2,12 +2,23 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <link.h>
 #include <malloc.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
+
+extern char** environ;
 
 namespace dravix::platform {
 
@@ -32,7 +43,155 @@ int loadableEnd(dl_phdr_info* info, size_t, void* data) {
     return 1;  // the program itself comes first; the libraries are not ours to read
 }
 
+// Where the program's loadable part ends in its file, 0 when unknown.
+off_t ownLoadableEnd() {
+    off_t end = 0;
+    dl_iterate_phdr(loadableEnd, &end);
+    return end;
+}
+
+// Reads [0, end) of a file in order, 1 MB at a time, handing each piece to `use`; false on a
+// failed read, or when the file ends early (a medium that went is not a shorter program), or
+// when `use` refuses a piece.
+template <typename Use>
+bool readInOrder(int fd, off_t end, Use use) {
+    constexpr size_t kChunk = 1024 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (off_t done = 0; done < end;) {
+        const ssize_t n = ::read(fd, buffer.get(), size_t(std::min<off_t>(kChunk, end - done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !use(buffer.get(), size_t(n))) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    for (size_t put = 0; put < size;) {
+        const ssize_t w = ::write(fd, data + put, size - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        put += size_t(w);
+    }
+    return true;
+}
+
+// The file systems of media that are taken away while in use: discs, FAT and exFAT sticks and
+// cards, NTFS drives as the kernel or FUSE (ntfs-3g) mounts them, network shares, and FUSE
+// (gvfs, fuseiso, sshfs), whose files go when the process behind them does.
+bool removableFileSystem(long type) {
+    switch (static_cast<unsigned long>(type)) {
+    case 0x9660UL:      // ISO 9660
+    case 0x15013346UL:  // UDF
+    case 0x4d44UL:      // FAT (msdos, vfat)
+    case 0x2011BAB0UL:  // exFAT
+    case 0x7366746eUL:  // NTFS (ntfs3)
+    case 0x5346544eUL:  // NTFS (the old driver)
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9p
+    case 0x65735546UL:  // FUSE
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stick formatted as ext4 has a local file system on a device the kernel marks removable: the
+// flag is on the whole disk, one folder above a partition's.
+bool onRemovableDevice(dev_t dev) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(dev), minor(dev));
+    char real[PATH_MAX];
+    if (!::realpath(link, real)) return false;
+    std::string folder = real;
+    if (::access((folder + "/partition").c_str(), F_OK) == 0)
+        folder = folder.substr(0, folder.rfind('/'));
+    std::ifstream flag(folder + "/removable");
+    int removable = 0;
+    return bool(flag >> removable) && removable == 1;
+}
+
+// The application folder, told by whoever started the program: autorun.sh, which may start it
+// through the system's program loader, or the program itself for its copy in memory.
+constexpr const char* kAppFolder = "DRAVIXCD_APP_FOLDER";
+
+std::string& givenFolder() {
+    static std::string folder;
+    return folder;
+}
+
+int firstObjectName(dl_phdr_info* info, size_t, void* data) {
+    if (info->dlpi_name) *static_cast<std::string*>(data) = info->dlpi_name;
+    return 1;
+}
+
+// The program's own file, however it was started. Started through the system's program loader
+// (as autorun.sh does where the medium keeps no executable bit), the process's executable is
+// the loader, and the program is the first object the loader mapped, by the name it was given.
+std::string ownProgramFile() {
+    std::string name;
+    dl_iterate_phdr(firstObjectName, &name);
+    char path[PATH_MAX];
+    if (!name.empty() && ::realpath(name.c_str(), path)) return path;
+    const ssize_t len = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (len <= 0) return {};
+    path[len] = '\0';
+    return path;
+}
+
+std::string folderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".") : file.substr(0, std::max<size_t>(slash, 1));
+}
+
 }  // namespace
+
+void runFromMemoryIfRemovable(char** argv) {
+    // Taken off the environment, so that nothing the menu starts inherits it.
+    if (const char* folder = ::getenv(kAppFolder)) {
+        givenFolder() = folder;
+        ::unsetenv(kAppFolder);
+    }
+    const std::string self = ownProgramFile();
+    if (self.empty()) return;
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct statfs fs {};
+    struct stat st {};
+    const off_t end = ownLoadableEnd();
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0 || end <= 0 || st.st_size < end ||
+        !(removableFileSystem(long(fs.f_type)) || onRemovableDevice(st.st_dev))) {
+        ::close(fd);
+        return;
+    }
+    // Only the loadable part: the system starts a program from its headers and segments, and
+    // the rest (symbols, debugging sections) would be read off the medium for nothing.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    const int copy = ::memfd_create("dravixcd", MFD_CLOEXEC);
+    if (copy < 0) {
+        ::close(fd);
+        return;
+    }
+    const bool copied = readInOrder(
+        fd, end, [copy](const char* data, size_t size) { return writeAll(copy, data, size); });
+    ::close(fd);
+    if (copied) {
+        const std::string folder = givenFolder().empty() ? folderOf(self) : givenFolder();
+        ::setenv(kAppFolder, folder.c_str(), 1);
+        ::fexecve(copy, argv, environ);
+        ::unsetenv(kAppFolder);  // not started: the program goes on from the medium
+    }
+    ::close(copy);
+}
+
+std::string programFolder() {
+    if (!givenFolder().empty()) return givenFolder();
+    const std::string self = ownProgramFile();
+    return self.empty() ? std::string() : folderOf(self);
+}
 
 // Run from a disc, each stretch of the program is read when it first runs, a seek each: on a
 // CD (80 ms a seek, 6 MB/s) the menu's megabyte came in 18 pieces, about 1.5 s of seeking before
@@ -40,8 +199,7 @@ int loadableEnd(dl_phdr_info* info, size_t, void* data) {
 // pages are then in the system's cache when they are run. Read on the calling thread, since
 // start-up needs them at once; from a local disk it is a copy out of the cache.
 void readOwnProgramAhead() {
-    off_t end = 0;
-    dl_iterate_phdr(loadableEnd, &end);
+    const off_t end = ownLoadableEnd();
     if (end <= 0) return;
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -50,14 +208,7 @@ void readOwnProgramAhead() {
     // for nothing. Reading as if at random, each read brings in what it asks and no more; the
     // chunks are large enough that the transfer still streams.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    constexpr size_t kChunk = 1024 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[kChunk]);
-    for (off_t done = 0; done < end;) {
-        const ssize_t n = ::read(fd, buffer.get(), size_t(std::min<off_t>(kChunk, end - done)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
+    readInOrder(fd, end, [](const char*, size_t) { return true; });
     ::close(fd);
 }
 

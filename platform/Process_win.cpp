@@ -22,6 +22,10 @@ void endProcessNow(int status) {
 // in one sequential pass before it runs, as the Linux menu's read-through does, and the disc can
 // be taken out while the menu is open.
 void readOwnProgramAhead() {}
+void runFromMemoryIfRemovable(char**) {}
+std::string programFolder() {
+    return {};
+}
 
 // The Windows heap keeps and reuses what is freed by itself.
 void keepPictureMemory() {}

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QIcon>
 #include <cstdio>
 #include <optional>
@@ -20,6 +21,7 @@ namespace dravix {
 
 void prepareMediumHelpers(int argc, char** argv) {
     platform::serveIfFileFetcher(argc, argv);
+    platform::runFromMemoryIfRemovable(argv);
     platform::keepPictureMemory();
     platform::readOwnProgramAhead();
     // One more than the picture reader's threads: opening an item never waits for a picture.
@@ -60,6 +62,16 @@ void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
               (before.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : before);
     }
     std::fprintf(stderr, "%s: %s\n", program, qPrintable(why));
+    std::fflush(stderr);
+    platform::endProcessNow(1);
+}
+
+void endIfNoFonts(const char* program) {
+    if (!QFontDatabase::families().isEmpty()) return;
+    std::fprintf(stderr,
+                 "%s: no font can be found (the system's font configuration names none): "
+                 "install one, such as the package fonts-dejavu-core\n",
+                 program);
     std::fflush(stderr);
     platform::endProcessNow(1);
 }
@@ -120,9 +132,11 @@ int runMenu(char** argv, const QString& appFolder) {
         QAccessible::isActive();
     });
     QApplication& app = *application;
-    const QString exePath = appFolder.isEmpty()
-                                ? QCoreApplication::applicationFilePath()
-                                : QDir(appFolder).filePath(QStringLiteral("dravixcd"));
+    endIfNoFonts("dravixcd");
+    QString folder = appFolder;
+    if (folder.isEmpty()) folder = QString::fromLocal8Bit(platform::programFolder().c_str());
+    const QString exePath = folder.isEmpty() ? QCoreApplication::applicationFilePath()
+                                             : QDir(folder).filePath(QStringLiteral("dravixcd"));
     const MenuWindows windows = openMenu(exePath);
     // Closing the window ends the program there and then, even while the medium holds up a
     // read of a picture.

@@ -37,6 +37,11 @@ void prepareMediumHelpers(int argc, char** argv);
 void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
                            const QString& message, const char* program);
 
+// Without a single font the window would show pictures and no word (a system with no font
+// configuration, or no fonts installed): said on standard error under the program's name, and
+// the program ends with status 1. Called once the application object exists.
+void endIfNoFonts(const char* program);
+
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called
 // before the application object exists.

@@ -5,11 +5,16 @@
 # autorun.sh on a virtual screen; the tree, an item's details and picture show, and the item
 # opens a document that the catalogue names in another letter case than the image holds it.
 # An image interrupted while written leaves nothing under its name.
-# Usage: test_disc_image.sh BUILD_DIR
+# Usage: test_disc_image.sh BUILD_DIR [PORTABLE_MENU]
+# With PORTABLE_MENU, the tool beside it makes the image and finds that menu beside itself, and
+# the image is also started from a copy that lost its executable bits (a FAT stick). Without it,
+# BUILD_DIR's tool makes it, and the Linux menu on the image is a script that starts BUILD_DIR's
+# menu (a build against Debian's shared Qt, which the tool rightly refuses to put on a disc).
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 
-build=$(cd "${1:?usage: test_disc_image.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: test_disc_image.sh BUILD_DIR [PORTABLE_MENU]}" && pwd)
+portable=${2:-}
 staged=$build/sample-disc
 [ -x "$staged/Menu/dravixcd" ] || e2e_fail "no staged sample disc in $staged (build stage-sample-disc)"
 command -v fuseiso >/dev/null && [ -e /dev/fuse ] || { echo "no fuseiso or /dev/fuse: skipped"; exit 77; }
@@ -25,17 +30,25 @@ cp -r "$staged" "$work/disc"
 rm "$work/disc/Menu/dravixcd"
 mv "$work/disc/Dokumenti/Moji dokumenti/Popis igara.txt" "$work/disc/Dokumenti/Moji dokumenti/POPIS IGARA.TXT"
 printf 'MZ stands for the Windows menu' >"$work/dravixcd.exe"
+if [ -n "$portable" ]; then
+  tool=$(dirname "$portable")/dravixcd-check linux_menu=$portable linux_args=()
+else
+  tool=$build/dravixcd-check linux_menu=$work/dravixcd
+  printf '#!/bin/sh\nexec "%s/dravixcd"\n' "$build" >"$linux_menu"
+  chmod 755 "$linux_menu"
+  linux_args=(--linux-program "$linux_menu")
+fi
 make_image() {
-  "$build/dravixcd-check" --image "$1" --windows-program "$work/dravixcd.exe" \
-    --linux-program "$build/dravixcd" --label "DravixCD primjer" "$work/disc/Menu"
+  "$tool" --image "$1" --windows-program "$work/dravixcd.exe" "${linux_args[@]}" \
+    --label "DravixCD primjer" "$work/disc/Menu"
 }
 
 # ---- the author writes the image, on a terminal ------------------------------------------------
 
 # script(1) gives the tool a terminal: the one progress line shows there, rewritten in place.
 status=0
-SHELL=/bin/sh script -qfec "$(printf '%q ' "$build/dravixcd-check" --image "$work/disc.iso" \
-  --windows-program "$work/dravixcd.exe" --linux-program "$build/dravixcd" \
+SHELL=/bin/sh script -qfec "$(printf '%q ' "$tool" --image "$work/disc.iso" \
+  --windows-program "$work/dravixcd.exe" "${linux_args[@]}" \
   --label "DravixCD primjer" "$work/disc/Menu")" /dev/null >"$work/terminal.txt" || status=$?
 # Warned of the document's letter case only: written, status 1.
 [ "$status" = 1 ] || e2e_fail "the tool ended with $status: $(cat "$work/terminal.txt")"
@@ -61,7 +74,7 @@ fuseiso "$work/disc.iso" "$mnt" || e2e_fail "fuseiso cannot mount the image"
 [ "$(stat -c %a "$mnt/Menu/dravixcd")" = 755 ] || e2e_fail "the menu has mode $(stat -c %a "$mnt/Menu/dravixcd")"
 [ "$(stat -c %a "$mnt/Programi/Pregled/pregled.sh")" = 755 ] || e2e_fail "the viewer lost its mode"
 [ -f "$mnt/Dokumenti/Moji dokumenti/POPIS IGARA.TXT" ] || e2e_fail "the name lost its letter case on the image"
-cmp "$mnt/Menu/dravixcd" "$build/dravixcd" || e2e_fail "the menu on the image is not the one given"
+cmp "$mnt/Menu/dravixcd" "$linux_menu" || e2e_fail "the menu on the image is not the one given"
 
 e2e_start_x
 mkdir "$work/home" "$work/out"
@@ -106,6 +119,21 @@ wd=$(sed -n 's/^pwd=//p' "$work/out/launch.log")
 [ "$wd" = "$mnt/Programi/Pregled" ] || e2e_fail "the viewer ran in '$wd'"
 e2e_close_ends_cleanly "$pid"
 
+# ---- the same disc copied to a stick that keeps no executable bits ------------------------------
+
+if [ -n "$portable" ]; then
+  cp -r "$mnt" "$work/stick"
+  find "$work/stick" -type f -exec chmod 644 {} +
+  # The desktop cannot run autorun.sh itself there; a person runs it with sh.
+  (cd / && exec env HOME="$work/home" sh "$work/stick/autorun.sh" >"$work/stdout" 2>"$work/stderr") &
+  pid=$!
+  E2E_PIDS+=("$pid")
+  e2e_splash_then_main "$work"
+  e2e_close_ends_cleanly "$pid"
+  [ -z "$(cat "$work/stdout" "$work/stderr")" ] || e2e_fail "printed: $(cat "$work/stdout" "$work/stderr")"
+  echo "== started from a copy without executable bits"
+fi
+
 fusermount -u "$mnt"
 
 # ---- an image interrupted while written -------------------------------------------------------
@@ -114,7 +142,7 @@ fusermount -u "$mnt"
 truncate -s 1500M "$work/disc/Video.bin"
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
-"$build/dravixcd-check" --image "$work/big.iso" --medium dvd --force \
+"$tool" --image "$work/big.iso" --medium dvd --force \
   --windows-program "$work/dravixcd.exe" "$work/disc/Menu" >"$work/big.txt" 2>&1 &
 writer=$!
 # What it adds is said just before it starts writing.
@@ -148,7 +176,7 @@ if [ "$(id -u)" = 0 ]; then
   chmod 777 "$work"
 fi
 status=0
-(cd / && "${as_user[@]}" env HOME=/nonexistent TMPDIR=/tmp "$build/dravixcd-check" \
+(cd / && "${as_user[@]}" env HOME=/nonexistent TMPDIR=/tmp "$tool" \
   --image "$work/locked.iso" --windows-program "$work/dravixcd.exe" "$work/locked/Menu") \
   >"$work/locked.txt" 2>&1 || status=$?
 [ "$status" = 1 ] || e2e_fail "an unreadable file: status $status: $(cat "$work/locked.txt")"

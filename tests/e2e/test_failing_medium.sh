@@ -7,7 +7,9 @@
 # selects every item and opens the last, moves by its title bar, and closes within a second with
 # status 0, printing nothing; and nothing on the disc changes. What the author tool says of the
 # same cells: tests/unit/faults/FaultTableTest.cpp.
-# Usage: test_failing_medium.sh BUILD_DIR
+# Usage: test_failing_medium.sh BUILD_DIR [MENU_PROGRAM]
+# BUILD_DIR gives slowfs (and the menu, unless MENU_PROGRAM names another build's, such as the
+# portable one).
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 
@@ -17,7 +19,8 @@ if [ ! -x "$slowfs" ] || [ ! -c /dev/fuse ] || ! command -v fusermount3 >/dev/nu
   echo "SKIPPED: slowfs needs libfuse3-dev, fusermount3 and /dev/fuse"
   exit 77
 fi
-[ -x "$build/dravixcd" ] || e2e_fail "no $build/dravixcd"
+menu=${2:-$build/dravixcd}
+[ -x "$menu" ] || e2e_fail "no $menu"
 # shellcheck source=../support/slowfs/mount.sh
 source "$(dirname "$0")/../support/slowfs/mount.sh"
 
@@ -67,7 +70,7 @@ pad "$disc/Programi/pokreni.sh" 20000 "# ................................"
 chmod 755 "$disc/Programi/pokreni.sh"
 printf 'Upute\n' >"$disc/Dokumenti/upute.txt"
 pad "$disc/Dokumenti/upute.txt" 30000 "Tekst uputa."
-strip -o "$disc/Menu/dravixcd" "$build/dravixcd" 2>/dev/null || cp "$build/dravixcd" "$disc/Menu/"
+strip -o "$disc/Menu/dravixcd" "$menu" 2>/dev/null || cp "$menu" "$disc/Menu/dravixcd"
 # The desktop's opener, should anything go to it, writes down what it was given.
 printf '#!/bin/sh\necho "$@" >>"%s/opener.log"\n' "$out" >"$work/bin/xdg-open"
 chmod 755 "$work/bin/xdg-open"
@@ -81,15 +84,17 @@ e2e_start_x openbox
 
 # One run of the menu: up, COMMAND (if any) sent to the drive, past the splash, every item
 # selected and the last one opened, a drag of the title bar, and the close. LABEL names it; the
-# menu is the one on the disc, or PROGRAM...
+# menu is the one on the disc.
 run_menu() {
   local label=$1 after=${2:-} pid main
-  shift 2 || shift $#
-  [ $# -gt 0 ] || set -- "$SLOWFS_MOUNT/Menu/dravixcd"
-  (cd / && exec env PATH="$work/bin:$PATH" "$@" >"$work/stdout" 2>"$work/stderr") &
+  (cd / && exec env PATH="$work/bin:$PATH" "$SLOWFS_MOUNT/Menu/dravixcd" >"$work/stdout" 2>"$work/stderr") &
   pid=$!
   E2E_PIDS+=("$pid")
   main=$(e2e_enter_past_splash)
+  # Started from the medium, the menu goes on from a copy of itself in memory.
+  local exe
+  exe=$(readlink "/proc/$pid/exe" || true)
+  [[ $exe == /memfd:dravixcd* ]] || e2e_fail "$label: the menu runs from $exe, not from memory"
   [ -n "$after" ] && slowfs_command "$after"
   xdotool key --delay 100 Right Down Down Down Down Return
   e2e_drag_title_bar "$main"
@@ -134,11 +139,10 @@ for fault in eio end vanish; do
   done
 done
 
-# The whole medium gone once the window is up: nothing more can be read, and nothing hangs. The
-# menu's program comes from this machine here (the author tool's preview runs it on the disc's
-# folder): what it does with the disc is what is tested, not whether the system kept the pages
-# of a program whose medium went (on Linux, one it must read them again for dies of SIGBUS).
-run_menu "the medium gone after the start" gone "$build/dravixcd-check" --preview "$SLOWFS_MOUNT/Menu"
+# The whole medium gone once the window is up: nothing more can be read, and nothing hangs, and
+# the menu runs on from the copy of itself it made in memory at start (a program that must read
+# its pages again from a medium that went dies of SIGBUS).
+run_menu "the medium gone after the start" gone
 
 slowfs_command back
 

@@ -4,7 +4,9 @@
 # picture file held up by the drive for two minutes. The main window comes up long before the
 # drive could have served the pictures; the selected picture appears while the other one is held
 # up; the window moves by its title bar; closing it ends the program at once.
-# Usage: test_slow_medium.sh BUILD_DIR
+# Usage: test_slow_medium.sh BUILD_DIR [MENU_PROGRAM]
+# BUILD_DIR gives slowfs (and the menu, unless MENU_PROGRAM names another build's, such as the
+# portable one).
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 
@@ -14,7 +16,8 @@ if [ ! -x "$slowfs" ] || [ ! -c /dev/fuse ] || ! command -v fusermount3 >/dev/nu
   echo "SKIPPED: slowfs needs libfuse3-dev, fusermount3 and /dev/fuse"
   exit 77
 fi
-[ -x "$build/dravixcd" ] || e2e_fail "no $build/dravixcd"
+menu=${2:-$build/dravixcd}
+[ -x "$menu" ] || e2e_fail "no $menu"
 # shellcheck source=../support/slowfs/mount.sh
 source "$(dirname "$0")/../support/slowfs/mount.sh"
 
@@ -42,7 +45,7 @@ disc=$work/disc
 e2e_make_picture_disc "$disc" "$count" "$work"
 # The menu itself on the disc, as on a CD; without its debugging sections, which a CD would not
 # carry either.
-strip -o "$disc/Menu/dravixcd" "$build/dravixcd" 2>/dev/null || cp "$build/dravixcd" "$disc/Menu/"
+strip -o "$disc/Menu/dravixcd" "$menu" 2>/dev/null || cp "$menu" "$disc/Menu/dravixcd"
 
 # ---- the drive ------------------------------------------------------------------------------
 

@@ -74,9 +74,13 @@ QByteArray toWindows1250(const QString& text) {
 }
 
 ToolRun runCheckTool(const QStringList& args, const QString& workingDir) {
+    return runTool(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd-check"), args, workingDir);
+}
+
+ToolRun runTool(const QString& program, const QStringList& args, const QString& workingDir) {
     QProcess p;
     if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-    p.start(QStringLiteral(DRAVIX_BINARY_DIR "/dravixcd-check"), args);
+    p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(60000));
     // A Windows console program writes its lines ending in CR LF.
     const auto text = [](const QByteArray& bytes) {

@@ -40,6 +40,9 @@ struct ToolRun {
     QString err;
 };
 ToolRun runCheckTool(const QStringList& args, const QString& workingDir = QString());
+// The same for another copy of the tool, or any program.
+ToolRun runTool(const QString& program, const QStringList& args,
+                const QString& workingDir = QString());
 
 // Patterns in tests (ECMAScript syntax, std::regex, over the text's UTF-8): the Windows
 // programs' Qt is built without regular expressions. The whole match and its groups, of the

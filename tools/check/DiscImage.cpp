@@ -21,6 +21,7 @@
 #include "platform/NativePath.h"
 #include "platform/Terminal.h"
 #include "skin/SkinFile.h"
+#include "tools/check/ElfNeeds.h"
 #include "tools/check/IsoImage.h"
 
 namespace dravix::check {
@@ -36,6 +37,7 @@ constexpr qint64 kMaxEntries = 1'000'000;
 constexpr qint64 kMaxFolders = 65'535;
 constexpr int kMaxDepth = 100;
 const QString kWindowsMenu = QStringLiteral("dravixcd.exe");
+const QString kLinuxMenu = QStringLiteral("dravixcd");
 const QString kAutorunInf = QStringLiteral("autorun.inf");
 const QString kAutorunSh = QStringLiteral("autorun.sh");
 
@@ -192,6 +194,7 @@ class DiscPlan {
         return o_.label.isEmpty() ? QFileInfo(root_).fileName() : o_.label;
     }
     void addMenus(QStringList& done);
+    void addLinuxMenu(QStringList& done);
     void addAutorun(QStringList& done);
     void checkNamed();
     void markNamed(const QString& native);
@@ -485,6 +488,7 @@ QString DiscPlan::addProgram(const QString& rel, const QFileInfo& from, int mode
 }
 
 void DiscPlan::addMenus(QStringList& done) {
+    addLinuxMenu(done);
     const QString wanted = appRel_ + QLatin1Char('/') + kWindowsMenu;
     if (const int at = find(wanted); at >= 0) {
         menuRel_ = entries_[size_t(at)].path;
@@ -503,7 +507,7 @@ void DiscPlan::addMenus(QStringList& done) {
                     "no %1 in %2, none given (--windows-program PATH) and none beside "
                     "this tool: the disc has no menu for Windows")
                     .arg(kWindowsMenu, appRel_);
-            if (o_.linuxProgram.isEmpty())
+            if (linuxRel_.isEmpty())
                 error(native(appRel_), why);
             else
                 warning(native(appRel_), why);
@@ -518,28 +522,55 @@ void DiscPlan::addMenus(QStringList& done) {
             }
         }
     }
-    if (!o_.linuxProgram.isEmpty()) {
-        const QFileInfo fi(o_.linuxProgram);
-        const QString rel = appRel_ + QLatin1Char('/') + fi.fileName();
-        QFile f(o_.linuxProgram);
-        const QByteArray magic = f.open(QIODevice::ReadOnly) ? f.read(4) : QByteArray();
-        if (magic !=
-                "\x7F"
-                "ELF" &&
-            !magic.startsWith("#!")) {
-            error(o_.linuxProgram, QStringLiteral("not a Linux program: give dravixcd from the "
-                                                  "Linux build"));
-        } else if (const int at = find(rel); at >= 0) {
-            linuxRel_ = entries_[size_t(at)].path;
-            entries_[size_t(at)].mode = 0755;
-            done << QStringLiteral(
-                        "keeps %1, which is on the disc already, and makes it "
-                        "executable")
-                        .arg(linuxRel_);
-        } else {
-            linuxRel_ = rel;
-            done << addProgram(rel, fi, 0755, "Linux");
+}
+
+// The Linux menu: the one given, or the one beside this tool. Debian's build of it needs Qt's
+// shared libraries, which nearly no machine that inserts the disc has: given, it is refused;
+// found beside the tool, it is left out with a word, since the disc works without it.
+void DiscPlan::addLinuxMenu(QStringList& done) {
+    const bool given = !o_.linuxProgram.isEmpty();
+    const QString beside = o_.toolFolder + QLatin1Char('/') + kLinuxMenu;
+    const QString from = given ? o_.linuxProgram : beside;
+    if (!given && !QFileInfo(beside).isFile()) return;
+    QFile f(from);
+    const QByteArray magic = f.open(QIODevice::ReadOnly) ? f.read(4) : QByteArray();
+    const QString fix = QStringLiteral(
+        "give the portable build's dravixcd (scripts/build-portable makes build-portable/dravixcd), "
+        "which starts on any Linux desktop");
+    if (magic.startsWith("\x7F" "ELF")) {
+        const ElfNeeds needs = readElfNeeds(from);
+        const QString qt = sharedQtLibrary(needs.needed);
+        if (!needs.readable || !qt.isEmpty()) {
+            const QString why =
+                !needs.readable
+                    ? QStringLiteral("not a whole 64-bit Linux program: its headers are cut short "
+                                     "or damaged; %1").arg(fix)
+                    : QStringLiteral("this Linux menu needs %1, one of Qt's shared libraries, which "
+                                     "most Linux systems do not have: it would not start from the "
+                                     "disc; %2").arg(qt, fix);
+            if (given)
+                error(from, why);
+            else  // a developer's own build beside a developer's tool: said, not a problem
+                done << QStringLiteral("leaves out %1: %2 (--linux-program PATH); the disc "
+                                       "gets no Linux menu")
+                            .arg(QDir::toNativeSeparators(from), why);
+            return;
         }
+    } else if (!magic.startsWith("#!")) {
+        if (given)
+            error(from, QStringLiteral("not a Linux program: %1").arg(fix));
+        return;
+    }
+    const QFileInfo fi(from);
+    const QString rel = appRel_ + QLatin1Char('/') + fi.fileName();
+    if (const int at = find(rel); at >= 0) {
+        linuxRel_ = entries_[size_t(at)].path;
+        entries_[size_t(at)].mode = 0755;
+        done << QStringLiteral("keeps %1, which is on the disc already, and makes it executable")
+                    .arg(linuxRel_);
+    } else {
+        linuxRel_ = rel;
+        done << addProgram(rel, fi, 0755, "Linux");
     }
 }
 
@@ -633,14 +664,7 @@ void DiscPlan::addAutorun(QStringList& done) {
         } else {
             const QString folder = linuxRel_.section(QLatin1Char('/'), 0, -2);
             const QString program = linuxRel_.section(QLatin1Char('/'), -1);
-            // Started by the desktop from anywhere: it finds the menu from where it lies itself.
-            const QByteArray text = QStringLiteral(
-                                        "#!/bin/sh\n"
-                                        "# Starts the DravixCD menu from the disc.\n"
-                                        "cd \"$(dirname \"$0\")/%1\" || exit 1\n"
-                                        "exec \"./%2\" \"$@\"\n")
-                                        .arg(folder, program)
-                                        .toUtf8();
+            const QByteArray text = autorunSh(folder, program);
             add({kAutorunSh, false, {}, text, text.size(), when, 0755});
             named_.insert(kAutorunSh);
             done << QStringLiteral(
@@ -988,6 +1012,39 @@ int makeDisc(const DiscOptions& options, QTextStream& out, QTextStream& err) {
     platform::useUtcAsLocalTime();
     DiscPlan plan(options);
     return plan.run(out, err);
+}
+
+// Started by the desktop from anywhere (or by a person with sh, where the medium keeps no
+// executable bits), it finds the menu from where it lies itself and tells it its folder, since
+// through the system's program loader the menu cannot see where its file is. The menu draws on
+// X11 (through XWayland on a Wayland desktop), whatever platform the session asks Qt for.
+QByteArray autorunSh(const QString& folder, const QString& program) {
+    return QStringLiteral(
+               "#!/bin/sh\n"
+               "# Starts the DravixCD menu from the disc.\n"
+               "dir=$(cd \"$(dirname \"$0\")/%1\" && pwd) || exit 1\n"
+               "if [ -z \"$DISPLAY\" ]; then\n"
+               "  if [ -n \"$WAYLAND_DISPLAY\" ]; then\n"
+               "    echo \"autorun.sh: this Wayland desktop offers no X11 (XWayland), which the "
+               "menu needs: install XWayland, or log in to an X11 session\" >&2\n"
+               "  else\n"
+               "    echo \"autorun.sh: there is no display to show the menu on (DISPLAY is not "
+               "set): start it from a desktop session\" >&2\n"
+               "  fi\n"
+               "  exit 1\n"
+               "fi\n"
+               "export QT_QPA_PLATFORM=xcb DRAVIXCD_APP_FOLDER=\"$dir\"\n"
+               "[ -x \"$dir/%2\" ] && exec \"$dir/%2\"\n"
+               "# The medium keeps no executable bit (a FAT stick, a copy without Rock Ridge): "
+               "the system's program loader starts the menu all the same.\n"
+               "for loader in /lib64/ld-linux-x86-64.so.2 /lib/x86_64-linux-gnu/ld-linux-x86-64.so.2; do\n"
+               "  [ -f \"$loader\" ] && exec \"$loader\" \"$dir/%2\"\n"
+               "done\n"
+               "echo \"autorun.sh: $dir/%2 cannot be started: it is not executable here, and "
+               "this system has no x86-64 program loader\" >&2\n"
+               "exit 1\n")
+        .arg(folder, program)
+        .toUtf8();
 }
 
 }  // namespace dravix::check

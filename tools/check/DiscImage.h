@@ -29,6 +29,9 @@ struct DiscOptions {
 // 0 written with nothing to say, 1 problems (written or not), 2 bad usage.
 int makeDisc(const DiscOptions& options, QTextStream& out, QTextStream& err);
 
+// The autorun.sh the disc gets: starts the Linux menu PROGRAM in FOLDER (from the disc's root).
+QByteArray autorunSh(const QString& folder, const QString& program);
+
 struct VolumeLabel {
     QString label;  // A-Z, 0-9 and "_", 1 to 32 of them
     bool changed = false;

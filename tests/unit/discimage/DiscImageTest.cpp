@@ -439,9 +439,13 @@ TEST_F(DiscImage, MountedImageHoldsTheDisc) {
     }
     ASSERT_EQ(stat(qPrintable(mount + "/Upute.txt"), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(bytes(mount + "/autorun.sh"),
-              "#!/bin/sh\n# Starts the DravixCD menu from the disc.\n"
-              "cd \"$(dirname \"$0\")/Menu\" || exit 1\nexec \"./dravixcd\" \"$@\"\n");
+    // The desktop runs autorun.sh from the image: it starts the menu there.
+    QProcess sh;
+    sh.setEnvironment({"PATH=/usr/bin:/bin", "DISPLAY=:5"});
+    sh.start(mount + "/autorun.sh", {});
+    ASSERT_TRUE(sh.waitForFinished(10000));
+    EXPECT_EQ(sh.exitCode(), 0);
+    EXPECT_EQ(sh.readAllStandardOutput(), "menu\n");
     // What the disc folder holds, and only that, with the three files added.
     QStringList onImage, inFolder;
     for (const auto& [dir, list] : {std::pair{mount, &onImage}, std::pair{root_, &inFolder}}) {

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The portable programs on a machine with no Qt: a bare Debian 12 (debootstrap minbase with
+# only the X11 and font libraries every desktop has; no Qt, no libjpeg, no D-Bus), the menu run
+# there in a chroot on the host's virtual X server and used as a person would: the splash, Enter,
+# the tree drawn as Debian's build draws it, Ctrl+F and a query with "š", Enter opening the
+# result, the close button ending it with status 0 and nothing written. Then what it says when it
+# cannot start (no display, no fonts), and the author tool's --json there, the same as Debian's
+# build prints on the host.
+# Usage: test_bare_root.sh PORTABLE_BUILD_DIR DEBIAN_BUILD_DIR
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/../e2e/lib.sh"
+
+portable=$(cd "${1:?usage: test_bare_root.sh PORTABLE_BUILD_DIR DEBIAN_BUILD_DIR}" && pwd)
+debian=$(cd "${2:?usage: test_bare_root.sh PORTABLE_BUILD_DIR DEBIAN_BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+[ -x "$portable/sample-disc/Menu/dravixcd" ] || e2e_fail "no staged sample disc in $portable"
+[ -x "$debian/dravixcd-check" ] || e2e_fail "no $debian/dravixcd-check"
+[ "$(id -u)" = 0 ] || { echo "SKIPPED: chroot needs root"; exit 77; }
+root=$("$here/bare-root.sh" x11 libx11-6 libx11-xcb1 libxcb1 libfontconfig1 libfreetype6 fonts-dejavu-core)
+
+# One folder, at the same path inside the root and out, so that paths read the same in both.
+work=$(mktemp -d /tmp/dravix-portable.XXXXXX)
+chmod 755 "$work"
+mkdir -p "$root$work"
+mount --bind "$work" "$root$work"
+finish() {
+  e2e_cleanup
+  umount "$root$work" 2>/dev/null || true
+  rmdir "$root$work" 2>/dev/null || true
+}
+# shellcheck disable=SC2064  # this run's folder, now
+trap "finish; echo 'kept for a look: $work' >&2" EXIT
+e2e_start_x
+disc=$work/disc out=$work/out home=$work/home
+cp -r "$portable/sample-disc" "$disc"
+cp "$portable/dravixcd-check" "$work/"
+mkdir "$out" "$home" "$work/bin" "$work/run"
+chmod 700 "$work/run"
+# The desktop's opener, inside the root: notes what it was given.
+printf '#!/bin/sh\necho "$@" >>"%s/opener.log"\n' "$out" >"$work/bin/xdg-open"
+chmod 755 "$work/bin/xdg-open"
+# Only DejaVu, on the host as in the root, so that the two builds draw with the same font.
+cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$work/fc-cache</cachedir></fontconfig>
+CONF
+
+# Runs a command in the root, with /proc (the menu starts its reading helpers from its own file),
+# in a mount namespace of its own that goes with it, and a clean environment.
+in_root() {
+  unshare --mount --propagation private -- sh -c \
+    'mount -t proc proc "$0/proc" && exec chroot "$0" /usr/bin/env -i "$@"' "$root" \
+    PATH="$work/bin:/usr/bin:/bin" HOME="$home" XDG_RUNTIME_DIR="$work/run" "$@"
+}
+
+# ---- what it says where it cannot start -------------------------------------------------------
+
+status=0
+msg=$(in_root "$disc/Menu/dravixcd" 2>&1) || status=$?
+[ "$status" = 1 ] || e2e_fail "no display: status $status: $msg"
+[[ $msg == *"there is no display to show the menu on"* ]] || e2e_fail "no display: it said: $msg"
+status=0
+msg=$(in_root DISPLAY="$DISPLAY" FONTCONFIG_FILE=/nonexistent/fonts.conf "$disc/Menu/dravixcd" 2>&1) || status=$?
+[ "$status" = 1 ] || e2e_fail "no fontconfig configuration: status $status: $msg"
+[[ $msg == *"dravixcd: no font can be found"* ]] || e2e_fail "no fontconfig configuration: it said: $msg"
+echo "== no display, no fonts: said so, status 1"
+
+# ---- the menu, used ---------------------------------------------------------------------------
+
+before=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
+in_root DISPLAY="$DISPLAY" "$disc/Menu/dravixcd" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+E2E_PIDS+=("$pid")
+main=$(e2e_enter_past_splash)
+read -r mx my < <(e2e_window_pos "$main")
+# Down to "Dokumenti", open it, down past "Upute" to "Popis igara": the tree as a person sees it.
+xdotool key --delay 150 Down Down Right Down Down
+sleep 1
+e2e_screenshot "$work/portable.png"
+# Ctrl+F and a word of a description with its Croatian letter: "šest" finds Slagalica, whose
+# document Enter gives the desktop's opener.
+xdotool key ctrl+f
+sleep 0.3
+xdotool type --delay 120 'šest'
+sleep 0.5
+xdotool key Return
+for _ in $(seq 1 50); do [ -s "$out/opener.log" ] && break; sleep 0.1; done
+[ "$(cat "$out/opener.log" 2>/dev/null)" = "$disc/Igre/Slagalica/Pravila.txt" ] ||
+  e2e_fail "the search's result did not open its document: $(cat "$out/opener.log" 2>/dev/null)"
+E2E_MX=$mx E2E_MY=$my
+e2e_close_ends_cleanly "$pid"
+[ -z "$(cat "$work/stdout" "$work/stderr")" ] || e2e_fail "the menu printed: $(cat "$work/stdout" "$work/stderr")"
+after=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
+[ "$before" = "$after" ] || e2e_fail "the disc or home changed: $(diff <(echo "$before") <(echo "$after"))"
+[ -z "$(ls -A "$home")" ] || e2e_fail "home is not empty: $(ls -A "$home")"
+echo "== the portable menu in the bare root: splash, tree, search, launch, close"
+
+# ---- the same tree from Debian's build, on the host -------------------------------------------
+
+cp "$debian/dravixcd" "$work/debian-dravixcd"
+(cd / && exec env FONTCONFIG_FILE="$work/fonts.conf" DRAVIXCD_APP_FOLDER="$disc/Menu" \
+  XDG_RUNTIME_DIR="$work/run" "$work/debian-dravixcd" >/dev/null 2>&1) &
+pid=$!
+E2E_PIDS+=("$pid")
+main=$(e2e_enter_past_splash)
+xdotool key --delay 150 Down Down Right Down Down
+sleep 1
+e2e_screenshot "$work/debian.png"
+kill "$pid"
+geometry="610x388+$mx+$my"
+differ=$(compare -metric AE -fuzz 10% <(convert "$work/portable.png" -crop "$geometry" png:-) \
+  <(convert "$work/debian.png" -crop "$geometry" png:-) null: 2>&1 || true)
+echo "== pixels that differ between the two builds' windows: $differ of $((610 * 388))"
+# Text laid out without HarfBuzz may move a glyph by a pixel; a wrong picture, colour or layout
+# differs in thousands.
+[ "${differ%%.*}" -le 2000 ] 2>/dev/null || e2e_fail "the portable menu draws another window than Debian's build ($differ pixels differ)"
+
+# ---- the author tool there --------------------------------------------------------------------
+
+in_root "$work/dravixcd-check" --json "$disc/Menu" >"$work/portable.json" 2>&1 || true
+"$debian/dravixcd-check" --json "$disc/Menu" >"$work/debian.json" 2>&1 || true
+grep -q '"controls"' "$work/debian.json" || e2e_fail "no controls in Debian's --json: $(head -c 500 "$work/debian.json")"
+diff "$work/debian.json" "$work/portable.json" >"$work/json.diff" ||
+  e2e_fail "the portable tool's --json differs from Debian's: $(head -40 "$work/json.diff")"
+echo "== dravixcd-check --json in the bare root: the same as Debian's build"
+
+trap finish EXIT
+finish
+rm -rf "$work"
+echo "== passed"
