@@ -15,21 +15,12 @@ debian=$(cd "${2:?usage: test_bare_root.sh PORTABLE_BUILD_DIR DEBIAN_BUILD_DIR}"
 here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$portable/sample-disc/Menu/dravixcd" ] || e2e_fail "no staged sample disc in $portable"
 [ -x "$debian/dravixcd-check" ] || e2e_fail "no $debian/dravixcd-check"
-[ "$(id -u)" = 0 ] || { echo "SKIPPED: chroot needs root"; exit 77; }
-root=$("$here/bare-root.sh" x11 libx11-6 libx11-xcb1 libxcb1 libfontconfig1 libfreetype6 fonts-dejavu-core)
-
-# One folder, at the same path inside the root and out, so that paths read the same in both.
-work=$(mktemp -d /tmp/dravix-portable.XXXXXX)
-chmod 755 "$work"
-mkdir -p "$root$work"
-mount --bind "$work" "$root$work"
-finish() {
-  e2e_cleanup
-  umount "$root$work" 2>/dev/null || true
-  rmdir "$root$work" 2>/dev/null || true
-}
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+portable_root x11 libx11-6 libx11-xcb1 libxcb1 libfontconfig1 libfreetype6 fonts-dejavu-core
+work=$PORTABLE_WORK
 # shellcheck disable=SC2064  # this run's folder, now
-trap "finish; echo 'kept for a look: $work' >&2" EXIT
+trap "portable_finish; echo 'kept for a look: $work' >&2" EXIT
 e2e_start_x
 disc=$work/disc out=$work/out home=$work/home
 cp -r "$portable/sample-disc" "$disc"
@@ -45,22 +36,16 @@ cat >"$work/fonts.conf" <<CONF
 <fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$work/fc-cache</cachedir></fontconfig>
 CONF
 
-# Runs a command in the root, with /proc (the menu starts its reading helpers from its own file),
-# in a mount namespace of its own that goes with it, and a clean environment.
-in_root() {
-  unshare --mount --propagation private -- sh -c \
-    'mount -t proc proc "$0/proc" && exec chroot "$0" /usr/bin/env -i "$@"' "$root" \
-    PATH="$work/bin:/usr/bin:/bin" HOME="$home" XDG_RUNTIME_DIR="$work/run" "$@"
-}
+in_root_home() { in_root HOME="$home" XDG_RUNTIME_DIR="$work/run" "$@"; }
 
 # ---- what it says where it cannot start -------------------------------------------------------
 
 status=0
-msg=$(in_root "$disc/Menu/dravixcd" 2>&1) || status=$?
+msg=$(in_root_home "$disc/Menu/dravixcd" 2>&1) || status=$?
 [ "$status" = 1 ] || e2e_fail "no display: status $status: $msg"
 [[ $msg == *"there is no display to show the menu on"* ]] || e2e_fail "no display: it said: $msg"
 status=0
-msg=$(in_root DISPLAY="$DISPLAY" FONTCONFIG_FILE=/nonexistent/fonts.conf "$disc/Menu/dravixcd" 2>&1) || status=$?
+msg=$(in_root_home DISPLAY="$DISPLAY" FONTCONFIG_FILE=/nonexistent/fonts.conf "$disc/Menu/dravixcd" 2>&1) || status=$?
 [ "$status" = 1 ] || e2e_fail "no fontconfig configuration: status $status: $msg"
 [[ $msg == *"dravixcd: no font can be found"* ]] || e2e_fail "no fontconfig configuration: it said: $msg"
 echo "== no display, no fonts: said so, status 1"
@@ -68,7 +53,7 @@ echo "== no display, no fonts: said so, status 1"
 # ---- the menu, used ---------------------------------------------------------------------------
 
 before=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
-in_root DISPLAY="$DISPLAY" "$disc/Menu/dravixcd" >"$work/stdout" 2>"$work/stderr" &
+in_root_home DISPLAY="$DISPLAY" "$disc/Menu/dravixcd" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 E2E_PIDS+=("$pid")
 main=$(e2e_enter_past_splash)
@@ -117,14 +102,14 @@ echo "== pixels that differ between the two builds' windows: $differ of $((610 *
 
 # ---- the author tool there --------------------------------------------------------------------
 
-in_root "$work/dravixcd-check" --json "$disc/Menu" >"$work/portable.json" 2>&1 || true
+in_root_home "$work/dravixcd-check" --json "$disc/Menu" >"$work/portable.json" 2>&1 || true
 "$debian/dravixcd-check" --json "$disc/Menu" >"$work/debian.json" 2>&1 || true
 grep -q '"controls"' "$work/debian.json" || e2e_fail "no controls in Debian's --json: $(head -c 500 "$work/debian.json")"
 diff "$work/debian.json" "$work/portable.json" >"$work/json.diff" ||
   e2e_fail "the portable tool's --json differs from Debian's: $(head -40 "$work/json.diff")"
 echo "== dravixcd-check --json in the bare root: the same as Debian's build"
 
-trap finish EXIT
-finish
+trap portable_finish EXIT
+portable_finish
 rm -rf "$work"
 echo "== passed"

@@ -12,6 +12,7 @@
 #include "tools/check/Help.h"
 #include "tools/check/CheckRun.h"
 #include "tools/check/DiscImage.h"
+#include "platform/Process.h"
 #include "ui/MenuStart.h"
 
 int main(int argc, char** argv) {
@@ -190,7 +191,10 @@ int main(int argc, char** argv) {
         disc.windowsProgram = parser.value(windowsProgram);
         disc.linuxProgram = parser.value(linuxProgram);
         disc.label = parser.value(label);
-        disc.toolFolder = QCoreApplication::applicationDirPath();
+        // Started from a stick, the tool runs from a copy of itself in memory: its folder is
+        // the one it was copied from.
+        const QString own = QString::fromLocal8Bit(dravix::platform::programFolder().c_str());
+        disc.toolFolder = own.isEmpty() ? QCoreApplication::applicationDirPath() : own;
         disc.medium = *mediumValue;
         disc.force = parser.isSet(force);
         for (const dravix::Diagnostic& d : report.diagnostics)
