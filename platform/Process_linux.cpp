@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -118,6 +119,12 @@ bool onRemovableDevice(dev_t dev) {
 // through the system's program loader, or the program itself for its copy in memory.
 constexpr const char* kAppFolder = "DRAVIXCD_APP_FOLDER";
 
+#ifdef MFD_EXEC
+constexpr unsigned kMfdExec = MFD_EXEC;
+#else
+constexpr unsigned kMfdExec = 0x0010U;  // Linux 6.3's MFD_EXEC, for older headers
+#endif
+
 std::string& givenFolder() {
     static std::string folder;
     return folder;
@@ -155,6 +162,17 @@ void runFromMemoryIfRemovable(char** argv) {
         givenFolder() = folder;
         ::unsetenv(kAppFolder);
     }
+    char exe[PATH_MAX];
+    const ssize_t exeLen = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (exeLen > 0 && std::strncmp(exe, "/memfd:", 7) == 0) {
+        // The copy: started from a descriptor, it would be named by its number in the process
+        // list; it takes its program's name again.
+        if (argv && argv[0]) {
+            const char* slash = std::strrchr(argv[0], '/');
+            ::prctl(PR_SET_NAME, slash ? slash + 1 : argv[0]);
+        }
+        return;
+    }
     const std::string self = ownProgramFile();
     if (self.empty()) return;
     const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
@@ -170,7 +188,10 @@ void runFromMemoryIfRemovable(char** argv) {
     // Only the loadable part: the system starts a program from its headers and segments, and
     // the rest (symbols, debugging sections) would be read off the medium for nothing.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    const int copy = ::memfd_create("dravixcd", MFD_CLOEXEC);
+    // Newer kernels may make memory files unexecutable unless asked (vm.memfd_noexec); older ones
+    // do not know the flag.
+    int copy = ::memfd_create("dravixcd", MFD_CLOEXEC | kMfdExec);
+    if (copy < 0 && errno == EINVAL) copy = ::memfd_create("dravixcd", MFD_CLOEXEC);
     if (copy < 0) {
         ::close(fd);
         return;

@@ -67,7 +67,13 @@ void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
 }
 
 void endIfNoFonts(const char* program) {
-    if (!QFontDatabase::families().isEmpty()) return;
+    // Qt names the generic families itself, whether any font stands behind them or not.
+    QStringList families = QFontDatabase::families();
+    families.removeIf([](const QString& f) {
+        return f == QLatin1String("Serif") || f == QLatin1String("Sans Serif") ||
+               f == QLatin1String("Monospace");
+    });
+    if (!families.isEmpty()) return;
     std::fprintf(stderr,
                  "%s: no font can be found (the system's font configuration names none): "
                  "install one, such as the package fonts-dejavu-core\n",

@@ -23,9 +23,17 @@ mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/nu
 [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)
 rm -rf "$root" "$root.part"
 mkdir -p "$cache"
-echo "bare-root: making $name (debootstrap minbase bookworm + ${packages:-nothing})" >&2
-debootstrap --variant=minbase ${packages:+--include="$packages"} bookworm "$root.part" "$mirror" \
-  >"$cache/$name.log" 2>&1 || { tail -30 "$cache/$name.log" >&2; exit 1; }
+echo "bare-root: making $name (debootstrap minbase bookworm, then apt-get install ${packages:-nothing})" >&2
+debootstrap --variant=minbase bookworm "$root.part" "$mirror" >"$cache/$name.log" 2>&1 ||
+  { tail -30 "$cache/$name.log" >&2; exit 1; }
+# The packages through the root's own apt, which orders their configuration as a system does
+# (debootstrap's --include does not, for at-spi2-core's dependencies).
+if [ -n "$packages" ]; then
+  unshare --mount --propagation private -- sh -c 'mount -t proc proc "$0/proc" &&
+    chroot "$0" apt-get update && DEBIAN_FRONTEND=noninteractive chroot "$0" apt-get install -y \
+      --no-install-recommends "$@"' "$root.part" "$@" >>"$cache/$name.log" 2>&1 ||
+    { tail -30 "$cache/$name.log" >&2; exit 1; }
+fi
 # Nothing of the downloaded packages is needed once they are installed.
 rm -rf "$root.part"/var/cache/apt/archives/*.deb "$root.part"/var/lib/apt/lists/*
 mv "$root.part" "$root"

@@ -3,9 +3,10 @@
 # only the X11 and font libraries every desktop has; no Qt, no libjpeg, no D-Bus), the menu run
 # there in a chroot on the host's virtual X server and used as a person would: the splash, Enter,
 # the tree drawn as Debian's build draws it, Ctrl+F and a query with "š", Enter opening the
-# result, the close button ending it with status 0 and nothing written. Then what it says when it
-# cannot start (no display, no fonts), and the author tool's --json there, the same as Debian's
-# build prints on the host.
+# result, the close button ending it with status 0 and nothing written. Before that, what it
+# says when it cannot start (no display, no fonts) and that it starts without a font
+# configuration; after it, the author tool's --json there, the same as Debian's build prints on
+# the host.
 # Usage: test_bare_root.sh PORTABLE_BUILD_DIR DEBIAN_BUILD_DIR
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -45,10 +46,20 @@ msg=$(in_root_home "$disc/Menu/dravixcd" 2>&1) || status=$?
 [ "$status" = 1 ] || e2e_fail "no display: status $status: $msg"
 [[ $msg == *"there is no display to show the menu on"* ]] || e2e_fail "no display: it said: $msg"
 status=0
-msg=$(in_root_home DISPLAY="$DISPLAY" FONTCONFIG_FILE=/nonexistent/fonts.conf "$disc/Menu/dravixcd" 2>&1) || status=$?
-[ "$status" = 1 ] || e2e_fail "no fontconfig configuration: status $status: $msg"
-[[ $msg == *"dravixcd: no font can be found"* ]] || e2e_fail "no fontconfig configuration: it said: $msg"
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/no-fonts.conf"
+msg=$(in_root_home DISPLAY="$DISPLAY" FONTCONFIG_FILE="$work/no-fonts.conf" "$disc/Menu/dravixcd" 2>&1) || status=$?
+[ "$status" = 1 ] || e2e_fail "a font configuration that names no font: status $status: $msg"
+[[ $msg == *"dravixcd: no font can be found"* ]] || e2e_fail "no fonts: it said: $msg"
 echo "== no display, no fonts: said so, status 1"
+# No font configuration at all: fontconfig falls back to the system's font folders, and the menu
+# comes up as ever.
+in_root_home DISPLAY="$DISPLAY" FONTCONFIG_FILE=/nonexistent/fonts.conf "$disc/Menu/dravixcd" >/dev/null 2>&1 &
+pid=$!
+E2E_PIDS+=("$pid")
+main=$(e2e_enter_past_splash)
+read -r E2E_MX E2E_MY < <(e2e_window_pos "$main")
+e2e_close_ends_cleanly "$pid"
+echo "== no font configuration: the menu came up, and closed with status 0"
 
 # ---- the menu, used ---------------------------------------------------------------------------
 
