@@ -3,10 +3,29 @@
 # xcb extension libraries, libjpeg-turbo, libstdc++ and libgcc are linked in; glibc, libX11,
 # libX11-xcb, libxcb, fontconfig and FreeType come from the system, which every desktop has and
 # whose configuration a private copy would read wrongly (tests/portable checks the list).
+#
+# dravix_portable_program(TARGET) is called where each program is made (app/, tools/check/).
 
-foreach(program dravixcd dravixcd-check)
-  target_link_options(${program} PRIVATE -static-libgcc -static-libstdc++
+# The static xcb-image calls into xcb-util, which its shared form brings itself.
+find_library(DRAVIX_XCB_UTIL NAMES libxcb-util.a REQUIRED)
+if(NOT TARGET XCB::IMAGE)
+  message(FATAL_ERROR "the portable Qt's xcb platform did not bring XCB::IMAGE")
+endif()
+set_property(TARGET XCB::IMAGE APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${DRAVIX_XCB_UTIL})
+# Our code is built for size like Qt: the program comes off a CD at every start.
+add_compile_options($<$<CONFIG:Release>:-Os>)
+
+# Qt's style pictures stay out of the programs (resources/QtStylePictures.cpp says why).
+foreach(res Widgets_resources_1 Widgets_resources_2 Widgets_resources_3)
+  set_target_properties(Qt6::${res} PROPERTIES IMPORTED_OBJECTS_RELEASE "" IMPORTED_OBJECTS "")
+endforeach()
+
+function(dravix_portable_program program)
+  # Not position-independent: a program whose code may sit anywhere carries a relocation for
+  # every pointer in its tables (0.7 MB here), which nothing on a disc menu needs.
+  target_link_options(${program} PRIVATE -static-libgcc -static-libstdc++ -no-pie
     -Wl,--gc-sections -Wl,--as-needed -Wl,-Map=${CMAKE_BINARY_DIR}/${program}.map)
+  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/resources/QtStylePictures.cpp)
   # Stripped, for the disc; the debugging sections kept beside it, where gdb finds them by the
   # link the program carries.
   add_custom_command(TARGET ${program} POST_BUILD
@@ -14,11 +33,13 @@ foreach(program dravixcd dravixcd-check)
     COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${program}.debug ${program}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${program}>
     VERBATIM)
-endforeach()
-
-# The menu draws on X11 alone (the xcb platform, which static Qt links by default); the author's
-# tool also builds the main window offscreen. JPEG and icons are read by our own code, so Qt's
-# readers stay out, as on Windows.
-qt_import_plugins(dravixcd EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
-qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin
-  EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
+  # The menu draws on X11 alone (the xcb platform, which static Qt links by default); the
+  # author's tool also builds the main window offscreen. JPEG and icons are read by our own
+  # code, so Qt's readers stay out, as on Windows.
+  if(program STREQUAL "dravixcd-check")
+    qt_import_plugins(${program} INCLUDE Qt6::QOffscreenIntegrationPlugin
+      EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
+  else()
+    qt_import_plugins(${program} EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
+  endif()
+endfunction()

@@ -76,9 +76,9 @@ qt_import_plugins(dravixcd EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
 qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin
   EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
 
-# Qt's style pictures stay out of the programs (resources/QtStylePictures_win.cpp says why);
+# Qt's style pictures stay out of the programs (resources/QtStylePictures.cpp says why);
 # QApplication's registration of them finds the empty one there.
 foreach(res Widgets_resources_1 Widgets_resources_2 Widgets_resources_3)
   set_target_properties(Qt6::${res} PROPERTIES IMPORTED_OBJECTS_RELEASE "" IMPORTED_OBJECTS "")
 endforeach()
-target_sources(dravix_ui INTERFACE ${CMAKE_SOURCE_DIR}/resources/QtStylePictures_win.cpp)
+target_sources(dravix_ui INTERFACE ${CMAKE_SOURCE_DIR}/resources/QtStylePictures.cpp)

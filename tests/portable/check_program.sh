@@ -10,8 +10,7 @@ fail() { echo "FAIL: $program: $*" >&2; exit 1; }
 [ -f "$program" ] || fail "no such file"
 
 # glibc's own parts, and the X11, font and text libraries the build leaves to the system.
-allowed=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2
-  libX11.so.6 libX11-xcb.so.1 libxcb.so.1 libfontconfig.so.1 libfreetype.so.6 "
+allowed=" libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2 libX11.so.6 libX11-xcb.so.1 libxcb.so.1 libfontconfig.so.1 libfreetype.so.6 "
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "readelf found no NEEDED entries (not a dynamic program?)"
 for lib in $needed; do

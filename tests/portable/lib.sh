@@ -1,5 +1,5 @@
 # Shared by the tests that run the portable programs in a bare Debian system (sourced, after
-# tests/e2e/lib.sh). portable_root NAME PACKAGE... makes (once) or finds the root, and a work
+# tests/e2e/lib.sh). portable_root x11|a11y makes (once) or finds that root (bare-root.sh), and a work
 # folder at the same path inside it and out, so that paths read the same in both: PORTABLE_ROOT,
 # PORTABLE_WORK. in_root runs a command in it, with a clean environment (ARGS: VAR=VALUE...
 # COMMAND...). portable_finish undoes what portable_root did.

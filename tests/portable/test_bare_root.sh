@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ -x "$debian/dravixcd-check" ] || e2e_fail "no $debian/dravixcd-check"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-portable_root x11 libx11-6 libx11-xcb1 libxcb1 libfontconfig1 libfreetype6 fonts-dejavu-core
+portable_root x11
 work=$PORTABLE_WORK
 # shellcheck disable=SC2064  # this run's folder, now
 trap "portable_finish; echo 'kept for a look: $work' >&2" EXIT

@@ -20,8 +20,7 @@ source "$here/lib.sh"
 # Runs inside a session bus of its own (the root reaches it: its socket is in the abstract
 # namespace, which a chroot shares).
 if [ -z "${E2E_INSIDE_BUS:-}" ]; then
-  portable_root a11y libx11-6 libx11-xcb1 libxcb1 libfontconfig1 libfreetype6 fonts-dejavu-core \
-    libdbus-1-3 at-spi2-core
+  portable_root a11y
   # shellcheck disable=SC2064  # this run's folder, now
   trap "portable_finish; echo 'kept for a look: $PORTABLE_WORK' >&2" EXIT
   e2e_start_x none
