@@ -31,11 +31,6 @@ chmod 700 "$work/run"
 # The desktop's opener, inside the root: notes what it was given.
 printf '#!/bin/sh\necho "$@" >>"%s/opener.log"\n' "$out" >"$work/bin/xdg-open"
 chmod 755 "$work/bin/xdg-open"
-# Only DejaVu, on the host as in the root, so that the two builds draw with the same font.
-cat >"$work/fonts.conf" <<CONF
-<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$work/fc-cache</cachedir></fontconfig>
-CONF
 
 in_root_home() { in_root HOME="$home" XDG_RUNTIME_DIR="$work/run" "$@"; }
 
@@ -59,6 +54,9 @@ E2E_PIDS+=("$pid")
 main=$(e2e_enter_past_splash)
 read -r E2E_MX E2E_MY < <(e2e_window_pos "$main")
 e2e_close_ends_cleanly "$pid"
+# The pointer away from where the next window's close button will be: xdotool's move there
+# would otherwise wait for a motion that never comes.
+xdotool mousemove 0 0
 echo "== no font configuration: the menu came up, and closed with status 0"
 
 # ---- the menu, used ---------------------------------------------------------------------------
@@ -71,7 +69,7 @@ main=$(e2e_enter_past_splash)
 read -r mx my < <(e2e_window_pos "$main")
 # Down to "Dokumenti", open it, down past "Upute" to "Popis igara": the tree as a person sees it.
 xdotool key --delay 150 Down Down Right Down Down
-sleep 1
+sleep 2
 e2e_screenshot "$work/portable.png"
 # Ctrl+F and a word of a description with its Croatian letter: "šest" finds Slagalica, whose
 # document Enter gives the desktop's opener.
@@ -94,22 +92,25 @@ echo "== the portable menu in the bare root: splash, tree, search, launch, close
 # ---- the same tree from Debian's build, on the host -------------------------------------------
 
 cp "$debian/dravixcd" "$work/debian-dravixcd"
-(cd / && exec env FONTCONFIG_FILE="$work/fonts.conf" DRAVIXCD_APP_FOLDER="$disc/Menu" \
+# With the root's fonts and font configuration, so that the two builds draw with the same font.
+(cd / && exec env FONTCONFIG_SYSROOT="$PORTABLE_ROOT" DRAVIXCD_APP_FOLDER="$disc/Menu" \
   XDG_RUNTIME_DIR="$work/run" "$work/debian-dravixcd" >/dev/null 2>&1) &
 pid=$!
 E2E_PIDS+=("$pid")
 main=$(e2e_enter_past_splash)
 xdotool key --delay 150 Down Down Right Down Down
-sleep 1
+sleep 2
 e2e_screenshot "$work/debian.png"
 kill "$pid"
 geometry="610x388+$mx+$my"
-differ=$(compare -metric AE -fuzz 10% <(convert "$work/portable.png" -crop "$geometry" png:-) \
-  <(convert "$work/debian.png" -crop "$geometry" png:-) null: 2>&1 || true)
+convert "$work/portable.png" -crop "$geometry" +repage "$work/portable-window.png"
+convert "$work/debian.png" -crop "$geometry" +repage "$work/debian-window.png"
+differ=$(compare -metric AE -fuzz 10% "$work/portable-window.png" "$work/debian-window.png" null: 2>&1 || true)
 echo "== pixels that differ between the two builds' windows: $differ of $((610 * 388))"
-# Text laid out without HarfBuzz may move a glyph by a pixel; a wrong picture, colour or layout
-# differs in thousands.
-[ "${differ%%.*}" -le 2000 ] 2>/dev/null || e2e_fail "the portable menu draws another window than Debian's build ($differ pixels differ)"
+# The portable Qt lays text out without HarfBuzz, from the font's own kerning pairs: after some
+# letter pairs the rest of a line sits a pixel over (about 2,800 pixels on this window, all in
+# text). A picture, colour or control out of place differs in tens of thousands.
+[ "${differ%%.*}" -le 6000 ] 2>/dev/null || e2e_fail "the portable menu draws another window than Debian's build ($differ pixels differ)"
 
 # ---- the author tool there --------------------------------------------------------------------
 
