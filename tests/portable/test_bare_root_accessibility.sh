@@ -17,15 +17,22 @@ launcher=/usr/libexec/at-spi-bus-launcher
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-# Runs inside a session bus of its own (the root reaches it: its socket is in the abstract
-# namespace, which a chroot shares).
+# Runs inside a session bus of its own, listening in the work folder too, which the root sees.
 if [ -z "${E2E_INSIDE_BUS:-}" ]; then
   portable_root a11y
   # shellcheck disable=SC2064  # this run's folder, now
   trap "portable_finish; echo 'kept for a look: $PORTABLE_WORK' >&2" EXIT
   e2e_start_x none
   export E2E_INSIDE_BUS=1 PORTABLE_ROOT PORTABLE_WORK
-  dbus-run-session -- bash "$0" "$@" || exit 1
+  cat >"$PORTABLE_WORK/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <listen>unix:dir=$PORTABLE_WORK</listen>
+</busconfig>
+CONF
+  dbus-run-session --config-file="$PORTABLE_WORK/session.conf" -- bash "$0" "$@" || exit 1
   trap portable_finish EXIT
   portable_finish
   rm -rf "$PORTABLE_WORK"
