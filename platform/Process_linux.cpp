@@ -130,23 +130,35 @@ std::string& givenFolder() {
     return folder;
 }
 
-int firstObjectName(dl_phdr_info* info, size_t, void* data) {
-    if (info->dlpi_name) *static_cast<std::string*>(data) = info->dlpi_name;
-    return 1;
+// The program loader the program names (PT_INTERP), as it is mapped.
+int interpreterOf(dl_phdr_info* info, size_t, void* data) {
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type == PT_INTERP)
+            *static_cast<std::string*>(data) =
+                reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+    }
+    return 1;  // the program itself comes first
+}
+
+std::string realPath(const char* path) {
+    char real[PATH_MAX];
+    return path && ::realpath(path, real) ? std::string(real) : std::string();
 }
 
 // The program's own file, however it was started. Started through the system's program loader
 // (as autorun.sh does where the medium keeps no executable bit), the process's executable is
-// the loader, and the program is the first object the loader mapped, by the name it was given.
-std::string ownProgramFile() {
-    std::string name;
-    dl_iterate_phdr(firstObjectName, &name);
-    char path[PATH_MAX];
-    if (!name.empty() && ::realpath(name.c_str(), path)) return path;
-    const ssize_t len = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (len <= 0) return {};
-    path[len] = '\0';
-    return path;
+// the loader, and the program is the file the loader was given, which it passes on as the
+// program's first argument.
+std::string& ownProgramFile() {
+    static std::string file = realPath("/proc/self/exe");
+    return file;
+}
+
+bool startedThroughLoader() {
+    std::string interpreter;
+    dl_iterate_phdr(interpreterOf, &interpreter);
+    return !interpreter.empty() && realPath(interpreter.c_str()) == ownProgramFile();
 }
 
 std::string folderOf(const std::string& file) {
@@ -173,6 +185,11 @@ void runFromMemoryIfRemovable(char** argv) {
         }
         return;
     }
+    // Started through the program loader (a medium without executable bits), the process's
+    // executable is the loader, and the reading helpers, which are this program started again
+    // from it, would be the loader alone: the copy is started as a program of its own.
+    const bool throughLoader = startedThroughLoader();
+    if (throughLoader && argv && argv[0]) ownProgramFile() = realPath(argv[0]);
     const std::string self = ownProgramFile();
     if (self.empty()) return;
     const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
@@ -181,7 +198,7 @@ void runFromMemoryIfRemovable(char** argv) {
     struct stat st {};
     const off_t end = ownLoadableEnd();
     if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0 || end <= 0 || st.st_size < end ||
-        !(removableFileSystem(long(fs.f_type)) || onRemovableDevice(st.st_dev))) {
+        !(throughLoader || removableFileSystem(long(fs.f_type)) || onRemovableDevice(st.st_dev))) {
         ::close(fd);
         return;
     }
@@ -210,7 +227,7 @@ void runFromMemoryIfRemovable(char** argv) {
 
 std::string programFolder() {
     if (!givenFolder().empty()) return givenFolder();
-    const std::string self = ownProgramFile();
+    const std::string& self = ownProgramFile();
     return self.empty() ? std::string() : folderOf(self);
 }
 
