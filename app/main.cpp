@@ -1,5 +1,8 @@
 // dravixCD: the program entry.
+#include "platform/Process.h"
 #include "ui/MenuStart.h"
+
+DRAVIX_FIRST_THING
 
 int main(int argc, char** argv) {
     dravix::prepareMediumHelpers(argc, argv);

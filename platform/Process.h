@@ -14,11 +14,27 @@ namespace dravix::platform {
 void readOwnProgramAhead();
 
 // Started from a medium that can go away while the program runs (a disc, a stick, a network
-// share), the program goes on from a copy of itself in memory: otherwise a page it has to read
-// again after the medium went kills it. The copy is read in one pass, in order, and started in
-// this process's place with the same command line; this returns only when the program goes on
-// from where it is (a local disk, the copy itself, or a copy that could not be made).
-void runFromMemoryIfRemovable(char** argv);
+// share), or through the system's program loader, the program goes on from a copy of itself in
+// memory: otherwise a page it has to read again after the medium went kills it. The copy is
+// read in one pass, in order, and started in this process's place with the same command line;
+// this returns only when the program goes on from where it is (a local disk, the copy itself,
+// or a copy that could not be made). `envp` is the environment the system gave the process
+// (null: the C library's, once it is set up). Only the first call does anything;
+// DRAVIX_FIRST_THING makes it before the program's static constructors run.
+void runFromMemoryIfRemovable(char** argv, char** envp = nullptr);
+
+#ifdef __linux__
+// The program's own static constructors (a static Qt has hundreds, all over the file) would
+// each bring in a page of the program from the disc, a seek each, before main(): the copy is
+// made first, from the list of functions the system runs before any constructor.
+#define DRAVIX_FIRST_THING                                                                \
+    [[gnu::used, gnu::section(".preinit_array")]] static void (*const dravixFirstThing)( \
+        int, char**, char**) = [](int, char** argv, char** envp) {                       \
+        dravix::platform::runFromMemoryIfRemovable(argv, envp);                          \
+    };
+#else
+#define DRAVIX_FIRST_THING  // Windows copies the program itself (run-from-swap)
+#endif
 
 // The application folder: the one the program was told at start (by autorun.sh, or by the
 // program itself for its copy in memory), or else the folder of its own file, however it was

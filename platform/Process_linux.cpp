@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <vector>
 
 extern char** environ;
 
@@ -110,9 +110,13 @@ bool onRemovableDevice(dev_t dev) {
     std::string folder = real;
     if (::access((folder + "/partition").c_str(), F_OK) == 0)
         folder = folder.substr(0, folder.rfind('/'));
-    std::ifstream flag(folder + "/removable");
-    int removable = 0;
-    return bool(flag >> removable) && removable == 1;
+    // Read without the C++ streams: this may run before the C++ library has set them up.
+    const int fd = ::open((folder + "/removable").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char flag = 0;
+    const bool removable = ::read(fd, &flag, 1) == 1 && flag == '1';
+    ::close(fd);
+    return removable;
 }
 
 // The application folder, told by whoever started the program: autorun.sh, which may start it
@@ -168,11 +172,20 @@ std::string folderOf(const std::string& file) {
 
 }  // namespace
 
-void runFromMemoryIfRemovable(char** argv) {
-    // Taken off the environment, so that nothing the menu starts inherits it.
-    if (const char* folder = ::getenv(kAppFolder)) {
-        givenFolder() = folder;
-        ::unsetenv(kAppFolder);
+void runFromMemoryIfRemovable(char** argv, char** envp) {
+    static bool ran = false;  // the program's first moment calls it, and main() again
+    if (ran) return;
+    ran = true;
+    if (!envp) envp = environ;
+    // Taken off the environment, so that nothing the menu starts inherits it. The environment
+    // is the one given: before the C library has set itself up, getenv() and setenv() know
+    // none.
+    const size_t nameLength = std::strlen(kAppFolder);
+    for (char** e = envp; e && *e; ++e) {
+        if (std::strncmp(*e, kAppFolder, nameLength) != 0 || (*e)[nameLength] != '=') continue;
+        givenFolder() = *e + nameLength + 1;
+        for (char** rest = e; *rest; ++rest) rest[0] = rest[1];
+        break;
     }
     char exe[PATH_MAX];
     const ssize_t exeLen = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -217,10 +230,13 @@ void runFromMemoryIfRemovable(char** argv) {
         fd, end, [copy](const char* data, size_t size) { return writeAll(copy, data, size); });
     ::close(fd);
     if (copied) {
-        const std::string folder = givenFolder().empty() ? folderOf(self) : givenFolder();
-        ::setenv(kAppFolder, folder.c_str(), 1);
-        ::fexecve(copy, argv, environ);
-        ::unsetenv(kAppFolder);  // not started: the program goes on from the medium
+        const std::string folder = std::string(kAppFolder) + '=' +
+                                   (givenFolder().empty() ? folderOf(self) : givenFolder());
+        std::vector<char*> env;
+        for (char** e = envp; e && *e; ++e) env.push_back(*e);
+        env.push_back(const_cast<char*>(folder.c_str()));
+        env.push_back(nullptr);
+        ::fexecve(copy, argv, env.data());  // returns only when the copy could not be started
     }
     ::close(copy);
 }

@@ -22,7 +22,7 @@ void endProcessNow(int status) {
 // in one sequential pass before it runs, as the Linux menu's read-through does, and the disc can
 // be taken out while the menu is open.
 void readOwnProgramAhead() {}
-void runFromMemoryIfRemovable(char**) {}
+void runFromMemoryIfRemovable(char**, char**) {}
 std::string programFolder() {
     return {};
 }

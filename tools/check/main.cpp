@@ -15,6 +15,8 @@
 #include "platform/Process.h"
 #include "ui/MenuStart.h"
 
+DRAVIX_FIRST_THING
+
 int main(int argc, char** argv) {
     // The preview reads the medium as the menu does, through helpers that are this program.
     dravix::prepareMediumHelpers(argc, argv);
