@@ -526,7 +526,7 @@ void DiscPlan::addMenus(QStringList& done) {
 
 // The Linux menu: the one given, or the one beside this tool. Debian's build of it needs Qt's
 // shared libraries, which nearly no machine that inserts the disc has: given, it is refused;
-// found beside the tool, it is left out with a word, since the disc works without it.
+// found beside the tool, it is left out, since the disc works without it.
 void DiscPlan::addLinuxMenu(QStringList& done) {
     const bool given = !o_.linuxProgram.isEmpty();
     const QString beside = o_.toolFolder + QLatin1Char('/') + kLinuxMenu;
@@ -548,12 +548,9 @@ void DiscPlan::addLinuxMenu(QStringList& done) {
                     : QStringLiteral("this Linux menu needs %1, one of Qt's shared libraries, which "
                                      "most Linux systems do not have: it would not start from the "
                                      "disc; %2").arg(qt, fix);
-            if (given)
-                error(from, why);
-            else  // a developer's own build beside a developer's tool: said, not a problem
-                done << QStringLiteral("leaves out %1: %2 (--linux-program PATH); the disc "
-                                       "gets no Linux menu")
-                            .arg(QDir::toNativeSeparators(from), why);
+            // Found beside the tool, it is a developer's build beside a developer's tool: not
+            // for a disc, and no problem of the disc's.
+            if (given) error(from, why);
             return;
         }
     } else if (!magic.startsWith("#!")) {

@@ -81,14 +81,13 @@ TEST_F(LinuxMenu, ProgramBesideTheToolGoesOnTheDiscUnlessItNeedsSharedQt) {
         << r.out.toStdString();
     EXPECT_TRUE(QFileInfo(work_.path() + "/stick/autorun.sh").isFile());
 
-    // Debian's build beside it: said and left out; the disc is made for Windows alone.
+    // Debian's build beside it: left out; the disc is made for Windows alone.
     QDir(work_.path() + "/stick").removeRecursively();
     QFile::remove(beside);
     ASSERT_TRUE(QFile::copy(DRAVIX_BINARY_DIR "/dravixcd", beside));
     r = folder({}, tool);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("leaves out " + beside + ": this Linux menu needs libQt6"))
-        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("menu for Linux")) << r.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(work_.path() + "/stick/Menu/dravixcd"));
     EXPECT_FALSE(QFileInfo::exists(work_.path() + "/stick/autorun.sh"));
 }
