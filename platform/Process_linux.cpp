@@ -134,6 +134,12 @@ std::string& givenFolder() {
     return folder;
 }
 
+// This process is the copy in memory: its program is read already.
+bool& runningFromCopy() {
+    static bool copy = false;
+    return copy;
+}
+
 // The program loader the program names (PT_INTERP), as it is mapped.
 int interpreterOf(dl_phdr_info* info, size_t, void* data) {
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -190,6 +196,7 @@ void runFromMemoryIfRemovable(char** argv, char** envp) {
     char exe[PATH_MAX];
     const ssize_t exeLen = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (exeLen > 0 && std::strncmp(exe, "/memfd:", 7) == 0) {
+        runningFromCopy() = true;
         // The copy: started from a descriptor, it would be named by its number in the process
         // list; it takes its program's name again.
         if (argv && argv[0]) {
@@ -253,6 +260,7 @@ std::string programFolder() {
 // pages are then in the system's cache when they are run. Read on the calling thread, since
 // start-up needs them at once; from a local disk it is a copy out of the cache.
 void readOwnProgramAhead() {
+    if (runningFromCopy()) return;  // it is in memory, whole
     const off_t end = ownLoadableEnd();
     if (end <= 0) return;
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
