@@ -10,12 +10,12 @@
 #include "Child.h"
 #include "catalogue/Catalogue.h"
 #include "ui/ContentTree.h"
-#include "ui/MenuStart.h"
 #include "ui/Fonts.h"
+#include "ui/MenuStart.h"
 #include "ui/PictureControl.h"
 #include "ui/UnitAbout.h"
-#include "ui/UnitSplash.h"
 #include "ui/UnitMain.h"
+#include "ui/UnitSplash.h"
 
 using bench::child::report;
 using bench::child::statusKb;
@@ -41,25 +41,28 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     report("rss_fill_kb", statusKb("VmRSS"));
     // Every picture in from the disc, as after the reader's pass.
-    mainWindow->startReadingPictures();
-    while (!mainWindow->picturesSettled())
+    mainWindow->session().startReadingPictures();
+    while (!mainWindow->session().picturesSettled())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QApplication::processEvents();
     report("rss_read_kb", statusKb("VmRSS"));
 
     std::vector<const dravix::CatalogueEntry*> items;
-    if (const dravix::Catalogue* catalogue = mainWindow->catalogueData())
+    if (const dravix::Catalogue* catalogue = mainWindow->session().catalogue())
         dravix::forEachEntry(*catalogue, [&](const dravix::CatalogueEntry& e) {
             const dravix::TMyRec* r = e.record.get();
-            if (r && !mainWindow->pictureOf(*r).isEmpty()) items.push_back(&e);
+            if (r && !mainWindow->session().pictureOf(*r).isEmpty()) items.push_back(&e);
             return true;
         });
     int selected = 0;
+    const dravix::ControlSet& controls = mainWindow->controls();
+    auto* tree = controls.get<dravix::ContentTree>(QStringLiteral("TreeView1"));
+    auto* picture = controls.get<dravix::PictureControl>(QStringLiteral("imgPicture"));
     for (size_t i = 0; i < items.size(); ++i) {
-        mainWindow->TreeView1->selectEntry(items[i]);
+        tree->selectEntry(items[i]);
         QApplication::processEvents();
         // The control drew it on the selection; this reads back the image it keeps.
-        if (!mainWindow->imgPicture->renderedImage().isNull()) ++selected;
+        if (!picture->renderedImage().isNull()) ++selected;
         if (i == 0) report("rss_first_kb", statusKb("VmRSS"));
         if (i == 49) report("rss_50_kb", statusKb("VmRSS"));
     }

@@ -73,12 +73,13 @@ int main(int argc, char** argv) {
     }
 
     const auto& startup = mainWindow->startupInfo();
-    if (!startup.showStepDone || mainWindow->TreeView1->model()->rowCount() == 0) {
+    auto* tree = mainWindow->controls().get<dravix::ContentTree>(QStringLiteral("TreeView1"));
+    if (!startup.showStepDone || tree->model()->rowCount() == 0) {
         std::fprintf(stderr, "bench_start_menu: the tree was not filled\n");
         return 1;
     }
     if (untilDrawn) {
-        QWidget* viewport = mainWindow->TreeView1->viewport();
+        QWidget* viewport = tree->viewport();
         PaintSeen seen(viewport);
         QElapsedTimer limit;
         limit.start();

@@ -41,4 +41,12 @@ std::optional<CaughtError> guarded(const QString& handler, Body&& body) noexcept
     }
 }
 
+// A handler for a signal whose body runs inside the guard, so that nothing it throws reaches Qt.
+template <class Body>
+auto guard(const char* name, Body body) {
+    return [name, body](auto&&... args) {
+        guarded(QString::fromLatin1(name), [&] { body(args...); });
+    };
+}
+
 }  // namespace dravix

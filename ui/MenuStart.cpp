@@ -55,8 +55,9 @@ void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
                   ? QStringLiteral("there is no display to show the menu on (DISPLAY is not set)")
                   : QStringLiteral("the display %1 cannot be reached")
                         .arg(QString::fromLocal8Bit(display));
-        why += QStringLiteral("; start it from a desktop session, or under a virtual X server "
-                              "(xvfb-run)");
+        why += QStringLiteral(
+            "; start it from a desktop session, or under a virtual X server "
+            "(xvfb-run)");
     } else {
         why = QStringLiteral("the window cannot be opened: ") +
               (before.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : before);
@@ -94,8 +95,10 @@ void connectSplash(TfrmMain& main, TfrmSplash& splash) {
         splash.show();
         splash.paintNow();
     });
-    QObject::connect(&main, &TfrmMain::startupProgress, &splash, &TfrmSplash::showProgress);
-    QObject::connect(&main, &TfrmMain::startupProgressEnded, &splash, &TfrmSplash::endProgress);
+    QObject::connect(&main.session(), &MenuSession::startupProgress, &splash,
+                     &TfrmSplash::showProgress);
+    QObject::connect(&main.session(), &MenuSession::startupProgressEnded, &splash,
+                     &TfrmSplash::endProgress);
     QObject::connect(&main, &TfrmMain::firstExposed, &splash, [&splash] {
         if (splash.isVisible()) splash.raise();
     });

@@ -19,8 +19,9 @@ struct MenuWindows {
 };
 
 // The windows reach each other only through these: the main window asks, by its signals, for
-// the splash (shown and painted before the fill, then the bar of the work the person waits for,
-// raised above it once it is on the screen) and for the modal About window.
+// the splash (shown and painted before the fill, raised above it once it is on the screen) and
+// for the modal About window; its session tells the splash's bar of the work the person waits
+// for.
 void connectSplash(TfrmMain& main, TfrmSplash& splash);
 void connectAbout(TfrmMain& main, TfrmAbout& about);
 

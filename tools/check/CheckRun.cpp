@@ -51,10 +51,10 @@ static QJsonObject nodeJson(const TfrmMain& window, const CatalogueEntry& entry)
     o["image"] = entry.imageIndex;
     o["selectedImage"] = entry.selectedImageIndex;
     if (const TMyRec* r = entry.record.get()) {
-        o["record"] =
-            QJsonObject{{"Naslov", r->Naslov},     {"Opis", r->Opis},
-                        {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
-                        {"CMDParam", r->CMDParam}, {"picture", pictureJson(window.pictureOf(*r))}};
+        o["record"] = QJsonObject{
+            {"Naslov", r->Naslov},     {"Opis", r->Opis},
+            {"Ocjena", r->Ocjena},     {"CMDPath", r->CMDPath},
+            {"CMDParam", r->CMDParam}, {"picture", pictureJson(window.session().pictureOf(*r))}};
     } else {
         o["record"] = QJsonValue::Null;
     }
@@ -66,7 +66,7 @@ static QJsonObject nodeJson(const TfrmMain& window, const CatalogueEntry& entry)
 
 QJsonArray treeJson(const TfrmMain& window) {
     QJsonArray a;
-    if (const Catalogue* catalogue = window.catalogueData())
+    if (const Catalogue* catalogue = window.session().catalogue())
         for (const CatalogueEntry& e : catalogue->topLevel) a.append(nodeJson(window, e));
     return a;
 }
@@ -123,7 +123,8 @@ qsizetype lineBreakMarkEnd(const QString& text, qsizetype from) {
 
 // What a tool needs to know of a control without knowing the layout's names.
 QString roleOf(const TfrmMain& window, QWidget* w) {
-    if (w == window.cmdTitleBar) return QStringLiteral("title bar");
+    if (w == window.controls().find(QStringLiteral("cmdTitleBar")))
+        return QStringLiteral("title bar");
     if (auto* pic = qobject_cast<PictureControl*>(w))
         return pic->cursor().shape() == Qt::PointingHandCursor ? QStringLiteral("button")
                                                                : QStringLiteral("picture");
@@ -154,10 +155,24 @@ QJsonObject controlJson(const TfrmMain& window, QWidget* w) {
     return o;
 }
 
-QString widgetText(QWidget* w) {
-    if (auto* label = qobject_cast<TextLabel*>(w)) return label->text();
-    if (auto* memo = qobject_cast<MemoControl*>(w)) return memo->text();
-    return QString();
+// What the details page shows of the selection, by the control that shows it: the session's
+// details, and the rating's caption, which is the control's own.
+void detailsJson(const TfrmMain& window, QJsonObject& out) {
+    const EntryDetails& d = window.session().details();
+    const auto* caption = window.controls().get<TextLabel>(QStringLiteral("lblTitleOcjena"));
+    const std::pair<const char*, QString> shown[] = {
+        {"lblNaslov", d.title},         {"lblOcjena", d.rating},
+        {"lblOpis", d.description},     {"lblTitleOcjena", caption->text()},
+        {"lblDEBUG", d.command},        {"lblCMDPath", d.launchCommand},
+        {"lblParam", d.launchDocument}, {"memOpis", d.description}};
+    for (const auto& [name, text] : shown) {
+        const QWidget* w = window.controls().find(QString::fromLatin1(name));
+        out[QString::fromLatin1(name)] = QJsonObject{{"text", text}, {"visible", !w->isHidden()}};
+    }
+    const Picture& p = d.picture;
+    out["imgPicture"] =
+        p.isEmpty() ? QJsonValue(QJsonValue::Null)
+                    : QJsonObject{{"width", p.size().width()}, {"height", p.size().height()}};
 }
 
 // Every node of the catalogue, in walk order.
@@ -199,17 +214,21 @@ class SeenCheck {
         if (e.isItem()) {
             checkWidth(e.section(), QStringLiteral("Naslov"), r->lines.Naslov,
                        QStringLiteral("title"), "title ends in \"…\"|titles end in \"…\"",
-                       r->Naslov, *w_.lblNaslov);
+                       r->Naslov, label("lblNaslov"));
             checkWidth(e.section(), QStringLiteral("Ocjena"), r->lines.Ocjena,
                        QStringLiteral("rating"), "rating ends in \"…\"|ratings end in \"…\"",
-                       r->Ocjena, *w_.lblOcjena);
+                       r->Ocjena, label("lblOcjena"));
             checkHeight(e.section(), r->lines.Opis, r->Opis);
             checkLineBreaks(e.section(), r->lines.Opis, r->Opis);
         }
-        if (const Picture picture = w_.pictureOf(*r); !picture.isEmpty()) checkPicture(e, picture);
+        if (const Picture picture = w_.session().pictureOf(*r); !picture.isEmpty())
+            checkPicture(e, picture);
     }
 
   private:
+    const TextLabel& label(const char* name) const {
+        return *w_.controls().get<TextLabel>(QString::fromLatin1(name));
+    }
     void warn(const QString& section, const QString& key, int line, const QString& message) {
         sink_.warning(file_, line, QStringLiteral("[%1] %2: %3").arg(section, key, message));
     }
@@ -253,7 +272,7 @@ class SeenCheck {
     }
 
     void checkHeight(const QString& section, int line, const QString& description) {
-        const TextLabel& label = *w_.lblOpis;
+        const TextLabel& label = this->label("lblOpis");
         const int need = label.neededSize(description).height();
         if (need <= label.height()) return;
         const int spacing = std::max(1, QFontMetrics(label.font()).lineSpacing());
@@ -267,7 +286,7 @@ class SeenCheck {
 
     void checkPicture(const CatalogueEntry& e, const Picture& picture) {
         if (picture.drawsAtOwnSize()) return;  // icons keep their size and shape
-        const QSize box = w_.imgPicture->size();
+        const QSize box = w_.controls().find(QStringLiteral("imgPicture"))->size();
         const QSize size = picture.size();
         if (size.isEmpty() || box.isEmpty()) return;
         const Written v = pictureValue(e);
@@ -312,7 +331,7 @@ void checkPictureData(const TfrmMain& window, const CatalogueEntry& e, const QSt
                       DiagnosticSink& sink, QHash<const Picture::Data*, QString>& drawn,
                       QSet<const Picture::Data*>& cutShort) {
     const TMyRec* r = e.record.get();
-    const Picture picture = r ? window.pictureOf(*r) : Picture();
+    const Picture picture = r ? window.session().pictureOf(*r) : Picture();
     if (picture.isEmpty()) return;
     auto known = drawn.constFind(picture.data());
     if (known == drawn.cend()) {
@@ -390,8 +409,8 @@ QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEnt
     QSet<QString> pictures, skinPictures;  // item pictures and banners; the skin's
     for (const CatalogueEntry* e : entries) {
         (e->isItem() ? items : groups) += 1;
-        if (const TMyRec* r = e->record.get(); r && !window.pictureOf(*r).isEmpty())
-            pictures.insert(window.pictureOf(*r).sourceFile());
+        if (const TMyRec* r = e->record.get(); r && !window.session().pictureOf(*r).isEmpty())
+            pictures.insert(window.session().pictureOf(*r).sourceFile());
     }
     for (QWidget* w : window.controls().inOrder()) {
         auto* pic = qobject_cast<PictureControl*>(w);
@@ -400,9 +419,11 @@ QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEnt
             !pic->picture().sourceFile().startsWith(QLatin1Char(':')))
             skinPictures.insert(pic->picture().sourceFile());
     }
-    const bool catalogueRead = window.catalogue() && window.catalogue()->fileExists();
-    qint64 beforeWindow = (catalogueRead ? fileSize(catalogueFilePath(window.appPath())) : 0) +
-                          fileSize(skinFilePath(window.appPath()));
+    const bool catalogueRead =
+        window.session().catalogueFile() && window.session().catalogueFile()->fileExists();
+    qint64 beforeWindow =
+        (catalogueRead ? fileSize(catalogueFilePath(window.session().appPath())) : 0) +
+        fileSize(skinFilePath(window.session().appPath()));
     for (const QString& p : skinPictures) beforeWindow += fileSize(p);
     qint64 inAll = beforeWindow;
     for (const QString& p : pictures)
@@ -446,41 +467,32 @@ Report run(const Options& options) {
     window.runShowStep();
     // What the walk found, each node knowing where it came from: nothing here reads the
     // catalogue file again.
-    const std::vector<const CatalogueEntry*> entries = allEntries(window.catalogueData());
+    const std::vector<const CatalogueEntry*> entries = allEntries(window.session().catalogue());
     {
         SeenCheck seen(window, sink);
         QHash<const Picture::Data*, QString> drawn;
         QSet<const Picture::Data*> cutShort;
         for (const CatalogueEntry* e : entries) {
-            checkPictureData(window, *e, window.appPath(), sink, drawn, cutShort);
+            checkPictureData(window, *e, window.session().appPath(), sink, drawn, cutShort);
             seen.check(*e);
         }
     }
     // The pass stops at the first broken skin value; the author wants to hear of all of them.
     // What the pass already told is not told twice (the sink drops repeats).
-    for (const Diagnostic& d : checkSkinFile(window.appPath())) sink.report(d);
+    for (const Diagnostic& d : checkSkinFile(window.session().appPath())) sink.report(d);
 
     QJsonObject details;
     bool selected = true;
     if (!options.select.isEmpty()) {
         QString why;
-        if (const CatalogueEntry* node =
-                selectPath(window.catalogueData(), options.select.split(QLatin1Char('/')), &why)) {
+        if (const CatalogueEntry* node = selectPath(window.session().catalogue(),
+                                                    options.select.split(QLatin1Char('/')), &why)) {
             // Opened down to the node and scrolled to it, as when a person selects it.
-            window.TreeView1->selectEntry(node);
-            const QRect row = window.TreeView1->visualRect(window.TreeView1->indexOf(node));
-            details["selectedShown"] =
-                !row.isEmpty() && window.TreeView1->viewport()->rect().contains(row);
-            for (const char* name : {"lblNaslov", "lblOcjena", "lblOpis", "lblTitleOcjena",
-                                     "lblDEBUG", "lblCMDPath", "lblParam", "memOpis"}) {
-                QWidget* w = window.controls().find(QString::fromLatin1(name));
-                details[QString::fromLatin1(name)] =
-                    QJsonObject{{"text", widgetText(w)}, {"visible", !w->isHidden()}};
-            }
-            const Picture& p = window.imgPicture->picture();
-            details["imgPicture"] = p.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                : QJsonObject{{"width", p.size().width()},
-                                                              {"height", p.size().height()}};
+            ContentTree& tree = *window.controls().get<ContentTree>(QStringLiteral("TreeView1"));
+            tree.selectEntry(node);
+            const QRect row = tree.visualRect(tree.indexOf(node));
+            details["selectedShown"] = !row.isEmpty() && tree.viewport()->rect().contains(row);
+            detailsJson(window, details);
         } else {
             selected = false;
             report.usageErrors << why;
@@ -495,7 +507,7 @@ Report run(const Options& options) {
                 "shown; give one of them");
         window.openSearch();
         window.searchField()->setText(options.search);
-        window.waitForSearchIndex();
+        window.session().waitForSearchIndex();
         QJsonArray found;
         const SearchResultsModel& results = *window.searchResults();
         for (int row = 0; row < results.rowCount(); ++row) {
@@ -515,12 +527,14 @@ Report run(const Options& options) {
     // A picture of something else than what was asked for would mislead: none at all then.
     if (!options.screenshot.isEmpty() && selected) {
         const QImage shot = window.grab().toImage();
-        const CatalogueEntry* shown = window.TreeView1->currentEntry();
-        if (window.imgPicture->drawError() && shown && shown->record) {
+        const CatalogueEntry* shown = window.session().selected();
+        const auto& drawError =
+            window.controls().get<PictureControl>(QStringLiteral("imgPicture"))->drawError();
+        if (drawError && shown && shown->record) {
             const Written v = pictureValue(*shown);
             sink.error(shown->source.file, v.line,
                        QStringLiteral("[%1] %2: picture \"%3\" as drawn: %4")
-                           .arg(v.section, v.key, v.text, window.imgPicture->drawError()->message));
+                           .arg(v.section, v.key, v.text, drawError->message));
         }
         if (!shot.save(options.screenshot, "PNG"))
             report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
@@ -545,15 +559,15 @@ Report run(const Options& options) {
     const StartupInfo& s = window.startupInfo();
     const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
 
-    report.json["appFolder"] = platform::toNative(window.appPath());
-    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.appPath()));
+    report.json["appFolder"] = platform::toNative(window.session().appPath());
+    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.session().appPath()));
     report.json["tree"] = treeJson(window);
     report.json["controls"] = controls;
     if (!options.select.isEmpty()) report.json["details"] = details;
     report.json["startup"] =
         // Opened means read: a missing, unreadable or folder catalogue gives the menu nothing.
-        QJsonObject{{"catalogueOpened",
-                     s.catalogueOpened && window.catalogue() && window.catalogue()->fileExists()},
+        QJsonObject{{"catalogueOpened", s.catalogueOpened && window.session().catalogueFile() &&
+                                            window.session().catalogueFile()->fileExists()},
                     {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
     report.json["caught"] = caught;
     report.json["diagnostics"] = diagnosticsJson(report.diagnostics);

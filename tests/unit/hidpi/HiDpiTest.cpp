@@ -61,9 +61,9 @@ TEST(HiDpi, BuiltInPicturesAreDrawnFromTheirDoubleSizeDrawings) {
         const char* normal;
         const char* twice;
     } cases[] = {
-        {w->cmdClose, "close.jpg", "close@2x.jpg"},
-        {w->cmdMinimize, "minimize.jpg", "minimize@2x.jpg"},
-        {w->cmdTitleBar, "titlebar.jpg", "titlebar@2x.jpg"},
+        {pictureNamed(*w, "cmdClose"), "close.jpg", "close@2x.jpg"},
+        {pictureNamed(*w, "cmdMinimize"), "minimize.jpg", "minimize@2x.jpg"},
+        {pictureNamed(*w, "cmdTitleBar"), "titlebar.jpg", "titlebar@2x.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twice);
@@ -78,15 +78,15 @@ TEST(HiDpi, BuiltInPicturesAreDrawnFromTheirDoubleSizeDrawings) {
     }
     // The background: the gold frame lines are one pixel, so two device pixels, wide, not
     // smeared over three or four.
-    const QImage background = w->imgSkin->renderedImage();
+    const QImage background = pictureNamed(*w, "imgSkin")->renderedImage();
     EXPECT_EQ(background.devicePixelRatio(), 2.0);
-    EXPECT_EQ(background.size(), w->imgSkin->size() * 2);
+    EXPECT_EQ(background.size(), pictureNamed(*w, "imgSkin")->size() * 2);
     // The node images too.
-    const QPixmap* node = w->TreeView1->image(0, 2.0);
+    const QPixmap* node = treeOf(*w)->image(0, 2.0);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->devicePixelRatio(), 2.0);
     EXPECT_EQ(node->size(), QSize(32, 32));
-    EXPECT_EQ(w->TreeView1->image(0, 1.0)->size(), QSize(16, 16));
+    EXPECT_EQ(treeOf(*w)->image(0, 1.0)->size(), QSize(16, 16));
 }
 
 // A skin's own picture replaces the built-in one and its double: it is drawn as given.
@@ -96,11 +96,12 @@ TEST(HiDpi, ASkinsPictureIsDrawnAsGiven) {
     folder.write(QStringLiteral("x.bmp"), DiscFolder::bmp(QSize(18, 18), Qt::red));
     folder.writeSkin("[cmdCLOSE]\n.Pic=\\x.bmp\n");
     auto w = showMainWindow(folder);
-    EXPECT_TRUE(w->cmdClose->doubleSizePicture().isEmpty());
-    EXPECT_EQ(w->cmdClose->renderedImage().devicePixelRatio(), 1.0);
-    EXPECT_EQ(w->cmdClose->renderedImage().size(), QSize(18, 18));
+    EXPECT_TRUE(pictureNamed(*w, "cmdClose")->doubleSizePicture().isEmpty());
+    EXPECT_EQ(pictureNamed(*w, "cmdClose")->renderedImage().devicePixelRatio(), 1.0);
+    EXPECT_EQ(pictureNamed(*w, "cmdClose")->renderedImage().size(), QSize(18, 18));
     const QImage window = w->grab().toImage();
-    EXPECT_EQ(QColor(window.pixel(w->cmdClose->geometry().center() * 2)), QColor(Qt::red));
+    EXPECT_EQ(QColor(window.pixel(pictureNamed(*w, "cmdClose")->geometry().center() * 2)),
+              QColor(Qt::red));
 }
 
 // The offscreen screen is 800 x 800 device pixels, so 400 x 400 pixels here: narrower than
@@ -114,9 +115,9 @@ TEST(HiDpi, WindowsWiderThanTheScaledScreenKeepTheirCloseButtonsOnIt) {
     auto w = showMainWindow(folder);
     EXPECT_EQ(w->geometry().right(), screen.right());
     EXPECT_GE(w->pos().y(), screen.top());
-    EXPECT_TRUE(screen.contains(w->cmdClose->geometry().translated(w->pos())));
-    EXPECT_TRUE(screen.contains(w->cmdMinimize->geometry().translated(w->pos())));
-    const QRect titleBar = w->cmdTitleBar->geometry().translated(w->pos());
+    EXPECT_TRUE(screen.contains(pictureNamed(*w, "cmdClose")->geometry().translated(w->pos())));
+    EXPECT_TRUE(screen.contains(pictureNamed(*w, "cmdMinimize")->geometry().translated(w->pos())));
+    const QRect titleBar = pictureNamed(*w, "cmdTitleBar")->geometry().translated(w->pos());
     EXPECT_TRUE(screen.intersects(titleBar));
     EXPECT_GE(titleBar.top(), screen.top());
     TfrmAbout about;

@@ -31,7 +31,7 @@ class SearchPage : public ::testing::Test {
         folder.writeContent(QStringLiteral("slike/slagalica.bmp"),
                             DiscFolder::bmp(QSize(10, 6), Qt::green));
         w = showMainWindow(folder);
-        w->TreeView1->setFocus(Qt::OtherFocusReason);
+        treeOf(*w)->setFocus(Qt::OtherFocusReason);
     }
     QWidget* keyboard() const { return QApplication::focusWidget(); }
     void key(int k, Qt::KeyboardModifiers mods = {}) {
@@ -47,11 +47,13 @@ class SearchPage : public ::testing::Test {
     }
     QStringList shown() const {
         QStringList out;
-        const QAbstractItemModel* m = w->lstRezultati->model();
+        const QAbstractItemModel* m = controlNamed<ResultList>(*w, "lstRezultati")->model();
         for (int i = 0; i < m->rowCount(); ++i) out << m->index(i, 0).data().toString();
         return out;
     }
-    QString current() const { return w->lstRezultati->currentIndex().data().toString(); }
+    QString current() const {
+        return controlNamed<ResultList>(*w, "lstRezultati")->currentIndex().data().toString();
+    }
     bool pageShown(QWidget* page) const { return page->isVisible(); }
 
     DiscFolder folder;
@@ -60,14 +62,14 @@ class SearchPage : public ::testing::Test {
 };
 
 TEST_F(SearchPage, CtrlFOrF3OpensItAndEscapeGoesBackWithTheChoiceSelectedInTheTree) {
-    ASSERT_TRUE(pageShown(w->TabSheet1));
-    ASSERT_FALSE(pageShown(w->TabSheet3));  // out of the way until asked for
+    ASSERT_TRUE(pageShown(controlNamed(*w, "TabSheet1")));
+    ASSERT_FALSE(pageShown(controlNamed(*w, "TabSheet3")));  // out of the way until asked for
     for (const auto& open : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
         SCOPED_TRACE(open.toString().toStdString());
-        w->TreeView1->setFocus(Qt::OtherFocusReason);
+        treeOf(*w)->setFocus(Qt::OtherFocusReason);
         key(open[0].key(), open[0].keyboardModifiers());
-        EXPECT_TRUE(pageShown(w->TabSheet3));
-        EXPECT_FALSE(pageShown(w->TabSheet1));
+        EXPECT_TRUE(pageShown(controlNamed(*w, "TabSheet3")));
+        EXPECT_FALSE(pageShown(controlNamed(*w, "TabSheet1")));
         EXPECT_EQ(keyboard(), w->searchField());
         w->searchField()->clear();
         type(QStringLiteral("sah"));
@@ -77,14 +79,14 @@ TEST_F(SearchPage, CtrlFOrF3OpensItAndEscapeGoesBackWithTheChoiceSelectedInTheTr
         EXPECT_EQ(current(), "Tablica množenja");
         EXPECT_EQ(keyboard(), w->searchField());
         key(Qt::Key_Escape);
-        EXPECT_TRUE(pageShown(w->TabSheet1));
-        EXPECT_FALSE(pageShown(w->TabSheet3));
-        EXPECT_EQ(keyboard(), w->TreeView1);
-        const CatalogueEntry* selected = w->TreeView1->currentEntry();
+        EXPECT_TRUE(pageShown(controlNamed(*w, "TabSheet1")));
+        EXPECT_FALSE(pageShown(controlNamed(*w, "TabSheet3")));
+        EXPECT_EQ(keyboard(), treeOf(*w));
+        const CatalogueEntry* selected = treeOf(*w)->currentEntry();
         ASSERT_NE(selected, nullptr);
         EXPECT_EQ(selected->text, QStringLiteral("Tablica"));
-        EXPECT_TRUE(w->TreeView1->isExpanded(w->TreeView1->currentIndex().parent()));
-        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Tablica množenja"));
+        EXPECT_TRUE(treeOf(*w)->isExpanded(treeOf(*w)->currentIndex().parent()));
+        EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Tablica množenja"));
     }
 }
 
@@ -92,8 +94,9 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     // What the launch zone does for each item, chosen in the tree.
     std::vector<platform::ShellRequest> byPokreni;
     for (const char* path : {"Igre/Slagalica", "Škola/Tablica"}) {
-        clickNode(*w, nodeAt(w->TreeView1, QString::fromUtf8(path).split('/')));
-        QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+        clickNode(*w, nodeAt(treeOf(*w), QString::fromUtf8(path).split('/')));
+        QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                          middle(pictureNamed(*w, "cmdPokreni")));
         ASSERT_EQ(shell.requests.size(), 1u);
         byPokreni.push_back(shell.requests.front());
         shell.requests.clear();
@@ -101,12 +104,12 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     key(Qt::Key_F, Qt::ControlModifier);
     type(QStringLiteral("sli"));  // Slagalica's description: "Složi sliku."
     ASSERT_EQ(shown(), QStringList{"Slagalica"});
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Slagalica"));
-    EXPECT_EQ(w->imgPicture->picture().size(), QSize(10, 6));
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Slagalica"));
+    EXPECT_EQ(pictureNamed(*w, "imgPicture")->picture().size(), QSize(10, 6));
     // On the page itself: its picture and description under the list.
-    EXPECT_TRUE(w->imgRezultat->isVisible());
-    EXPECT_EQ(w->imgRezultat->picture().size(), QSize(10, 6));
-    EXPECT_EQ(w->lblRezultat->text(), QStringLiteral("Složi sliku."));
+    EXPECT_TRUE(pictureNamed(*w, "imgRezultat")->isVisible());
+    EXPECT_EQ(pictureNamed(*w, "imgRezultat")->picture().size(), QSize(10, 6));
+    EXPECT_EQ(labelNamed(*w, "lblRezultat")->text(), QStringLiteral("Složi sliku."));
     key(Qt::Key_Return);
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], byPokreni[0]);
@@ -121,10 +124,13 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
     w->searchField()->selectAll();
     type(QStringLiteral("TABLICA"));
     ASSERT_EQ(shown(), QStringList{"Tablica množenja"});
-    const QRect row = w->lstRezultati->visualRect(w->lstRezultati->model()->index(0, 0));
-    QTest::mouseClick(w->lstRezultati->viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_EQ(keyboard(), w->lstRezultati);
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Tablica množenja"));
+    const QRect row =
+        controlNamed<ResultList>(*w, "lstRezultati")
+            ->visualRect(controlNamed<ResultList>(*w, "lstRezultati")->model()->index(0, 0));
+    QTest::mouseClick(controlNamed<ResultList>(*w, "lstRezultati")->viewport(), Qt::LeftButton, {},
+                      row.center());
+    EXPECT_EQ(keyboard(), controlNamed<ResultList>(*w, "lstRezultati"));
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Tablica množenja"));
     key(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], byPokreni[1]);
@@ -135,16 +141,17 @@ TEST_F(SearchPage, SelectingAResultShowsItsDetailsAndEnterLaunchesItAsPokreniDoe
 }
 
 TEST_F(SearchPage, EscapeWithNothingFoundLeavesTheTreesSelectionAsTheOneToOpen) {
-    clickNode(*w, nodeAt(w->TreeView1, {"Igre", "Slagalica"}));
+    clickNode(*w, nodeAt(treeOf(*w), {"Igre", "Slagalica"}));
     key(Qt::Key_F3);
     type(QStringLiteral("sah"));  // shows Šah && dama's details for a moment
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Šah && dama"));
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Šah && dama"));
     type(QStringLiteral("xyz"));  // then nothing
     ASSERT_TRUE(shown().isEmpty());
     key(Qt::Key_Escape);
-    EXPECT_EQ(w->TreeView1->currentEntry()->text, QStringLiteral("Slagalica"));
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Slagalica"));
-    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    EXPECT_EQ(treeOf(*w)->currentEntry()->text, QStringLiteral("Slagalica"));
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Slagalica"));
+    QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdPokreni")));
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_TRUE(shell.requests[0].file.endsWith(QStringLiteral("slagalica.exe")))
         << shell.requests[0].file.toStdString();
@@ -157,7 +164,8 @@ TEST_F(SearchPage, AScreenReaderHearsTheFieldTheListAndHowManyWereFound) {
         return a ? a->text(t) : QString();
     };
     EXPECT_EQ(said(w->searchField(), QAccessible::Name), QStringLiteral("Pretraživanje"));
-    EXPECT_EQ(said(w->lstRezultati, QAccessible::Name), QStringLiteral("Rezultati"));
+    EXPECT_EQ(said(controlNamed<ResultList>(*w, "lstRezultati"), QAccessible::Name),
+              QStringLiteral("Rezultati"));
     const struct {
         const char* query;
         const char* count;
@@ -165,12 +173,14 @@ TEST_F(SearchPage, AScreenReaderHearsTheFieldTheListAndHowManyWereFound) {
     for (const auto& c : cases) {
         w->searchField()->selectAll();
         type(QString::fromUtf8(c.query));
-        EXPECT_EQ(said(w->lstRezultati, QAccessible::Description), QString::fromUtf8(c.count));
+        EXPECT_EQ(said(controlNamed<ResultList>(*w, "lstRezultati"), QAccessible::Description),
+                  QString::fromUtf8(c.count));
     }
     // A row is read as its title and its groups.
     w->searchField()->selectAll();
     type(QStringLiteral("dama"));
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w->lstRezultati);
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(controlNamed<ResultList>(*w, "lstRezultati"));
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->childCount(), 1);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("Šah & dama, Igre"));
@@ -184,7 +194,7 @@ TEST_F(SearchPage, MatchedWordsAreMarkedInTheRow) {
     key(Qt::Key_F3);
     type(QStringLiteral("sah"));
     ASSERT_EQ(shown().size(), 2);
-    const QImage image = w->lstRezultati->viewport()->grab().toImage();
+    const QImage image = controlNamed<ResultList>(*w, "lstRezultati")->viewport()->grab().toImage();
     const auto yellowIn = [&](QRect r) {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -193,8 +203,12 @@ TEST_F(SearchPage, MatchedWordsAreMarkedInTheRow) {
                      qBlue(image.pixel(x, y)) < 80;
         return n;
     };
-    const QRect first = w->lstRezultati->visualRect(w->lstRezultati->model()->index(0, 0));
-    const QRect second = w->lstRezultati->visualRect(w->lstRezultati->model()->index(1, 0));
+    const QRect first =
+        controlNamed<ResultList>(*w, "lstRezultati")
+            ->visualRect(controlNamed<ResultList>(*w, "lstRezultati")->model()->index(0, 0));
+    const QRect second =
+        controlNamed<ResultList>(*w, "lstRezultati")
+            ->visualRect(controlNamed<ResultList>(*w, "lstRezultati")->model()->index(1, 0));
     const int line = first.height() / 2;
     // "Šah" in the first title is marked; the second matched only in its description, which
     // the row does not show, so neither of its lines is.
@@ -241,28 +255,30 @@ TEST(SearchPageLarge, TheIndexIsBuiltAsideAndTheResultsComeWhenItIs) {
     folder.writeCatalogue(catalogue + items);
     {
         auto w = showMainWindow(folder);
-        QTest::keyClick(w->TreeView1, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(treeOf(*w), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(w->searchField(), QStringLiteral("zmaj"));
-        ASSERT_TRUE(w->TabSheet3->isVisible());
-        const QAbstractItemModel* results = w->lstRezultati->model();
+        ASSERT_TRUE(controlNamed(*w, "TabSheet3")->isVisible());
+        const QAbstractItemModel* results = controlNamed<ResultList>(*w, "lstRezultati")->model();
         QTRY_COMPARE_WITH_TIMEOUT(results->rowCount(), 1, 20000);
-        EXPECT_EQ(w->lstRezultati->currentIndex().data().toString(), QStringLiteral("Stavka 321"));
-        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Stavka 321"));
+        EXPECT_EQ(controlNamed<ResultList>(*w, "lstRezultati")->currentIndex().data().toString(),
+                  QStringLiteral("Stavka 321"));
+        EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Stavka 321"));
     }
     {
         auto w = showMainWindow(folder);
-        clickNode(*w, nodeAt(w->TreeView1, {"Velika", "Stavka 5"}));
-        QTest::keyClick(w->TreeView1, Qt::Key_F3);
+        clickNode(*w, nodeAt(treeOf(*w), {"Velika", "Stavka 5"}));
+        QTest::keyClick(treeOf(*w), Qt::Key_F3);
         QTest::keyClicks(w->searchField(), QStringLiteral("gnijezd"));
         QTest::keyClick(w->searchField(), Qt::Key_Escape);
         QTest::qWait(500);  // long enough for the index to have come, most times
-        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Stavka 5"));
-        QTest::keyClick(w->TreeView1, Qt::Key_F3);
-        QTRY_COMPARE_WITH_TIMEOUT(w->lstRezultati->model()->rowCount(), 1, 20000);
-        EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Stavka 321"));
+        EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Stavka 5"));
+        QTest::keyClick(treeOf(*w), Qt::Key_F3);
+        QTRY_COMPARE_WITH_TIMEOUT(controlNamed<ResultList>(*w, "lstRezultati")->model()->rowCount(),
+                                  1, 20000);
+        EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Stavka 321"));
     }
     auto w = showMainWindow(folder);
-    QTest::keyClick(w->TreeView1, Qt::Key_F3);
+    QTest::keyClick(treeOf(*w), Qt::Key_F3);
     w.reset();  // the build still running is given up and waited for
 }
 
@@ -271,9 +287,10 @@ TEST(SearchPageSkin, TheSpareZoneOpensItOnlyWithAPictureAndTheSkinPlacesAndColou
     plain.writeCatalogue(kCatalogue);
     {
         auto w = showMainWindow(plain);
-        QTest::mouseClick(w->cmdRezerva, Qt::LeftButton, {}, middle(w->cmdRezerva));
-        EXPECT_FALSE(w->TabSheet3->isVisible());
-        EXPECT_EQ(w->cmdRezerva->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseClick(pictureNamed(*w, "cmdRezerva"), Qt::LeftButton, {},
+                          middle(pictureNamed(*w, "cmdRezerva")));
+        EXPECT_FALSE(controlNamed(*w, "TabSheet3")->isVisible());
+        EXPECT_EQ(pictureNamed(*w, "cmdRezerva")->cursor().shape(), Qt::ArrowCursor);
     }
     DiscFolder skinned;
     skinned.writeCatalogue(kCatalogue);
@@ -286,12 +303,16 @@ TEST(SearchPageSkin, TheSpareZoneOpensItOnlyWithAPictureAndTheSkinPlacesAndColou
     EXPECT_EQ(w->searchField()->geometry(), QRect(20, 10, 200, 21));
     EXPECT_EQ(w->searchField()->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(w->searchField()->palette().color(QPalette::Text), QColor(255, 255, 0));
-    EXPECT_EQ(w->lstRezultati->height(), 100);
-    EXPECT_EQ(w->lstRezultati->viewport()->palette().color(QPalette::Base), QColor(0, 0, 128));
-    EXPECT_EQ(w->lstRezultati->palette().color(QPalette::Text), QColor(0, 255, 0));
-    EXPECT_EQ(w->cmdRezerva->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseClick(w->cmdRezerva, Qt::LeftButton, {}, middle(w->cmdRezerva));
-    EXPECT_TRUE(w->TabSheet3->isVisible());
+    EXPECT_EQ(controlNamed<ResultList>(*w, "lstRezultati")->height(), 100);
+    EXPECT_EQ(
+        controlNamed<ResultList>(*w, "lstRezultati")->viewport()->palette().color(QPalette::Base),
+        QColor(0, 0, 128));
+    EXPECT_EQ(controlNamed<ResultList>(*w, "lstRezultati")->palette().color(QPalette::Text),
+              QColor(0, 255, 0));
+    EXPECT_EQ(pictureNamed(*w, "cmdRezerva")->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(pictureNamed(*w, "cmdRezerva"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdRezerva")));
+    EXPECT_TRUE(controlNamed(*w, "TabSheet3")->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), w->searchField());
 }
 

@@ -122,7 +122,7 @@ TEST(Splash, OnlyALeftClickInsideTheHotZoneHidesIt) {
         {{zone.right() + 1, mid.y()}, Qt::LeftButton, false},   // just right
         {{mid.x(), zone.bottom() + 1}, Qt::LeftButton, false},  // just below
         {{300, 200}, Qt::LeftButton, false},                    // the picture
-        {{300, 387}, Qt::LeftButton, false},   // bottom edge, where the fill's bar runs
+        {{300, 387}, Qt::LeftButton, false},  // bottom edge, where the fill's bar runs
         {{0, 0}, Qt::LeftButton, false},
     };
     for (const Case& c : cases) {
@@ -241,7 +241,8 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
     EXPECT_EQ(splash.progressWidth(), 0);
     EXPECT_FALSE(splash.progressBar()->isVisible());
     const QImage shown = onScreen(&splash);
-    for (int x = 0; x <= right; x += 13) EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
+    for (int x = 0; x <= right; x += 13)
+        EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
     // While it is up, the mouse still finds the picture beneath it.
     splash.showProgress(1, 2);
     ASSERT_TRUE(splash.progressBar()->isVisible());
@@ -271,10 +272,10 @@ struct Startup {
             watch.barWidths.push_back(splash->progressWidth());
             watch.screens.push_back(onScreen(splash.get()));
         });
-        QObject::connect(main->TreeView1->model(), &QAbstractItemModel::rowsInserted, splash.get(),
+        QObject::connect(treeOf(*main)->model(), &QAbstractItemModel::rowsInserted, splash.get(),
                          [&] { watch.order.push_back("node"); });
         main->show();
-        QObject::disconnect(main->TreeView1->model(), nullptr, splash.get(), nullptr);
+        QObject::disconnect(treeOf(*main)->model(), nullptr, splash.get(), nullptr);
         QObject::disconnect(splash.get(), nullptr, splash.get(), nullptr);
         main->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -290,7 +291,7 @@ TEST(ShowStep, TheSplashIsOnTheScreenBeforeTheFillBegins) {
     Startup up(folder);
     TfrmSplash& splash = *up.splash;
     const FillWatch& watch = up.watch;
-    ASSERT_EQ(up.main->TreeView1->model()->rowCount(), 1);
+    ASSERT_EQ(treeOf(*up.main)->model()->rowCount(), 1);
     ASSERT_FALSE(watch.screens.empty());
     ASSERT_FALSE(watch.order.empty());
     EXPECT_EQ(watch.order.front(), QStringLiteral("paint"));
@@ -358,15 +359,15 @@ TEST(ShowStep, KeysGoToTheSplashWhileItIsUp) {
         TfrmSplash& splash = *up.splash;
         ASSERT_TRUE(splash.isVisible());
         EXPECT_EQ(QApplication::activeWindow(), &main);
-        EXPECT_EQ(QApplication::focusWidget(), main.TreeView1);
+        EXPECT_EQ(QApplication::focusWidget(), treeOf(main));
         QWindow* keyboard = QGuiApplication::focusWindow();
         ASSERT_EQ(keyboard, main.windowHandle());
-        const auto current = [&] { return main.TreeView1->currentIndex().data().toString(); };
+        const auto current = [&] { return treeOf(main)->currentIndex().data().toString(); };
         const QString before = current();
         for (Qt::Key k : {Qt::Key_End, Qt::Key_Down, Qt::Key_Right, Qt::Key_Tab, Qt::Key_A}) {
             QTest::keyClick(keyboard, k);
             EXPECT_EQ(current(), before);
-            EXPECT_EQ(QApplication::focusWidget(), main.TreeView1);
+            EXPECT_EQ(QApplication::focusWidget(), treeOf(main));
             EXPECT_TRUE(splash.isVisible());
         }
         QTest::keyClick(keyboard, dismiss);
@@ -391,7 +392,7 @@ TEST(ShowStep, TheHotZoneDismissesTheSplashAndCtrlQClosesTheMenuUnderIt) {
         clickAt(up.splash.get(), layoutGeometry<TfrmSplash>("Image1").center());
         EXPECT_FALSE(up.splash->isVisible());
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_End);
-        EXPECT_EQ(up.main->TreeView1->currentIndex().data().toString(), QStringLiteral("B"));
+        EXPECT_EQ(treeOf(*up.main)->currentIndex().data().toString(), QStringLiteral("B"));
     }
     Startup up(folder);
     QSignalSpy closed(up.main.get(), &TfrmMain::closed);
@@ -427,7 +428,7 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
     QSignalSpy closed(main.get(), &TfrmMain::closed);
     const QPoint mainPos = main->pos();
     QWindow* mainWindow = main->windowHandle();
-    const QPoint closeZone = main->cmdClose->geometry().center();
+    const QPoint closeZone = pictureNamed(*main, "cmdClose")->geometry().center();
     std::vector<QImage> seen;
 
     for (int round = 0; round < 2; ++round) {
@@ -436,7 +437,10 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
         bool mainIgnoredClick = false, mainIgnoredKey = false;
         const bool closedByItsZone = whileModal(
             &about,
-            [&] { QTest::mouseClick(main->cmdAbout, Qt::LeftButton, {}, middle(main->cmdAbout)); },
+            [&] {
+                QTest::mouseClick(pictureNamed(*main, "cmdAbout"), Qt::LeftButton, {},
+                                  middle(pictureNamed(*main, "cmdAbout")));
+            },
             [&] {
                 if (!QTest::qWaitForWindowExposed(&about)) return;
                 modal = about.isVisible() && about.isShowingModally() &&
@@ -446,9 +450,9 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
                 // The main window's close zone and its tree, as the window system delivers input.
                 QTest::mouseClick(mainWindow, Qt::LeftButton, {}, closeZone);
                 mainIgnoredClick = main->isVisible() && closed.isEmpty();
-                const QModelIndex before = main->TreeView1->currentIndex();
+                const QModelIndex before = treeOf(*main)->currentIndex();
                 QTest::keyClick(mainWindow, Qt::Key_End);
-                mainIgnoredKey = main->TreeView1->currentIndex() == before;
+                mainIgnoredKey = treeOf(*main)->currentIndex() == before;
                 // Clicks on the picture outside the close zone, and just beside it.
                 for (QPoint p : {QPoint(100, 100), QPoint(zone.left() - 1, zone.center().y()),
                                  QPoint(zone.center().x(), zone.bottom() + 1)})
@@ -475,8 +479,8 @@ TEST(About, OpensModallyAnyNumberOfTimesAndTheMainWindowWaits) {
     EXPECT_EQ(main->pos(), mainPos);
     // With the About window gone the same input reaches the main window again.
     QTest::keyClick(mainWindow, Qt::Key_End);
-    ASSERT_TRUE(main->TreeView1->currentIndex().isValid());
-    EXPECT_EQ(main->TreeView1->currentIndex().data().toString(), QStringLiteral("C"));
+    ASSERT_TRUE(treeOf(*main)->currentIndex().isValid());
+    EXPECT_EQ(treeOf(*main)->currentIndex().data().toString(), QStringLiteral("C"));
     QTest::mouseClick(mainWindow, Qt::LeftButton, {}, closeZone);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(main->isVisible());

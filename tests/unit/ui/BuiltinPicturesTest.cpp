@@ -19,9 +19,12 @@ TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
     // The auto-sized controls take their pictures' sizes, which their layouts give.
     const auto laidOut = [](const char* name) { return layoutGeometry<TfrmMain>(name).size(); };
     const Case cases[] = {
-        {w.imgSkin, laidOut("imgSkin")},  // drawn at its control's size: shown as decoded
-        {w.cmdTitleBar, laidOut("cmdTitleBar")}, {w.cmdClose, laidOut("cmdClose")},
-        {w.cmdMinimize, laidOut("cmdMinimize")}, {splash.Image2, clientSize<TfrmSplash>()},
+        {pictureNamed(w, "imgSkin"),
+         laidOut("imgSkin")},  // drawn at its control's size: shown as decoded
+        {pictureNamed(w, "cmdTitleBar"), laidOut("cmdTitleBar")},
+        {pictureNamed(w, "cmdClose"), laidOut("cmdClose")},
+        {pictureNamed(w, "cmdMinimize"), laidOut("cmdMinimize")},
+        {splash.Image2, clientSize<TfrmSplash>()},
         {about.Image1, clientSize<TfrmAbout>()},
     };
     for (const Case& c : cases) {
@@ -29,8 +32,8 @@ TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
         EXPECT_EQ(c.control->picture().format(), PictureFormat::Jpeg);
         EXPECT_EQ(c.control->picture().size(), c.natural);
     }
-    EXPECT_TRUE(w.cmdPokreni->picture().isEmpty());
-    EXPECT_TRUE(w.cmdAbout->picture().isEmpty());
+    EXPECT_TRUE(pictureNamed(w, "cmdPokreni")->picture().isEmpty());
+    EXPECT_TRUE(pictureNamed(w, "cmdAbout")->picture().isEmpty());
     EXPECT_TRUE(splash.Image1->picture().isEmpty());
     EXPECT_TRUE(about.imgClose->picture().isEmpty());
 }
@@ -60,11 +63,11 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
         GTEST_SKIP() << "the built-in background is not in the resources";
     DiscFolder folder;
     auto w = showMainWindow(folder);
-    ASSERT_FALSE(w->imgSkin->picture().isEmpty());
+    ASSERT_FALSE(pictureNamed(*w, "imgSkin")->picture().isEmpty());
     const QImage shot = w->grab().toImage();
     // The picture is stretched into its control.
     const QSize control = layoutGeometry<TfrmMain>("imgSkin").size();
-    const QSize picture = w->imgSkin->picture().size();
+    const QSize picture = pictureNamed(*w, "imgSkin")->picture().size();
     const double sx = double(control.width()) / picture.width();
     const double sy = double(control.height()) / picture.height();
 
@@ -82,9 +85,9 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
                              std::abs(qBlue(p) - qBlue(strip));
             if (diff < 160) continue;
             const QPoint at(x, y);
-            if (w->cmdAbout->geometry().contains(at))
+            if (pictureNamed(*w, "cmdAbout")->geometry().contains(at))
                 ++inAbout;
-            else if (w->cmdPokreni->geometry().contains(at))
+            else if (pictureNamed(*w, "cmdPokreni")->geometry().contains(at))
                 ++inLaunch;
             else
                 ADD_FAILURE() << "painted pixel outside the hot zones at " << x << "," << y;

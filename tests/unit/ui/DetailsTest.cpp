@@ -74,8 +74,8 @@ class Details : public ::testing::Test {
         // An item node whose record was never stored (its fill ended before): the same walk
         // again, with such a node added.
         FillContext c;
-        c.appPath = w->appPath();
-        c.catalogue = w->catalogue();
+        c.appPath = w->session().appPath();
+        c.catalogue = w->session().catalogueFile();
         auto catalogue = std::make_shared<Catalogue>(walkCatalogue(c));
         ASSERT_FALSE(catalogue->topLevel.empty());
         auto games = std::find_if(catalogue->topLevel.begin(), catalogue->topLevel.end(),
@@ -83,11 +83,13 @@ class Details : public ::testing::Test {
         ASSERT_NE(games, catalogue->topLevel.end());
         games->children.emplace_back().text = QStringLiteral("Orphan");
         linkCatalogue(*catalogue);
-        w->TreeView1->showCatalogue(catalogue);
+        // Shown as a reload would show it: its pictures read again from the disc.
+        w->session().setCatalogue(catalogue);
+        ASSERT_TRUE(waitUntil([&] { return w->session().picturesSettled(); }));
     }
 
     QModelIndex node(const QString& path) {
-        const QModelIndex n = nodeAt(w->TreeView1, path.split(QLatin1Char('/')));
+        const QModelIndex n = nodeAt(treeOf(*w), path.split(QLatin1Char('/')));
         EXPECT_TRUE(n.isValid()) << path.toStdString();
         return n;
     }
@@ -95,7 +97,7 @@ class Details : public ::testing::Test {
         const QModelIndex n = node(path);
         ASSERT_TRUE(n.isValid());
         clickNode(*w, n);
-        ASSERT_EQ(w->TreeView1->currentIndex(), n);
+        ASSERT_EQ(treeOf(*w)->currentIndex(), n);
     }
     QString resolved(const QString& written) const {
         return folder.appPath() + QStringLiteral("\\..") + written;
@@ -113,7 +115,7 @@ struct Shown {
 };
 
 TEST_F(Details, SelectingANodeShowsItsRecord) {
-    ASSERT_FALSE(w->startupInfo().showError.has_value() && !w->TreeView1->model()->rowCount());
+    ASSERT_FALSE(w->startupInfo().showError.has_value() && !treeOf(*w)->model()->rowCount());
     const Shown cases[] = {
         {"Games/Rated", "\\games\\rated.exe", "Rated game", "5+", "Line one\r\nline two",
          resolved("\\games\\rated.exe"), resolved("\\docs\\read me.txt"), true, true},
@@ -132,30 +134,31 @@ TEST_F(Details, SelectingANodeShowsItsRecord) {
     for (const Shown& c : cases) {
         SCOPED_TRACE(c.path);
         select(QString::fromLatin1(c.path));
-        EXPECT_EQ(w->lblDEBUG->text(), c.debug);
-        EXPECT_EQ(w->lblNaslov->text(), c.naslov);
-        EXPECT_EQ(w->lblOcjena->text(), c.ocjena);
-        EXPECT_EQ(w->memOpis->text(), c.opis);
-        EXPECT_EQ(w->lblOpis->text(), c.opis);
-        EXPECT_EQ(w->lblCMDPath->text(), c.cmdPath);
-        EXPECT_EQ(w->lblParam->text(), c.param);
-        EXPECT_EQ(w->lblTitleOcjena->isVisible(), c.captionShown);
-        EXPECT_EQ(!w->imgPicture->picture().isEmpty(), c.hasPicture);
+        EXPECT_EQ(labelNamed(*w, "lblDEBUG")->text(), c.debug);
+        EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), c.naslov);
+        EXPECT_EQ(labelNamed(*w, "lblOcjena")->text(), c.ocjena);
+        EXPECT_EQ(controlNamed<MemoControl>(*w, "memOpis")->text(), c.opis);
+        EXPECT_EQ(labelNamed(*w, "lblOpis")->text(), c.opis);
+        EXPECT_EQ(labelNamed(*w, "lblCMDPath")->text(), c.cmdPath);
+        EXPECT_EQ(labelNamed(*w, "lblParam")->text(), c.param);
+        EXPECT_EQ(labelNamed(*w, "lblTitleOcjena")->isVisible(), c.captionShown);
+        EXPECT_EQ(!pictureNamed(*w, "imgPicture")->picture().isEmpty(), c.hasPicture);
         // The hidden holders stay hidden.
-        EXPECT_FALSE(w->lblCMDPath->isVisible() || w->lblParam->isVisible() ||
-                     w->memOpis->isVisible());
+        EXPECT_FALSE(labelNamed(*w, "lblCMDPath")->isVisible() ||
+                     labelNamed(*w, "lblParam")->isVisible() ||
+                     controlNamed<MemoControl>(*w, "memOpis")->isVisible());
     }
 }
 
 TEST_F(Details, ThePictureIsShownStretchedAndClearedByAGroup) {
     select(QStringLiteral("Games/Rated"));
-    ASSERT_EQ(w->imgPicture->picture().size(), QSize(8, 6));
-    QImage shot = w->imgPicture->grab().toImage();
+    ASSERT_EQ(pictureNamed(*w, "imgPicture")->picture().size(), QSize(8, 6));
+    QImage shot = pictureNamed(*w, "imgPicture")->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(Qt::red));
     EXPECT_EQ(QColor(shot.pixel(260, 190)), QColor(Qt::red));  // stretched to the control
     select(QStringLiteral("Games"));
-    EXPECT_TRUE(w->imgPicture->picture().isEmpty());
-    shot = w->imgPicture->grab().toImage();
+    EXPECT_TRUE(pictureNamed(*w, "imgPicture")->picture().isEmpty());
+    shot = pictureNamed(*w, "imgPicture")->grab().toImage();
     // Nothing painted: the black of the page shows through.
     EXPECT_EQ(QColor(shot.pixel(130, 100)), QColor(Qt::black));
 }
@@ -164,13 +167,13 @@ TEST_F(Details, ThePictureIsShownStretchedAndClearedByAGroup) {
 TEST_F(Details, AJpegCutShortIsLeftOutAndStaysSilent) {
     CaughtErrors caught;
     select(QStringLiteral("Games/Damaged"));
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Damaged picture"));
-    ASSERT_EQ(w->imgPicture->picture().format(), PictureFormat::Jpeg);
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Damaged picture"));
+    ASSERT_EQ(pictureNamed(*w, "imgPicture")->picture().format(), PictureFormat::Jpeg);
     // Decoded when drawn: the selection repainted the picture at once.
-    ASSERT_TRUE(w->imgPicture->drawError().has_value());
-    EXPECT_EQ(w->imgPicture->drawError()->kind, ErrorKind::Truncated);
-    EXPECT_TRUE(w->imgPicture->renderedImage().isNull());
-    const QImage shot = w->imgPicture->grab().toImage();
+    ASSERT_TRUE(pictureNamed(*w, "imgPicture")->drawError().has_value());
+    EXPECT_EQ(pictureNamed(*w, "imgPicture")->drawError()->kind, ErrorKind::Truncated);
+    EXPECT_TRUE(pictureNamed(*w, "imgPicture")->renderedImage().isNull());
+    const QImage shot = pictureNamed(*w, "imgPicture")->grab().toImage();
     // Nothing painted, at the top (which was decoded) as below: the black of the page.
     EXPECT_EQ(QColor(shot.pixel(5, 5)), QColor(Qt::black));
     EXPECT_EQ(QColor(shot.pixel(200, 150)), QColor(Qt::black));
@@ -180,24 +183,25 @@ TEST_F(Details, AJpegCutShortIsLeftOutAndStaysSilent) {
 TEST_F(Details, KeyboardSelectionReachesTheDetails) {
     const QModelIndex games = node(QStringLiteral("Games"));
     ASSERT_TRUE(games.isValid());
-    w->TreeView1->setFocus();
+    treeOf(*w)->setFocus();
     clickNode(*w, games);
-    QTest::keyClick(w->TreeView1, Qt::Key_Right);  // opens the group
-    ASSERT_TRUE(w->TreeView1->isExpanded(games));
-    QTest::keyClick(w->TreeView1, Qt::Key_Down);
-    const QModelIndex first = w->TreeView1->model()->index(0, 0, games);
-    EXPECT_EQ(w->TreeView1->currentIndex(), first);
-    EXPECT_TRUE(w->TreeView1->selectionModel()->isSelected(first));
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Rated game"));
-    QTest::keyClick(w->TreeView1, Qt::Key_Down);
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Plain"));
-    EXPECT_FALSE(w->lblTitleOcjena->isVisible());
+    QTest::keyClick(treeOf(*w), Qt::Key_Right);  // opens the group
+    ASSERT_TRUE(treeOf(*w)->isExpanded(games));
+    QTest::keyClick(treeOf(*w), Qt::Key_Down);
+    const QModelIndex first = treeOf(*w)->model()->index(0, 0, games);
+    EXPECT_EQ(treeOf(*w)->currentIndex(), first);
+    EXPECT_TRUE(treeOf(*w)->selectionModel()->isSelected(first));
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Rated game"));
+    QTest::keyClick(treeOf(*w), Qt::Key_Down);
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("Plain"));
+    EXPECT_FALSE(labelNamed(*w, "lblTitleOcjena")->isVisible());
 }
 
 TEST_F(Details, AmpersandsInTheTitleAreMnemonicMarks) {
     select(QStringLiteral("Games/Amp"));
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("Tom &Jerry && Co"));  // the text is kept
-    EXPECT_TRUE(w->lblNaslov->drawFlags() & Qt::TextShowMnemonic);
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(),
+              QStringLiteral("Tom &Jerry && Co"));  // the text is kept
+    EXPECT_TRUE(labelNamed(*w, "lblNaslov")->drawFlags() & Qt::TextShowMnemonic);
 }
 
 // ---- Launching from the main window ---------------------------------------------------------
@@ -210,47 +214,49 @@ TEST_F(Details, LaunchActionsOpenTheSelectedEntryOnce) {
         folder.appPath() + QStringLiteral("\\..\\games"), 1};
 
     // Nothing selected yet: nothing to open.
-    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdPokreni")));
     EXPECT_TRUE(shell.requests.empty());
 
     select(QStringLiteral("Games/Rated"));
-    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdPokreni")));
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], rated);
 
     // A double-click on the hot zone launches once (its first click); one on the picture too.
     shell.requests.clear();
-    doubleClick(w->cmdPokreni, middle(w->cmdPokreni));
+    doubleClick(pictureNamed(*w, "cmdPokreni"), middle(pictureNamed(*w, "cmdPokreni")));
     EXPECT_EQ(shell.requests.size(), 1u);
     shell.requests.clear();
-    doubleClick(w->imgPicture, middle(w->imgPicture));
+    doubleClick(pictureNamed(*w, "imgPicture"), middle(pictureNamed(*w, "imgPicture")));
     EXPECT_EQ(shell.requests.size(), 1u);
 
     // A double-click on the node itself, and on the empty space below the last node.
     shell.requests.clear();
     const QModelIndex item = node(QStringLiteral("Games/Rated"));
-    doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, item));
+    doubleClick(treeOf(*w)->viewport(), centreOf(treeOf(*w), item));
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], rated);
     shell.requests.clear();
-    const QPoint below(40, w->TreeView1->viewport()->height() - 5);
-    ASSERT_FALSE(w->TreeView1->indexAt(below).isValid());
-    doubleClick(w->TreeView1->viewport(), below);
+    const QPoint below(40, treeOf(*w)->viewport()->height() - 5);
+    ASSERT_FALSE(treeOf(*w)->indexAt(below).isValid());
+    doubleClick(treeOf(*w)->viewport(), below);
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0], rated);
-    EXPECT_EQ(w->TreeView1->currentIndex(), item);
+    EXPECT_EQ(treeOf(*w)->currentIndex(), item);
 }
 
 TEST_F(Details, DoubleClickOnAGroupOpensItAndLaunchesNothing) {
     RecordingShell shell;
     select(QStringLiteral("Games/Rated"));
     const QModelIndex banner = node(QStringLiteral("Banner"));
-    ASSERT_FALSE(w->TreeView1->isExpanded(banner));
-    doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, banner));
-    EXPECT_TRUE(w->TreeView1->isExpanded(banner));
+    ASSERT_FALSE(treeOf(*w)->isExpanded(banner));
+    doubleClick(treeOf(*w)->viewport(), centreOf(treeOf(*w), banner));
+    EXPECT_TRUE(treeOf(*w)->isExpanded(banner));
     EXPECT_TRUE(shell.requests.empty());
-    doubleClick(w->TreeView1->viewport(), centreOf(w->TreeView1, banner));
-    EXPECT_FALSE(w->TreeView1->isExpanded(banner));
+    doubleClick(treeOf(*w)->viewport(), centreOf(treeOf(*w), banner));
+    EXPECT_FALSE(treeOf(*w)->isExpanded(banner));
     EXPECT_TRUE(shell.requests.empty());
 }
 

@@ -27,15 +27,18 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
     // The auto-sized buttons take the sizes of their built-in pictures, which the layout gives
     // too.
     const Placement table[] = {
-        {"imgSkin", true},      {"cmdPokreni", true},   {"lblDEBUG", false},
-        {"cmdClose", true},     {"cmdTitleBar", true},  {"Label2", false},
-        {"cmdMinimize", true},  {"cmdAbout", true},     {"cmdRezerva", true},
-        {"pnlPage", true},      {"pgctrlPages", true},  {"imgPicture", true},
-        {"lblNaslov", true},    {"lblOcjena", true},    {"lblCMDPath", false},
-        {"lblParam", false},    {"lblOpis", true},
-        {"lblTitleOcjena", false},  // hidden by the create step
-        {"memOpis", false},     {"MediaPlayer1", false}, {"pnlMonitor", false},
-        {"mplyClick", false},   {"TreeView1", true},
+        {"imgSkin", true},     {"cmdPokreni", true},
+        {"lblDEBUG", false},   {"cmdClose", true},
+        {"cmdTitleBar", true}, {"Label2", false},
+        {"cmdMinimize", true}, {"cmdAbout", true},
+        {"cmdRezerva", true},  {"pnlPage", true},
+        {"pgctrlPages", true}, {"imgPicture", true},
+        {"lblNaslov", true},   {"lblOcjena", true},
+        {"lblCMDPath", false}, {"lblParam", false},
+        {"lblOpis", true},     {"lblTitleOcjena", false},  // hidden by the create step
+        {"memOpis", false},    {"MediaPlayer1", false},
+        {"pnlMonitor", false}, {"mplyClick", false},
+        {"TreeView1", true},
     };
     for (const Placement& p : table) {
         SCOPED_TRACE(p.name);
@@ -48,7 +51,7 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(c->isVisible(), p.shown);
     }
     EXPECT_EQ(w->size(), clientSize<TfrmMain>());
-    EXPECT_EQ(w->imgPicture->size(), TfrmMain::kPictureBoxSize);
+    EXPECT_EQ(pictureNamed(*w, "imgPicture")->size(), TfrmMain::kPictureBoxSize);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DravixCD"));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
@@ -58,15 +61,21 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
 TEST(MainWindowLayout, OnlyTheDetailsPageShowsAndItSitsJustInsideThePanel) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
-    ASSERT_EQ(w->pgctrlPages->pageCount(), 3);
-    EXPECT_EQ(w->pgctrlPages->page(0), w->TabSheet1);
-    EXPECT_TRUE(w->TabSheet1->isVisible());
-    EXPECT_FALSE(w->TabSheet2->isVisible());
-    EXPECT_FALSE(w->TabSheet3->isVisible());
-    EXPECT_EQ(w->TabSheet1->mapTo(w->pnlPage, QPoint(0, 0)), QPoint(5, 2));
-    EXPECT_EQ(w->TabSheet1->windowTitle(), QStringLiteral("Sadržaj CD-a"));
+    ASSERT_EQ(controlNamed<PageControl>(*w, "pgctrlPages")->pageCount(), 3);
+    EXPECT_EQ(controlNamed<PageControl>(*w, "pgctrlPages")->page(0), controlNamed(*w, "TabSheet1"));
+    EXPECT_TRUE(controlNamed(*w, "TabSheet1")->isVisible());
+    EXPECT_FALSE(controlNamed(*w, "TabSheet2")->isVisible());
+    EXPECT_FALSE(controlNamed(*w, "TabSheet3")->isVisible());
+    EXPECT_EQ(controlNamed(*w, "TabSheet1")
+                  ->mapTo(controlNamed<PanelControl>(*w, "pnlPage"), QPoint(0, 0)),
+              QPoint(5, 2));
+    EXPECT_EQ(controlNamed(*w, "TabSheet1")->windowTitle(), QStringLiteral("Sadržaj CD-a"));
     // The page control's tab row lies above the panel's top edge: nothing of it is inside.
-    EXPECT_LE(w->pgctrlPages->mapTo(w->pnlPage, w->pgctrlPages->displayRect().topLeft()).y(), 2);
+    EXPECT_LE(controlNamed<PageControl>(*w, "pgctrlPages")
+                  ->mapTo(controlNamed<PanelControl>(*w, "pnlPage"),
+                          controlNamed<PageControl>(*w, "pgctrlPages")->displayRect().topLeft())
+                  .y(),
+              2);
 }
 
 TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
@@ -75,16 +84,19 @@ TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
     // Points where a picture lies under the panel or the tree.
     const QPoint inTree = layoutGeometry<TfrmMain>("TreeView1").center();
     const QPoint inPanel = layoutGeometry<TfrmMain>("pnlPage").bottomRight() - QPoint(10, 10);
-    ASSERT_TRUE(w->imgSkin->geometry().contains(inTree));
+    ASSERT_TRUE(pictureNamed(*w, "imgSkin")->geometry().contains(inTree));
     QWidget* atTree = w->childAt(inTree);
     ASSERT_NE(atTree, nullptr);
-    EXPECT_TRUE(atTree == w->TreeView1 || w->TreeView1->isAncestorOf(atTree));
+    EXPECT_TRUE(atTree == treeOf(*w) || treeOf(*w)->isAncestorOf(atTree));
     QWidget* atPanel = w->childAt(inPanel);
     ASSERT_NE(atPanel, nullptr);
-    EXPECT_TRUE(atPanel == w->pnlPage || w->pnlPage->isAncestorOf(atPanel));
+    EXPECT_TRUE(atPanel == controlNamed<PanelControl>(*w, "pnlPage") ||
+                controlNamed<PanelControl>(*w, "pnlPage")->isAncestorOf(atPanel));
     // Among pictures, later ones are drawn over earlier ones.
-    EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdClose").center()), w->cmdClose);
-    EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdPokreni").center()), w->cmdPokreni);
+    EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdClose").center()),
+              pictureNamed(*w, "cmdClose"));
+    EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdPokreni").center()),
+              pictureNamed(*w, "cmdPokreni"));
 }
 
 TEST(MainWindowLayout, FontsCursorsAndLabelSettings) {
@@ -97,10 +109,14 @@ TEST(MainWindowLayout, FontsCursorsAndLabelSettings) {
         bool bold;
     };
     const FontCase fonts[] = {
-        {w.get(), "MS Sans Serif", 11, false},    {w->lblNaslov, "Verdana", 16, true},
-        {w->lblOcjena, "Verdana", 16, true},      {w->lblTitleOcjena, "Verdana", 16, true},
-        {w->lblOpis, "MS Sans Serif", 13, false}, {w->TreeView1, "Arial", 11, false},
-        {w->memOpis, "Verdana", 13, false},       {w->lblCMDPath, "Verdana", 11, false},
+        {w.get(), "MS Sans Serif", 11, false},
+        {labelNamed(*w, "lblNaslov"), "Verdana", 16, true},
+        {labelNamed(*w, "lblOcjena"), "Verdana", 16, true},
+        {labelNamed(*w, "lblTitleOcjena"), "Verdana", 16, true},
+        {labelNamed(*w, "lblOpis"), "MS Sans Serif", 13, false},
+        {treeOf(*w), "Arial", 11, false},
+        {controlNamed<MemoControl>(*w, "memOpis"), "Verdana", 13, false},
+        {labelNamed(*w, "lblCMDPath"), "Verdana", 11, false},
     };
     for (const FontCase& f : fonts) {
         SCOPED_TRACE(f.control->objectName().toStdString());
@@ -108,29 +124,34 @@ TEST(MainWindowLayout, FontsCursorsAndLabelSettings) {
         EXPECT_EQ(f.control->font().pixelSize(), f.pixelSize);
         EXPECT_EQ(f.control->font().bold(), f.bold);
     }
-    EXPECT_TRUE(w->Label2->font().underline());
+    EXPECT_TRUE(labelNamed(*w, "Label2")->font().underline());
 
-    for (QWidget* hand :
-         {static_cast<QWidget*>(w->cmdPokreni), static_cast<QWidget*>(w->cmdClose),
-          static_cast<QWidget*>(w->cmdTitleBar), static_cast<QWidget*>(w->cmdMinimize),
-          static_cast<QWidget*>(w->cmdAbout)}) {
+    for (QWidget* hand : {static_cast<QWidget*>(pictureNamed(*w, "cmdPokreni")),
+                          static_cast<QWidget*>(pictureNamed(*w, "cmdClose")),
+                          static_cast<QWidget*>(pictureNamed(*w, "cmdTitleBar")),
+                          static_cast<QWidget*>(pictureNamed(*w, "cmdMinimize")),
+                          static_cast<QWidget*>(pictureNamed(*w, "cmdAbout"))}) {
         SCOPED_TRACE(hand->objectName().toStdString());
         EXPECT_EQ(hand->cursor().shape(), Qt::PointingHandCursor);
     }
-    EXPECT_FALSE(w->cmdRezerva->testAttribute(Qt::WA_SetCursor));
-    EXPECT_FALSE(w->imgSkin->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(pictureNamed(*w, "cmdRezerva")->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(pictureNamed(*w, "imgSkin")->testAttribute(Qt::WA_SetCursor));
 
-    EXPECT_TRUE(w->imgSkin->stretch());
-    EXPECT_TRUE(w->imgPicture->stretch());
-    EXPECT_TRUE(w->cmdTitleBar->autoSize() && w->cmdTitleBar->stretch());
-    EXPECT_TRUE(w->cmdClose->autoSize() && w->cmdMinimize->autoSize());
-    EXPECT_FALSE(w->cmdAbout->autoSize() || w->cmdPokreni->autoSize());
-    EXPECT_TRUE(w->lblOpis->wordWrap());
-    EXPECT_EQ(w->lblOcjena->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(w->lblTitleOcjena->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    EXPECT_EQ(w->lblTitleOcjena->text(), QStringLiteral("Ocjena :"));
-    EXPECT_EQ(w->Label2->text(), QStringLiteral("Instaliraj"));
-    EXPECT_EQ(w->Button1->text(), QStringLiteral("Button1"));
+    EXPECT_TRUE(pictureNamed(*w, "imgSkin")->stretch());
+    EXPECT_TRUE(pictureNamed(*w, "imgPicture")->stretch());
+    EXPECT_TRUE(pictureNamed(*w, "cmdTitleBar")->autoSize() &&
+                pictureNamed(*w, "cmdTitleBar")->stretch());
+    EXPECT_TRUE(pictureNamed(*w, "cmdClose")->autoSize() &&
+                pictureNamed(*w, "cmdMinimize")->autoSize());
+    EXPECT_FALSE(pictureNamed(*w, "cmdAbout")->autoSize() ||
+                 pictureNamed(*w, "cmdPokreni")->autoSize());
+    EXPECT_TRUE(labelNamed(*w, "lblOpis")->wordWrap());
+    EXPECT_EQ(labelNamed(*w, "lblOcjena")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(labelNamed(*w, "lblTitleOcjena")->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    EXPECT_EQ(labelNamed(*w, "lblTitleOcjena")->text(), QStringLiteral("Ocjena :"));
+    EXPECT_EQ(labelNamed(*w, "Label2")->text(), QStringLiteral("Instaliraj"));
+    EXPECT_EQ(controlNamed<QPushButton>(*w, "Button1")->text(), QStringLiteral("Button1"));
 }
 
 TEST(MainWindowLayout, MissingFamiliesAreDrawnWithFreeFonts) {
@@ -148,7 +169,7 @@ TEST(MainWindowLayout, MissingFamiliesAreDrawnWithFreeFonts) {
 TEST(MainWindowLayout, TreeSettings) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
-    ContentTree* t = w->TreeView1;
+    ContentTree* t = treeOf(*w);
     EXPECT_EQ(t->indentation(), 19);
     EXPECT_FALSE(t->rootIsDecorated());
     EXPECT_EQ(t->frameShape(), QFrame::NoFrame);
@@ -171,16 +192,16 @@ TEST(MainWindowStartup, WithoutCatalogueTheWindowComesUpEmptyAndSilent) {
     DiscFolder folder;
     CaughtErrors caught;
     auto w = showMainWindow(folder);
-    EXPECT_EQ(w->appPath(), folder.appPath());
-    ASSERT_NE(w->catalogue(), nullptr);
-    EXPECT_EQ(w->catalogue()->fileName(),
+    EXPECT_EQ(w->session().appPath(), folder.appPath());
+    ASSERT_NE(w->session().catalogueFile(), nullptr);
+    EXPECT_EQ(w->session().catalogueFile()->fileName(),
               folder.appPath() + QStringLiteral("\\") + QString::fromLatin1(kCatalogueFileName));
-    EXPECT_EQ(w->TreeView1->model()->rowCount(), 0);
+    EXPECT_EQ(treeOf(*w)->model()->rowCount(), 0);
     // The create step replaced the placeholders.
-    EXPECT_EQ(w->lblNaslov->text(), QString());
-    EXPECT_EQ(w->lblOcjena->text(), QString());
-    EXPECT_EQ(w->memOpis->text(), QString());
-    EXPECT_FALSE(w->lblTitleOcjena->isVisible());
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QString());
+    EXPECT_EQ(labelNamed(*w, "lblOcjena")->text(), QString());
+    EXPECT_EQ(controlNamed<MemoControl>(*w, "memOpis")->text(), QString());
+    EXPECT_FALSE(labelNamed(*w, "lblTitleOcjena")->isVisible());
     const StartupInfo& s = w->startupInfo();
     EXPECT_TRUE(s.createStepDone);
     EXPECT_TRUE(s.catalogueOpened);
@@ -212,13 +233,13 @@ TEST(MainWindowStartup, ABrokenSkinValueEndsTheSkinPassButNotTheCreateStep) {
     ASSERT_EQ(caught.items.size(), 1u);
     EXPECT_EQ(caught.items[0].handler, s.skinError->handler);
     // Applied up to the broken key, nothing after it.
-    EXPECT_EQ(w->cmdAbout->x(), 40);
-    EXPECT_EQ(w->TreeView1->geometry(), layoutGeometry<TfrmMain>("TreeView1"));
+    EXPECT_EQ(pictureNamed(*w, "cmdAbout")->x(), 40);
+    EXPECT_EQ(treeOf(*w)->geometry(), layoutGeometry<TfrmMain>("TreeView1"));
     // The create step went on: details reset, catalogue opened, tree filled.
     EXPECT_TRUE(s.createStepDone);
-    EXPECT_EQ(w->lblNaslov->text(), QString());
-    EXPECT_FALSE(w->lblTitleOcjena->isVisible());
-    EXPECT_EQ(w->TreeView1->model()->rowCount(), 1);
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QString());
+    EXPECT_FALSE(labelNamed(*w, "lblTitleOcjena")->isVisible());
+    EXPECT_EQ(treeOf(*w)->model()->rowCount(), 1);
 }
 
 TEST(MainWindowStartup, ShowStepShowsThePaintedSplashThenFillsTheTree) {
@@ -230,13 +251,13 @@ TEST(MainWindowStartup, ShowStepShowsThePaintedSplashThenFillsTheTree) {
     EXPECT_FALSE(splash.isVisible());
     w.runShowStep();
     EXPECT_TRUE(splash.isVisible());
-    EXPECT_EQ(w.TreeView1->model()->rowCount(), 2);
+    EXPECT_EQ(treeOf(w)->model()->rowCount(), 2);
     // The fill told the splash how far it got.
     EXPECT_EQ(splash.progressListed(), 5);
     EXPECT_EQ(splash.progressDone(), 5);
     // Once only.
     w.runShowStep();
-    EXPECT_EQ(w.TreeView1->model()->rowCount(), 2);
+    EXPECT_EQ(treeOf(w)->model()->rowCount(), 2);
 }
 
 TEST(MainWindowStartup, ProcessWideReferencesFollowTheWindows) {
@@ -312,7 +333,7 @@ TEST(MainWindowTitleBar, MovesOnceAtTheReleaseByTheDistanceFromTheLastPress) {
         // Sent to the window, as the window system delivers input: Qt itself decides which
         // widget gets each event (the press's widget keeps the release).
         QWindow* window = w->windowHandle();
-        const QPoint titleBar = w->cmdTitleBar->pos();
+        const QPoint titleBar = pictureNamed(*w, "cmdTitleBar")->pos();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const MouseStep& s = c.steps[i];
             if (s.action == S::Press) {
@@ -323,7 +344,7 @@ TEST(MainWindowTitleBar, MovesOnceAtTheReleaseByTheDistanceFromTheLastPress) {
             } else if (s.action == S::Release) {
                 QTest::mouseRelease(window, s.button, {}, titleBar + s.pos);
             } else {
-                QTest::mouseRelease(w->cmdTitleBar, s.button, {}, s.pos);
+                QTest::mouseRelease(pictureNamed(*w, "cmdTitleBar"), s.button, {}, s.pos);
             }
         }
         EXPECT_EQ(w->pos(), start + c.expectedShift);
@@ -346,8 +367,8 @@ TEST(MainWindowTitleBar, MovesVerticallyFirstThenHorizontally) {
     watch.seen = &seen;
     watch.w = w.get();
     w->installEventFilter(&watch);
-    QTest::mousePress(w->cmdTitleBar, Qt::LeftButton, {}, QPoint(10, 5));
-    QTest::mouseRelease(w->cmdTitleBar, Qt::LeftButton, {}, QPoint(110, 55));
+    QTest::mousePress(pictureNamed(*w, "cmdTitleBar"), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(pictureNamed(*w, "cmdTitleBar"), Qt::LeftButton, {}, QPoint(110, 55));
     QCoreApplication::processEvents();
     w->removeEventFilter(&watch);
     ASSERT_GE(seen.size(), 2u);
@@ -362,7 +383,8 @@ TEST(MainWindowButtons, MinimizeMinimizesOnlyTheMainWindow) {
     auto w = showMainWindow(folder);
     TfrmSplash splash;
     splash.show();
-    QTest::mouseClick(w->cmdMinimize, Qt::LeftButton, {}, middle(w->cmdMinimize));
+    QTest::mouseClick(pictureNamed(*w, "cmdMinimize"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdMinimize")));
     EXPECT_TRUE(w->isMinimized());
     EXPECT_FALSE(splash.isMinimized());
     EXPECT_TRUE(splash.isVisible());
@@ -373,13 +395,16 @@ TEST(MainWindowButtons, ACloseClickClosesTheWindowAndSaysSo) {
     auto w = showMainWindow(folder);
     QSignalSpy closed(w.get(), &TfrmMain::closed);
     // A press that leaves the button before the release is no click.
-    QTest::mousePress(w->cmdClose, Qt::LeftButton, {}, middle(w->cmdClose));
-    QTest::mouseRelease(w->cmdClose, Qt::LeftButton, {}, QPoint(-30, 40));
+    QTest::mousePress(pictureNamed(*w, "cmdClose"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdClose")));
+    QTest::mouseRelease(pictureNamed(*w, "cmdClose"), Qt::LeftButton, {}, QPoint(-30, 40));
     EXPECT_TRUE(w->isVisible());
     // The right button makes no click either.
-    QTest::mouseClick(w->cmdClose, Qt::RightButton, {}, middle(w->cmdClose));
+    QTest::mouseClick(pictureNamed(*w, "cmdClose"), Qt::RightButton, {},
+                      middle(pictureNamed(*w, "cmdClose")));
     EXPECT_TRUE(w->isVisible());
-    QTest::mouseClick(w->cmdClose, Qt::LeftButton, {}, middle(w->cmdClose));
+    QTest::mouseClick(pictureNamed(*w, "cmdClose"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdClose")));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(closed.count(), 1);
 }
@@ -396,7 +421,10 @@ TEST(MainWindowButtons, AboutOpensModallyFromItsHotZoneAndClosesFromItsOwn) {
         bool stayedAfterOutsideClick = false;
         const bool closedByItsZone = whileModal(
             &about,
-            [&] { QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout)); },
+            [&] {
+                QTest::mouseClick(pictureNamed(*w, "cmdAbout"), Qt::LeftButton, {},
+                                  middle(pictureNamed(*w, "cmdAbout")));
+            },
             [&] {
                 sawModal = about.isVisible() && QApplication::activeModalWidget() == &about;
                 // Outside the hot zone: nothing happens.
@@ -459,7 +487,11 @@ TEST(AboutWindow, EscapeClosesIt) {
     connectAbout(*w, about);
     bool wasModal = false;
     const bool closed = whileModal(
-        &about, [&] { QTest::mouseClick(w->cmdAbout, Qt::LeftButton, {}, middle(w->cmdAbout)); },
+        &about,
+        [&] {
+            QTest::mouseClick(pictureNamed(*w, "cmdAbout"), Qt::LeftButton, {},
+                              middle(pictureNamed(*w, "cmdAbout")));
+        },
         [&] {
             wasModal = about.isShowingModally();
             QTest::keyClick(&about, Qt::Key_Escape);
@@ -481,8 +513,8 @@ TEST(AboutWindow, TheMenusAboutWindowIsADialogOfItsMainWindow) {
     const bool closed = whileModal(
         windows.about.get(),
         [&] {
-            QTest::mouseClick(windows.main->cmdAbout, Qt::LeftButton, {},
-                              middle(windows.main->cmdAbout));
+            QTest::mouseClick(pictureNamed(*windows.main, "cmdAbout"), Qt::LeftButton, {},
+                              middle(pictureNamed(*windows.main, "cmdAbout")));
         },
         [&] {
             transientParent = windows.about->windowHandle()->transientParent();

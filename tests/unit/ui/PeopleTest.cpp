@@ -51,11 +51,10 @@ class People : public ::testing::Test {
     void SetUp() override {
         folder.writeCatalogue(kCatalogue);
         w = showMainWindow(folder);
-        w->TreeView1->setFocus(Qt::OtherFocusReason);
+        treeOf(*w)->setFocus(Qt::OtherFocusReason);
     }
     QModelIndex node(const char* path) {
-        const QModelIndex n =
-            nodeAt(w->TreeView1, QString::fromLatin1(path).split(QLatin1Char('/')));
+        const QModelIndex n = nodeAt(treeOf(*w), QString::fromLatin1(path).split(QLatin1Char('/')));
         EXPECT_TRUE(n.isValid()) << path;
         return n;
     }
@@ -63,7 +62,7 @@ class People : public ::testing::Test {
         const QModelIndex n = node(path);
         ASSERT_TRUE(n.isValid());
         clickNode(*w, n);
-        w->TreeView1->setFocus(Qt::OtherFocusReason);
+        treeOf(*w)->setFocus(Qt::OtherFocusReason);
     }
 
     DiscFolder folder;
@@ -82,7 +81,8 @@ TEST_F(People, EnterOnAnItemLaunchesAsTheLaunchZoneDoesAndOnAGroupOpensOrClosesI
                  {"keypad Enter", Qt::KeypadModifier, Qt::Key_Enter}};
     // What the launch hot zone does for the item.
     select("Group/Item");
-    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdPokreni")));
     ASSERT_EQ(shell.requests.size(), 1u);
     const platform::ShellRequest byMouse = shell.requests.front();
     shell.requests.clear();
@@ -90,18 +90,18 @@ TEST_F(People, EnterOnAnItemLaunchesAsTheLaunchZoneDoesAndOnAGroupOpensOrClosesI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QModelIndex group = node("Group");
-        w->TreeView1->setCurrentIndex(group);
-        w->TreeView1->collapse(group);
-        press(w->TreeView1, c.key, c.mods);
-        EXPECT_TRUE(w->TreeView1->isExpanded(group));
+        treeOf(*w)->setCurrentIndex(group);
+        treeOf(*w)->collapse(group);
+        press(treeOf(*w), c.key, c.mods);
+        EXPECT_TRUE(treeOf(*w)->isExpanded(group));
         EXPECT_TRUE(shell.requests.empty());
-        press(w->TreeView1, c.key, c.mods);
-        EXPECT_FALSE(w->TreeView1->isExpanded(group));
+        press(treeOf(*w), c.key, c.mods);
+        EXPECT_FALSE(treeOf(*w)->isExpanded(group));
         EXPECT_TRUE(shell.requests.empty());
 
-        w->TreeView1->expand(group);
-        w->TreeView1->setCurrentIndex(node("Group/Item"));
-        press(w->TreeView1, c.key, c.mods);
+        treeOf(*w)->expand(group);
+        treeOf(*w)->setCurrentIndex(node("Group/Item"));
+        press(treeOf(*w), c.key, c.mods);
         ASSERT_EQ(shell.requests.size(), 1u);
         EXPECT_EQ(shell.requests.front(), byMouse);
         shell.requests.clear();
@@ -133,7 +133,7 @@ TEST(Keyboard, TabGoesRoundTheTreeAndThePaintedButtons) {
         folder.writeCatalogue("[Grupa]\nA=\n");
         if (!c.skin.isEmpty()) folder.writeSkin(c.skin);
         auto w = showMainWindow(folder);
-        w->TreeView1->setFocus(Qt::OtherFocusReason);
+        treeOf(*w)->setFocus(Qt::OtherFocusReason);
         std::vector<QString> forward;
         for (size_t i = 0; i < c.stops.size(); ++i) {
             press(focused(), Qt::Key_Tab);
@@ -164,13 +164,14 @@ TEST(Keyboard, TabGoesRoundTheTreeAndThePaintedButtons) {
 
 // A mouse user sees no focus mark: a click on a painted button does not give it the keyboard.
 TEST_F(People, AClickGivesAButtonNoFocusMark) {
-    const QImage before = w->grab(w->cmdMinimize->geometry()).toImage();
-    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
-    EXPECT_EQ(focused(), w->TreeView1);
-    EXPECT_FALSE(w->cmdPokreni->showsFocusMark());
-    const QImage zone = w->grab(w->cmdPokreni->geometry()).toImage();
+    const QImage before = w->grab(pictureNamed(*w, "cmdMinimize")->geometry()).toImage();
+    QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdPokreni")));
+    EXPECT_EQ(focused(), treeOf(*w));
+    EXPECT_FALSE(pictureNamed(*w, "cmdPokreni")->showsFocusMark());
+    const QImage zone = w->grab(pictureNamed(*w, "cmdPokreni")->geometry()).toImage();
     EXPECT_NE(QColor(zone.pixel(1, zone.height() / 2)), PictureControl::kFocusGold);
-    EXPECT_EQ(w->grab(w->cmdMinimize->geometry()).toImage(), before);
+    EXPECT_EQ(w->grab(pictureNamed(*w, "cmdMinimize")->geometry()).toImage(), before);
 }
 
 TEST_F(People, SpaceAndEnterPressTheFocusedButton) {
@@ -185,18 +186,18 @@ TEST_F(People, SpaceAndEnterPressTheFocusedButton) {
     for (const auto& k : keys) {
         SCOPED_TRACE(k.name);
         shell.requests.clear();
-        w->cmdPokreni->setFocus(Qt::TabFocusReason);
-        press(w->cmdPokreni, k.key, k.mods);
+        pictureNamed(*w, "cmdPokreni")->setFocus(Qt::TabFocusReason);
+        press(pictureNamed(*w, "cmdPokreni"), k.key, k.mods);
         EXPECT_EQ(shell.requests.size(), 1u);
     }
     // The other buttons do what a click on them does.
-    w->cmdMinimize->setFocus(Qt::TabFocusReason);
-    press(w->cmdMinimize, Qt::Key_Space);
+    pictureNamed(*w, "cmdMinimize")->setFocus(Qt::TabFocusReason);
+    press(pictureNamed(*w, "cmdMinimize"), Qt::Key_Space);
     EXPECT_TRUE(w->isMinimized());
     w->showNormal();
     QSignalSpy closed(w.get(), &TfrmMain::closed);
-    w->cmdClose->setFocus(Qt::TabFocusReason);
-    press(w->cmdClose, Qt::Key_Return);
+    pictureNamed(*w, "cmdClose")->setFocus(Qt::TabFocusReason);
+    press(pictureNamed(*w, "cmdClose"), Qt::Key_Return);
     EXPECT_EQ(closed.count(), 1);
 }
 
@@ -212,8 +213,8 @@ TEST(Keyboard, AboutOpensAndClosesFromTheKeyboard) {
         const bool closed = whileModal(
             &about,
             [&] {
-                w->cmdAbout->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(w->cmdAbout, Qt::Key_Return);
+                pictureNamed(*w, "cmdAbout")->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(pictureNamed(*w, "cmdAbout"), Qt::Key_Return);
             },
             [&] {
                 wasModal = about.isShowingModally();
@@ -223,8 +224,8 @@ TEST(Keyboard, AboutOpensAndClosesFromTheKeyboard) {
         EXPECT_TRUE(closed);
         EXPECT_FALSE(about.isVisible());
         // Back where it was, with its mark, once the main window is active again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == w->cmdAbout; }));
-        EXPECT_TRUE(w->cmdAbout->showsFocusMark());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == pictureNamed(*w, "cmdAbout"); }));
+        EXPECT_TRUE(pictureNamed(*w, "cmdAbout")->showsFocusMark());
     }
 }
 
@@ -258,19 +259,19 @@ TEST_F(People, EveryControlHasACroatianNameAndRole) {
         QAccessible::Role role;
         const char* name;
     } cases[] = {
-        {w->TreeView1, QAccessible::Tree, "Sadržaj"},
-        {w->cmdPokreni, QAccessible::Button, "Pokreni"},
-        {w->cmdAbout, QAccessible::Button, "O programu"},
-        {w->cmdMinimize, QAccessible::Button, "Smanji"},
-        {w->cmdClose, QAccessible::Button, "Zatvori"},
-        {w->cmdTitleBar, QAccessible::Graphic, "Naslovna traka"},
-        {w->imgPicture, QAccessible::Graphic, "Slika"},
-        {w->imgSkin, QAccessible::Graphic, "Pozadina"},
+        {treeOf(*w), QAccessible::Tree, "Sadržaj"},
+        {pictureNamed(*w, "cmdPokreni"), QAccessible::Button, "Pokreni"},
+        {pictureNamed(*w, "cmdAbout"), QAccessible::Button, "O programu"},
+        {pictureNamed(*w, "cmdMinimize"), QAccessible::Button, "Smanji"},
+        {pictureNamed(*w, "cmdClose"), QAccessible::Button, "Zatvori"},
+        {pictureNamed(*w, "cmdTitleBar"), QAccessible::Graphic, "Naslovna traka"},
+        {pictureNamed(*w, "imgPicture"), QAccessible::Graphic, "Slika"},
+        {pictureNamed(*w, "imgSkin"), QAccessible::Graphic, "Pozadina"},
         // Labels are read by what they show, without the mnemonic marks.
-        {w->lblNaslov, QAccessible::StaticText, "Short title"},
-        {w->lblOcjena, QAccessible::StaticText, "5"},
-        {w->lblOpis, QAccessible::StaticText, "One line."},
-        {w->lblTitleOcjena, QAccessible::StaticText, "Ocjena :"},
+        {labelNamed(*w, "lblNaslov"), QAccessible::StaticText, "Short title"},
+        {labelNamed(*w, "lblOcjena"), QAccessible::StaticText, "5"},
+        {labelNamed(*w, "lblOpis"), QAccessible::StaticText, "One line."},
+        {labelNamed(*w, "lblTitleOcjena"), QAccessible::StaticText, "Ocjena :"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control->objectName().toStdString());
@@ -280,7 +281,8 @@ TEST_F(People, EveryControlHasACroatianNameAndRole) {
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
     }
     // The fields say what they are, and an empty one is named by that.
-    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(w->lblNaslov);
+    QAccessibleInterface* title =
+        QAccessible::queryAccessibleInterface(labelNamed(*w, "lblNaslov"));
     EXPECT_EQ(title->text(QAccessible::Description), QStringLiteral("Naslov"));
     select("Group");
     EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Naslov"));
@@ -288,13 +290,16 @@ TEST_F(People, EveryControlHasACroatianNameAndRole) {
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("DravixCD"));
     // The spare zone shows nothing and does nothing: a reader passes it by.
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(w->cmdRezerva)->state().invisible);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(w->imgPicture)->state().invisible);
+    EXPECT_TRUE(
+        QAccessible::queryAccessibleInterface(pictureNamed(*w, "cmdRezerva"))->state().invisible);
+    EXPECT_FALSE(
+        QAccessible::queryAccessibleInterface(pictureNamed(*w, "imgPicture"))->state().invisible);
 }
 
 TEST_F(People, AScreenReadersPressLaunchesAndOpensAsAClickDoes) {
     select("Group/Item");
-    QAccessibleInterface* launch = QAccessible::queryAccessibleInterface(w->cmdPokreni);
+    QAccessibleInterface* launch =
+        QAccessible::queryAccessibleInterface(pictureNamed(*w, "cmdPokreni"));
     ASSERT_NE(launch, nullptr);
     QAccessibleActionInterface* action = launch->actionInterface();
     ASSERT_NE(action, nullptr);
@@ -304,7 +309,7 @@ TEST_F(People, AScreenReadersPressLaunchesAndOpensAsAClickDoes) {
     EXPECT_EQ(shell.requests.size(), 1u);
     // A picture is no button: it offers no press.
     QAccessibleActionInterface* picture =
-        QAccessible::queryAccessibleInterface(w->imgPicture)->actionInterface();
+        QAccessible::queryAccessibleInterface(pictureNamed(*w, "imgPicture"))->actionInterface();
     EXPECT_TRUE(!picture ||
                 !picture->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
@@ -334,7 +339,8 @@ int brightness(const QImage& image) {
 }
 
 TEST_F(People, PaintedButtonsLightUpUnderThePointerAndDarkenWhilePressed) {
-    for (PictureControl* button : {w->cmdPokreni, w->cmdAbout, w->cmdMinimize, w->cmdClose}) {
+    for (PictureControl* button : {pictureNamed(*w, "cmdPokreni"), pictureNamed(*w, "cmdAbout"),
+                                   pictureNamed(*w, "cmdMinimize"), pictureNamed(*w, "cmdClose")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
         const QImage plain = w->grab(button->geometry()).toImage();
@@ -387,7 +393,7 @@ TEST(Placement, AWindowTooLargeForTheScreenKeepsItsTitleBarAndCloseButtonOnIt) {
 // ---- Long texts ------------------------------------------------------------------------------
 
 TEST_F(People, ALongDescriptionScrollsWithTheWheelAndTheKeys) {
-    TextLabel* opis = w->lblOpis;
+    TextLabel* opis = labelNamed(*w, "lblOpis");
     select("Group/Item");
     EXPECT_FALSE(opis->overflows());
     EXPECT_TRUE(opis->scrollBarRect().isEmpty());
@@ -417,7 +423,7 @@ TEST_F(People, ALongDescriptionScrollsWithTheWheelAndTheKeys) {
     EXPECT_EQ(opis->scrollOffset(), 0);
 
     // Tab reaches it after the tree, then the keys scroll it.
-    w->TreeView1->setFocus(Qt::OtherFocusReason);
+    treeOf(*w)->setFocus(Qt::OtherFocusReason);
     press(focused(), Qt::Key_Tab);
     ASSERT_EQ(focused(), opis);
     press(opis, Qt::Key_Down);
@@ -431,7 +437,7 @@ TEST_F(People, ALongDescriptionScrollsWithTheWheelAndTheKeys) {
     press(opis, Qt::Key_PageDown);
     EXPECT_GT(opis->scrollOffset(), 0);
     press(focused(), Qt::Key_Tab);
-    EXPECT_EQ(focused(), w->cmdPokreni);
+    EXPECT_EQ(focused(), pictureNamed(*w, "cmdPokreni"));
 
     // Another entry starts at the top of its text.
     press(opis, Qt::Key_End);
@@ -442,7 +448,7 @@ TEST_F(People, ALongDescriptionScrollsWithTheWheelAndTheKeys) {
 
 TEST_F(People, TitleAndRatingTooWideAreCutWithAnEllipsisAndTippedWhole) {
     select("Group/Item");
-    for (TextLabel* label : {w->lblNaslov, w->lblOcjena}) {
+    for (TextLabel* label : {labelNamed(*w, "lblNaslov"), labelNamed(*w, "lblOcjena")}) {
         EXPECT_FALSE(label->isElided());
         EXPECT_TRUE(label->toolTip().isEmpty());
     }
@@ -451,9 +457,9 @@ TEST_F(People, TitleAndRatingTooWideAreCutWithAnEllipsisAndTippedWhole) {
         TextLabel* label;
         const char* whole;
     } cases[] = {
-        {w->lblNaslov,
+        {labelNamed(*w, "lblNaslov"),
          "A title far too long for the title label of the details page, cut at its end"},
-        {w->lblOcjena, "Izvrsno, preporuka urednika, za sve uzraste"},
+        {labelNamed(*w, "lblOcjena"), "Izvrsno, preporuka urednika, za sve uzraste"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label->objectName().toStdString());
@@ -469,15 +475,15 @@ TEST_F(People, TitleAndRatingTooWideAreCutWithAnEllipsisAndTippedWhole) {
     }
     // The rating's first letters are the ones shown.
     TextLabel probe;
-    probe.setFont(w->lblOcjena->font());
-    probe.resize(w->lblOcjena->size());
+    probe.setFont(labelNamed(*w, "lblOcjena")->font());
+    probe.resize(labelNamed(*w, "lblOcjena")->size());
     probe.setTextColor(Qt::white);
     probe.setBackgroundColor(Qt::black);
     probe.setText(QStringLiteral("Izv…"));
     const QImage start = probe.grab().toImage().copy(0, 0, 20, probe.height());
     TextLabel shown;
-    shown.setFont(w->lblOcjena->font());
-    shown.resize(w->lblOcjena->size());
+    shown.setFont(labelNamed(*w, "lblOcjena")->font());
+    shown.resize(labelNamed(*w, "lblOcjena")->size());
     shown.setTextColor(Qt::white);
     shown.setBackgroundColor(Qt::black);
     shown.setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -94,15 +94,15 @@ class SlowDisc : public ::testing::Test {
     static int widthOf(const char* item) { return 8 + (item[0] - 'A'); }
 
     void select(TfrmMain& w, const char* item) {
-        const QModelIndex n = nodeAt(w.TreeView1, {QStringLiteral("Slike"), QLatin1String(item)});
+        const QModelIndex n = nodeAt(treeOf(w), {QStringLiteral("Slike"), QLatin1String(item)});
         ASSERT_TRUE(n.isValid());
         clickNode(w, n);
-        ASSERT_EQ(w.TreeView1->currentIndex(), n);
-        ASSERT_EQ(w.lblNaslov->text(), QLatin1String(item));
+        ASSERT_EQ(treeOf(w)->currentIndex(), n);
+        ASSERT_EQ(labelNamed(w, "lblNaslov")->text(), QLatin1String(item));
     }
     // Whether the details page now shows the item's own picture.
     static bool showsPictureOf(TfrmMain& w, const char* item) {
-        return w.imgPicture->picture().size() == QSize(widthOf(item), 6);
+        return pictureNamed(w, "imgPicture")->picture().size() == QSize(widthOf(item), 6);
     }
 
     SlowMedium medium;
@@ -113,13 +113,13 @@ TEST_F(SlowDisc, TheWindowComesUpBeforeAnyPictureIsRead) {
     installFontSubstitutions();
     TfrmMain w(folder.exePath());
     w.runShowStep();
-    ASSERT_EQ(w.TreeView1->model()->rowCount(w.TreeView1->model()->index(0, 0)), 4);
+    ASSERT_EQ(treeOf(w)->model()->rowCount(treeOf(w)->model()->index(0, 0)), 4);
     EXPECT_EQ(medium.readsOfAll(), 0);
-    EXPECT_FALSE(w.picturesSettled());
+    EXPECT_FALSE(w.session().picturesSettled());
     // Once the window is on the screen and drawn, the pictures come, each file once.
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(waitUntil([&] { return w.picturesSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.session().picturesSettled(); }));
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
         EXPECT_EQ(medium.reads(QLatin1String(name)), 1) << name;
 }
@@ -132,28 +132,29 @@ TEST_F(SlowDisc, WhileAPictureStallsTheWindowMovesSelectsLaunchesAndShowsTheOthe
     ASSERT_TRUE(medium.entered(QStringLiteral("a.bmp")));  // the walk's order begins there
 
     select(*w, "A");
-    EXPECT_TRUE(w->imgPicture->picture().isEmpty());  // not there yet
+    EXPECT_TRUE(pictureNamed(*w, "imgPicture")->picture().isEmpty());  // not there yet
     select(*w, "C");
     ASSERT_TRUE(waitUntil([&] { return showsPictureOf(*w, "C"); }));
-    const QImage shown = w->imgPicture->grab().toImage();
+    const QImage shown = pictureNamed(*w, "imgPicture")->grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(100, 100)), QColor(Qt::red));
 
     // The title bar moves the window.
     const QPoint start = w->pos();
-    QTest::mousePress(w->cmdTitleBar, Qt::LeftButton, {}, QPoint(10, 5));
-    QTest::mouseRelease(w->cmdTitleBar, Qt::LeftButton, {}, QPoint(110, 55));
+    QTest::mousePress(pictureNamed(*w, "cmdTitleBar"), Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(pictureNamed(*w, "cmdTitleBar"), Qt::LeftButton, {}, QPoint(110, 55));
     EXPECT_EQ(w->pos(), start + QPoint(100, 50));
     // The launch hot zone opens the selected entry.
-    QTest::mouseClick(w->cmdPokreni, Qt::LeftButton, {}, middle(w->cmdPokreni));
+    QTest::mouseClick(pictureNamed(*w, "cmdPokreni"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdPokreni")));
     ASSERT_EQ(shell.requests.size(), 1u);
     EXPECT_EQ(shell.requests[0].file, folder.appPath() + QStringLiteral("\\..\\c.exe"));
 
     // Back to the stalled one: it shows when the medium lets it go.
     select(*w, "A");
-    EXPECT_TRUE(w->imgPicture->picture().isEmpty());
+    EXPECT_TRUE(pictureNamed(*w, "imgPicture")->picture().isEmpty());
     medium.release(QStringLiteral("a.bmp"));
     ASSERT_TRUE(waitUntil([&] { return showsPictureOf(*w, "A"); }));
-    ASSERT_TRUE(waitUntil([&] { return w->picturesSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return w->session().picturesSettled(); }));
     EXPECT_TRUE(caught.items.empty());
 }
 
@@ -169,10 +170,10 @@ TEST_F(SlowDisc, ANewerSelectionWins) {
     ASSERT_TRUE(waitUntil([&] { return showsPictureOf(*w, "D"); }));
     // The older selections' pictures come in after it, and change nothing on the page.
     medium.releaseAll();
-    ASSERT_TRUE(waitUntil([&] { return w->picturesSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return w->session().picturesSettled(); }));
     QTest::qWait(50);
     EXPECT_TRUE(showsPictureOf(*w, "D"));
-    EXPECT_EQ(w->lblNaslov->text(), QStringLiteral("D"));
+    EXPECT_EQ(labelNamed(*w, "lblNaslov")->text(), QStringLiteral("D"));
     // They were kept: selecting them now shows them at once.
     select(*w, "B");
     EXPECT_TRUE(showsPictureOf(*w, "B"));
@@ -184,7 +185,8 @@ TEST_F(SlowDisc, ClosingWhileAReadStallsDoesNotWaitForIt) {
     ASSERT_TRUE(medium.entered(QStringLiteral("a.bmp")));
     select(*w, "A");
     QSignalSpy closed(w.get(), &TfrmMain::closed);
-    QTest::mouseClick(w->cmdClose, Qt::LeftButton, {}, middle(w->cmdClose));
+    QTest::mouseClick(pictureNamed(*w, "cmdClose"), Qt::LeftButton, {},
+                      middle(pictureNamed(*w, "cmdClose")));
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(w->isVisible());
     // Gone while the read is still held up: waiting for it here would never return.
@@ -202,12 +204,13 @@ TEST_F(SlowDisc, APictureGoneFromTheDiscOrChangedLeavesItsEntryWithoutOne) {
     writeFile(folder.contentPath(), QStringLiteral("slike/c.bmp"), "BM no longer a bitmap");
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(waitUntil([&] { return w.picturesSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return w.session().picturesSettled(); }));
     select(w, "B");
-    EXPECT_TRUE(w.imgPicture->picture().isEmpty());
+    EXPECT_TRUE(pictureNamed(w, "imgPicture")->picture().isEmpty());
     select(w, "C");
-    EXPECT_TRUE(w.imgPicture->picture().isEmpty());
-    EXPECT_EQ(w.lblNaslov->text(), QStringLiteral("C"));  // the rest of the entry is there
+    EXPECT_TRUE(pictureNamed(w, "imgPicture")->picture().isEmpty());
+    EXPECT_EQ(labelNamed(w, "lblNaslov")->text(),
+              QStringLiteral("C"));  // the rest of the entry is there
     select(w, "D");
     EXPECT_TRUE(showsPictureOf(w, "D"));
     EXPECT_TRUE(caught.items.empty());

@@ -62,19 +62,19 @@ TEST(InterfaceTexts, ATranslationReachesEveryWindowWithoutTouchingIt) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("DRAVIXCD"));
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("DRAVIX CD"));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("ABOUT"));
-    EXPECT_EQ(w.Label2->text(), QStringLiteral("INSTALIRAJ"));
-    EXPECT_EQ(w.lblTitleOcjena->text(), QStringLiteral("OCJENA :"));
-    EXPECT_EQ(w.TabSheet1->windowTitle(), QStringLiteral("SADRŽAJ CD-A"));
-    EXPECT_EQ(w.TabSheet2->windowTitle(), QStringLiteral("MEDIA PLAYER"));
-    EXPECT_EQ(w.TabSheet3->windowTitle(), QStringLiteral("PRETRAŽIVANJE"));
-    EXPECT_EQ(w.lblTitleOcjena->objectName(), QStringLiteral("lblTitleOcjena"));
-    EXPECT_EQ(w.TabSheet1->objectName(), QStringLiteral("TabSheet1"));
+    EXPECT_EQ(labelNamed(w, "Label2")->text(), QStringLiteral("INSTALIRAJ"));
+    EXPECT_EQ(labelNamed(w, "lblTitleOcjena")->text(), QStringLiteral("OCJENA :"));
+    EXPECT_EQ(controlNamed(w, "TabSheet1")->windowTitle(), QStringLiteral("SADRŽAJ CD-A"));
+    EXPECT_EQ(controlNamed(w, "TabSheet2")->windowTitle(), QStringLiteral("MEDIA PLAYER"));
+    EXPECT_EQ(controlNamed(w, "TabSheet3")->windowTitle(), QStringLiteral("PRETRAŽIVANJE"));
+    EXPECT_EQ(labelNamed(w, "lblTitleOcjena")->objectName(), QStringLiteral("lblTitleOcjena"));
+    EXPECT_EQ(controlNamed(w, "TabSheet1")->objectName(), QStringLiteral("TabSheet1"));
     // Placeholders and the names used as captions are not words: they stay as they are.
-    EXPECT_EQ(w.Button1->text(), QStringLiteral("Button1"));
-    EXPECT_EQ(w.pnlPage->caption(), QStringLiteral("pnlPage"));
+    EXPECT_EQ(controlNamed<QPushButton>(w, "Button1")->text(), QStringLiteral("Button1"));
+    EXPECT_EQ(controlNamed<PanelControl>(w, "pnlPage")->caption(), QStringLiteral("pnlPage"));
     // What a screen reader says for the controls, too.
-    EXPECT_EQ(w.cmdPokreni->accessibleName(), QStringLiteral("POKRENI"));
-    EXPECT_EQ(w.TreeView1->accessibleName(), QStringLiteral("SADRŽAJ"));
+    EXPECT_EQ(pictureNamed(w, "cmdPokreni")->accessibleName(), QStringLiteral("POKRENI"));
+    EXPECT_EQ(treeOf(w)->accessibleName(), QStringLiteral("SADRŽAJ"));
     EXPECT_EQ(splash.Image1->accessibleName(), QStringLiteral("NASTAVI"));
     EXPECT_EQ(about.imgClose->accessibleName(), QStringLiteral("ZATVORI"));
 }

@@ -22,10 +22,12 @@
 #include "platform/ShellService.h"
 #include "skin/SkinFile.h"
 #include "ui/ContentTree.h"
+#include "ui/Controls.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Fonts.h"
 #include "ui/MenuStart.h"
 #include "ui/PictureControl.h"
+#include "ui/SearchPage.h"
 #include "ui/TextLabel.h"
 #include "ui/UnitAbout.h"
 #include "ui/UnitMain.h"
@@ -111,9 +113,28 @@ inline std::unique_ptr<TfrmMain> showMainWindow(const DiscFolder& folder,
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     if (pictures == Pictures::Arrived) {
-        EXPECT_TRUE(waitUntil([&] { return w->picturesSettled(); })) << "the pictures never came";
+        EXPECT_TRUE(waitUntil([&] { return w->session().picturesSettled(); }))
+            << "the pictures never came";
     }
     return w;
+}
+
+// The main window's controls by their layout names, through its control set as a skin finds
+// them.
+template <class T = QWidget>
+T* controlNamed(const TfrmMain& w, const char* name) {
+    T* control = w.controls().get<T>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << "no control " << name;
+    return control;
+}
+inline PictureControl* pictureNamed(const TfrmMain& w, const char* name) {
+    return controlNamed<PictureControl>(w, name);
+}
+inline TextLabel* labelNamed(const TfrmMain& w, const char* name) {
+    return controlNamed<TextLabel>(w, name);
+}
+inline ContentTree* treeOf(const TfrmMain& w) {
+    return controlNamed<ContentTree>(w, "TreeView1");
 }
 
 // The node with this text path ("Group/Item"), or null.
@@ -128,8 +149,8 @@ inline QPoint centreOf(ContentTree* tree, const QModelIndex& node) {
 
 // Clicks a node as the user would; every group on its way is opened first.
 inline void clickNode(TfrmMain& w, const QModelIndex& node) {
-    for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) w.TreeView1->expand(p);
-    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, centreOf(w.TreeView1, node));
+    for (QModelIndex p = node.parent(); p.isValid(); p = p.parent()) treeOf(w)->expand(p);
+    QTest::mouseClick(treeOf(w)->viewport(), Qt::LeftButton, {}, centreOf(treeOf(w), node));
 }
 
 // A double-click as the window system delivers it: press, release, double-click, release.
