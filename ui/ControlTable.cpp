@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 #include "common/Paths.h"
@@ -67,10 +66,11 @@ QFont fontFor(const FontSpec& spec, const QFont& base) {
     return font;
 }
 
-const ControlSpec& controlSpec(std::span<const ControlSpec> table, const char* name) {
-    for (const ControlSpec& spec : table)
-        if (qstrcmp(spec.name, name) == 0) return spec;
-    throw std::out_of_range(std::string("no control named ") + name);
+const ControlSpec* controlSpec(std::span<const ControlSpec> table, const char* name) {
+    const auto found = std::find_if(table.begin(), table.end(), [name](const ControlSpec& spec) {
+        return qstrcmp(spec.name, name) == 0;
+    });
+    return found == table.end() ? nullptr : &*found;
 }
 
 namespace {
@@ -128,36 +128,42 @@ void setColors(QWidget* w, const ControlSpec& spec, QPalette::ColorRole backgrou
     w->setPalette(p);
 }
 
+PictureControl* createPicture(const ControlSpec& spec, QWidget* parent) {
+    auto* c = new PictureControl(parent);
+    c->setGeometry(spec.geometry);
+    c->setStretch(spec.stretch);
+    if (spec.picture) {
+        const QString path = QString::fromLatin1(spec.picture);
+        c->setPicture(builtinPicture(path));
+        c->setDoubleSizePicture(builtinPicture(doubleSizePath(path)));
+    }
+    c->setAutoSize(spec.autoSize);
+    c->setButton(spec.button, spec.tabStop >= 0);
+    return c;
+}
+
+TextLabel* createLabel(const ControlSpec& spec, const QString& text, QWidget* parent) {
+    auto* c = new TextLabel(parent);
+    c->setGeometry(spec.geometry);
+    c->setText(text);
+    c->setAlignment(spec.alignment);
+    c->setWordWrap(spec.wordWrap);
+    c->setElide(spec.elide);
+    c->setScrolls(spec.scrolls);
+    if (spec.textColor) c->setTextColor(*spec.textColor);
+    c->setBackgroundColor(spec.color);
+    return c;
+}
+
 QWidget* create(const ControlSpec& spec, QWidget* parent) {
     const QString text = spec.caption ? uiText(*spec.caption)
                          : spec.text  ? QString::fromUtf8(spec.text)
                                       : QString();
     switch (spec.kind) {
-        case ControlKind::Picture: {
-            auto* c = new PictureControl(parent);
-            c->setGeometry(spec.geometry);
-            c->setStretch(spec.stretch);
-            if (spec.picture) {
-                const QString path = QString::fromLatin1(spec.picture);
-                c->setPicture(builtinPicture(path));
-                c->setDoubleSizePicture(builtinPicture(doubleSizePath(path)));
-            }
-            c->setAutoSize(spec.autoSize);
-            c->setButton(spec.button, spec.tabStop >= 0);
-            return c;
-        }
-        case ControlKind::Label: {
-            auto* c = new TextLabel(parent);
-            c->setGeometry(spec.geometry);
-            c->setText(text);
-            c->setAlignment(spec.alignment);
-            c->setWordWrap(spec.wordWrap);
-            c->setElide(spec.elide);
-            c->setScrolls(spec.scrolls);
-            if (spec.textColor) c->setTextColor(*spec.textColor);
-            c->setBackgroundColor(spec.color);
-            return c;
-        }
+        case ControlKind::Picture:
+            return createPicture(spec, parent);
+        case ControlKind::Label:
+            return createLabel(spec, text, parent);
         case ControlKind::Panel: {
             auto* c = new PanelControl(parent);
             c->setGeometry(spec.geometry);

@@ -92,9 +92,8 @@ class ControlSet {
     QHash<QString, const ControlSpec*> late_;  // not made yet
 };
 
-// The control of a layout table by name. Throws std::out_of_range when the table has none:
-// every name asked for is the program's own.
-const ControlSpec& controlSpec(std::span<const ControlSpec> table, const char* name);
+// The control of a layout table by name; null when the table has none.
+const ControlSpec* controlSpec(std::span<const ControlSpec> table, const char* name);
 
 // What every window of the menu is made of: a caption, the colour behind its pictures, its
 // fixed client size, the font its controls start from, and its layout table.

@@ -19,6 +19,13 @@
 
 namespace dravix::test {
 
+const ControlSpec& specNamed(std::span<const ControlSpec> table, const char* name) {
+    if (const ControlSpec* spec = controlSpec(table, name)) return *spec;
+    ADD_FAILURE() << "the layout has no control " << name;
+    static const ControlSpec none;
+    return none;
+}
+
 QString sourceDir() {
     return QStringLiteral(DRAVIX_SOURCE_DIR);
 }

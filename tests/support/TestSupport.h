@@ -7,8 +7,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <span>
+
+#include "ui/ControlTable.h"
 
 namespace dravix::test {
+
+// The control of a window's layout table by name; a name the table lacks fails the calling
+// test, and gives a control of no size.
+const ControlSpec& specNamed(std::span<const ControlSpec> table, const char* name);
 
 // The project's source folder and the public corpora beside the project (may be absent).
 QString sourceDir();

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "QtPrinters.h"
+#include "TestSupport.h"
 #include "ui/UnitMain.h"
 
 namespace dravix::test::art {
@@ -21,7 +22,7 @@ namespace dravix::test::art {
 // drawn at the control's own size.
 constexpr int kPictureW = 610, kPictureH = 388;
 inline QSize backgroundControl() {
-    return controlSpec(TfrmMain::layout(), "imgSkin").geometry.size();
+    return specNamed(TfrmMain::layout(), "imgSkin").geometry.size();
 }
 
 inline int distance(QRgb a, QRgb b) {

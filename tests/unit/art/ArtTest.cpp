@@ -221,15 +221,15 @@ TEST_F(Background, GoldFramesRunAlongTheirColumnsAndRows) {
 
 TEST_F(Background, FramesEncloseTheTreeAndPanelOnceStretched) {
     // Tree and panel as the main window lays them out.
-    expectFrameAround(pic_, controlSpec(TfrmMain::layout(), "TreeView1").geometry, "tree");
-    expectFrameAround(pic_, controlSpec(TfrmMain::layout(), "pnlPage").geometry, "panel");
+    expectFrameAround(pic_, specNamed(TfrmMain::layout(), "TreeView1").geometry, "tree");
+    expectFrameAround(pic_, specNamed(TfrmMain::layout(), "pnlPage").geometry, "panel");
 }
 
 // The strip is yellow wherever no hot zone lies over it, so both painted buttons lie wholly
 // under their hot zones once the picture is stretched into the control.
 TEST_F(Background, StripOutsideTheHotZonesIsPlainYellow) {
-    const QRect about = controlSpec(TfrmMain::layout(), "cmdAbout").geometry;
-    const QRect launch = controlSpec(TfrmMain::layout(), "cmdPokreni").geometry;
+    const QRect about = specNamed(TfrmMain::layout(), "cmdAbout").geometry;
+    const QRect launch = specNamed(TfrmMain::layout(), "cmdPokreni").geometry;
     const int kControlW = backgroundControl().width(), kControlH = backgroundControl().height();
     const int pictureW = pic_.width(), pictureH = pic_.height();
     const int stripTop = 342;
@@ -308,9 +308,9 @@ TEST(SplashAndAbout, PaintedButtonFillsTheHotZone) {
         QSize size;
         QRect zone;
     } cases[] = {{"splash.jpg", QSize(TfrmSplash::kClientWidth, TfrmSplash::kClientHeight),
-                  controlSpec(TfrmSplash::layout(), "Image1").geometry},
+                  specNamed(TfrmSplash::layout(), "Image1").geometry},
                  {"about.jpg", QSize(TfrmAbout::kClientWidth, TfrmAbout::kClientHeight),
-                  controlSpec(TfrmAbout::layout(), "imgClose").geometry}};
+                  specNamed(TfrmAbout::layout(), "imgClose").geometry}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage pic = resourceImage(c.name).convertToFormat(QImage::Format_RGB32);

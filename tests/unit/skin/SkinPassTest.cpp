@@ -27,7 +27,7 @@ QColor pixel(QWidget* w, int x, int y) {
 
 // Where the main window's layout puts a control.
 QRect design(const char* name) {
-    return controlSpec(TfrmMain::layout(), name).geometry;
+    return test::specNamed(TfrmMain::layout(), name).geometry;
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ class SkinPass : public ::testing::Test {
 
     // A picture control as the layout makes it, without its built-in picture.
     PictureControl* control(const char* name) {
-        const ControlSpec& spec = controlSpec(TfrmMain::layout(), name);
+        const ControlSpec& spec = test::specNamed(TfrmMain::layout(), name);
         auto* c = new PictureControl(&window);
         c->setGeometry(spec.geometry);
         c->setStretch(spec.stretch);

@@ -42,7 +42,7 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
     };
     for (const Placement& p : table) {
         SCOPED_TRACE(p.name);
-        const ControlSpec& spec = controlSpec(TfrmMain::layout(), p.name);
+        const ControlSpec& spec = specNamed(TfrmMain::layout(), p.name);
         QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parentWidget()->objectName(),
@@ -50,6 +50,10 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(c->geometry(), spec.geometry);
         EXPECT_EQ(c->isVisible(), p.shown);
     }
+    // A name the layout lacks is no control, in the table as in the window.
+    EXPECT_EQ(controlSpec(TfrmMain::layout(), "imgSkin2"), nullptr);
+    EXPECT_EQ(controlSpec(TfrmMain::layout(), ""), nullptr);
+    EXPECT_EQ(w->controls().find(QStringLiteral("imgSkin2")), nullptr);
     EXPECT_EQ(w->size(), clientSize<TfrmMain>());
     EXPECT_EQ(pictureNamed(*w, "imgPicture")->size(), TfrmMain::kPictureBoxSize);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());

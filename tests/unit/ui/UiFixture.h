@@ -169,7 +169,7 @@ inline QPoint middle(const QWidget* w) {
 // layoutGeometry<TfrmSplash>("Image1").
 template <class Window>
 QRect layoutGeometry(const char* name) {
-    return controlSpec(Window::layout(), name).geometry;
+    return specNamed(Window::layout(), name).geometry;
 }
 
 // A window's fixed client size.
