@@ -10,12 +10,12 @@
 #include "Child.h"
 #include "catalogue/Catalogue.h"
 #include "ui/ContentTree.h"
-#include "ui/Fonts.h"
 #include "ui/MenuStart.h"
+#include "ui/Fonts.h"
 #include "ui/PictureControl.h"
 #include "ui/UnitAbout.h"
-#include "ui/UnitMain.h"
 #include "ui/UnitSplash.h"
+#include "ui/UnitMain.h"
 
 using bench::child::report;
 using bench::child::statusKb;

@@ -201,7 +201,10 @@ const ControlSpec kLayout[] = {
      .kind = K::MediaPlayer,
      .parent = "TabSheet2",
      .geometry = {136, 248, 253, 20}},
-    {.name = "TabSheet3", .kind = K::Page, .parent = "pgctrlPages", .caption = UiText::SearchPage},
+    {.name = "TabSheet3",
+     .kind = K::Page,
+     .parent = "pgctrlPages",
+     .caption = UiText::SearchPage},
     // The search page's own controls: a field over the list of what it finds.
     {.name = "edtPretrazivanje",
      .kind = K::SearchField,

@@ -55,9 +55,8 @@ void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
                   ? QStringLiteral("there is no display to show the menu on (DISPLAY is not set)")
                   : QStringLiteral("the display %1 cannot be reached")
                         .arg(QString::fromLocal8Bit(display));
-        why += QStringLiteral(
-            "; start it from a desktop session, or under a virtual X server "
-            "(xvfb-run)");
+        why += QStringLiteral("; start it from a desktop session, or under a virtual X server "
+                              "(xvfb-run)");
     } else {
         why = QStringLiteral("the window cannot be opened: ") +
               (before.isEmpty() ? message.section(QLatin1Char('\n'), 0, 0) : before);

@@ -122,7 +122,7 @@ TEST(Splash, OnlyALeftClickInsideTheHotZoneHidesIt) {
         {{zone.right() + 1, mid.y()}, Qt::LeftButton, false},   // just right
         {{mid.x(), zone.bottom() + 1}, Qt::LeftButton, false},  // just below
         {{300, 200}, Qt::LeftButton, false},                    // the picture
-        {{300, 387}, Qt::LeftButton, false},  // bottom edge, where the fill's bar runs
+        {{300, 387}, Qt::LeftButton, false},   // bottom edge, where the fill's bar runs
         {{0, 0}, Qt::LeftButton, false},
     };
     for (const Case& c : cases) {
@@ -241,8 +241,7 @@ TEST(SplashProgress, PaintsAtOnceAndOnlyWhenItsWidthChanges) {
     EXPECT_EQ(splash.progressWidth(), 0);
     EXPECT_FALSE(splash.progressBar()->isVisible());
     const QImage shown = onScreen(&splash);
-    for (int x = 0; x <= right; x += 13)
-        EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
+    for (int x = 0; x <= right; x += 13) EXPECT_EQ(shown.pixel(x, bottom), art(splash, {x, bottom}));
     // While it is up, the mouse still finds the picture beneath it.
     splash.showProgress(1, 2);
     ASSERT_TRUE(splash.progressBar()->isVisible());

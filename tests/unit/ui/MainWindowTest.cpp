@@ -27,18 +27,15 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
     // The auto-sized buttons take the sizes of their built-in pictures, which the layout gives
     // too.
     const Placement table[] = {
-        {"imgSkin", true},     {"cmdPokreni", true},
-        {"lblDEBUG", false},   {"cmdClose", true},
-        {"cmdTitleBar", true}, {"Label2", false},
-        {"cmdMinimize", true}, {"cmdAbout", true},
-        {"cmdRezerva", true},  {"pnlPage", true},
-        {"pgctrlPages", true}, {"imgPicture", true},
-        {"lblNaslov", true},   {"lblOcjena", true},
-        {"lblCMDPath", false}, {"lblParam", false},
-        {"lblOpis", true},     {"lblTitleOcjena", false},  // hidden by the create step
-        {"memOpis", false},    {"MediaPlayer1", false},
-        {"pnlMonitor", false}, {"mplyClick", false},
-        {"TreeView1", true},
+        {"imgSkin", true},      {"cmdPokreni", true},   {"lblDEBUG", false},
+        {"cmdClose", true},     {"cmdTitleBar", true},  {"Label2", false},
+        {"cmdMinimize", true},  {"cmdAbout", true},     {"cmdRezerva", true},
+        {"pnlPage", true},      {"pgctrlPages", true},  {"imgPicture", true},
+        {"lblNaslov", true},    {"lblOcjena", true},    {"lblCMDPath", false},
+        {"lblParam", false},    {"lblOpis", true},
+        {"lblTitleOcjena", false},  // hidden by the create step
+        {"memOpis", false},     {"MediaPlayer1", false}, {"pnlMonitor", false},
+        {"mplyClick", false},   {"TreeView1", true},
     };
     for (const Placement& p : table) {
         SCOPED_TRACE(p.name);
@@ -65,21 +62,18 @@ TEST(MainWindowLayout, ControlsSitWhereTheLayoutPutsThem) {
 TEST(MainWindowLayout, OnlyTheDetailsPageShowsAndItSitsJustInsideThePanel) {
     DiscFolder folder;
     auto w = showMainWindow(folder);
-    ASSERT_EQ(controlNamed<PageControl>(*w, "pgctrlPages")->pageCount(), 3);
-    EXPECT_EQ(controlNamed<PageControl>(*w, "pgctrlPages")->page(0), controlNamed(*w, "TabSheet1"));
-    EXPECT_TRUE(controlNamed(*w, "TabSheet1")->isVisible());
+    auto* pages = controlNamed<PageControl>(*w, "pgctrlPages");
+    auto* panel = controlNamed<PanelControl>(*w, "pnlPage");
+    QWidget* details = controlNamed(*w, "TabSheet1");
+    ASSERT_EQ(pages->pageCount(), 3);
+    EXPECT_EQ(pages->page(0), details);
+    EXPECT_TRUE(details->isVisible());
     EXPECT_FALSE(controlNamed(*w, "TabSheet2")->isVisible());
     EXPECT_FALSE(controlNamed(*w, "TabSheet3")->isVisible());
-    EXPECT_EQ(controlNamed(*w, "TabSheet1")
-                  ->mapTo(controlNamed<PanelControl>(*w, "pnlPage"), QPoint(0, 0)),
-              QPoint(5, 2));
-    EXPECT_EQ(controlNamed(*w, "TabSheet1")->windowTitle(), QStringLiteral("Sadržaj CD-a"));
+    EXPECT_EQ(details->mapTo(panel, QPoint(0, 0)), QPoint(5, 2));
+    EXPECT_EQ(details->windowTitle(), QStringLiteral("Sadržaj CD-a"));
     // The page control's tab row lies above the panel's top edge: nothing of it is inside.
-    EXPECT_LE(controlNamed<PageControl>(*w, "pgctrlPages")
-                  ->mapTo(controlNamed<PanelControl>(*w, "pnlPage"),
-                          controlNamed<PageControl>(*w, "pgctrlPages")->displayRect().topLeft())
-                  .y(),
-              2);
+    EXPECT_LE(pages->mapTo(panel, pages->displayRect().topLeft()).y(), 2);
 }
 
 TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
@@ -94,8 +88,8 @@ TEST(MainWindowLayout, PanelAndTreeLieAbovePicturesAndLabels) {
     EXPECT_TRUE(atTree == treeOf(*w) || treeOf(*w)->isAncestorOf(atTree));
     QWidget* atPanel = w->childAt(inPanel);
     ASSERT_NE(atPanel, nullptr);
-    EXPECT_TRUE(atPanel == controlNamed<PanelControl>(*w, "pnlPage") ||
-                controlNamed<PanelControl>(*w, "pnlPage")->isAncestorOf(atPanel));
+    QWidget* panel = controlNamed(*w, "pnlPage");
+    EXPECT_TRUE(atPanel == panel || panel->isAncestorOf(atPanel));
     // Among pictures, later ones are drawn over earlier ones.
     EXPECT_EQ(w->childAt(layoutGeometry<TfrmMain>("cmdClose").center()),
               pictureNamed(*w, "cmdClose"));
