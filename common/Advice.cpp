@@ -79,21 +79,28 @@ const FolderNames& entriesOf(const QString& nativeFolder) {
 QString nearestFolded(const QString& name, const QStringList& candidates,
                       const QStringList& folded);
 
-QString webAdvice(const QString& written, PathUse use) {
+}  // namespace
+
+QString webAddressProblem(const QString& written, PathUse use) {
+    const QString quoted = QLatin1Char('"') + written + QLatin1Char('"');
     if (use == PathUse::Picture)
-        return QStringLiteral(
-            ": it is a web address, but the menu shows pictures from the disc only; save the "
-            "picture on the disc and write its path from there, such as \"\\Slike\\slika.jpg\"");
+        return quoted + QStringLiteral(
+                            " is a web address, but the menu shows pictures from the disc only; "
+                            "save the picture on the disc and write its path from there, such as "
+                            "\"\\Slike\\slika.jpg\"");
     QString address = written.trimmed();
     address.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QStringLiteral(
-               ": it is a web address, but the catalogue opens files on the disc. To open a web "
+    return quoted +
+           QStringLiteral(
+               " is a web address, but the catalogue opens files on the disc. To open a web "
                "page, put a small page on the disc that leads to it, such as "
                "\"\\Web\\stranica.html\" holding <meta http-equiv=\"refresh\" content=\"0; "
                "url=%1\">, and write its path here; the person's browser opens it (a .url "
                "shortcut opens the page too, but on Windows only)")
-        .arg(address);
+               .arg(address);
 }
+
+namespace {
 
 // The written path's names, and the folder (in the catalogue's form) it is written from.
 struct WrittenParts {
@@ -237,8 +244,7 @@ bool looksLikeWebAddress(const QString& written) {
     });
 }
 
-QString missingPathAdvice(const QString& written, const QString& resolved, PathUse use) {
-    if (looksLikeWebAddress(written)) return webAdvice(written, use);
+QString missingPathAdvice(const QString& written, const QString& resolved) {
     const bool drive = written.size() >= 3 && isAsciiLetter(written[0]) &&
                        written[1] == QLatin1Char(':') && written[2] == QLatin1Char('\\');
     if (drive) {

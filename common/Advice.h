@@ -21,11 +21,14 @@ enum class PathUse { Document, Picture };
 // An address on the web (http://, www., mailto: and the like) rather than a path on the disc.
 bool looksLikeWebAddress(const QString& written);
 
+// A web address written where a path on the disc belongs: that it is one, and what to do
+// instead, with no word of where it was looked for ("\"https://...\" is a web address, ...").
+QString webAddressProblem(const QString& written, PathUse use);
+
 // What to do about a written path that names nothing (`resolved` is where it was looked for):
 // the advice begins with "; " or ": " and follows "... does not exist". Empty when there is
-// nothing better to say.
-QString missingPathAdvice(const QString& written, const QString& resolved,
-                          PathUse use = PathUse::Document);
+// nothing better to say. A web address is webAddressProblem's.
+QString missingPathAdvice(const QString& written, const QString& resolved);
 
 // When the file holds a picture of another format than its extension names: what it holds and
 // what to rename it to ("holds PNG data, but its name ends in .jpg ..."). Empty otherwise.

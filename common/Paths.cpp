@@ -51,10 +51,11 @@ WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolve
     const platform::NativeLookup found = platform::lookupNative(resolved);
     WrittenPathCheck r;
     r.exists = found.exists;
-    if (!found.exists) {
+    if (!found.exists && looksLikeWebAddress(written)) {
+        r.problem = webAddressProblem(written, picture ? PathUse::Picture : PathUse::Document);
+    } else if (!found.exists) {
         r.problem = writtenAndLookedFor(written, resolved) + QStringLiteral(" does not exist") +
-                    missingPathAdvice(written, resolved,
-                                      picture ? PathUse::Picture : PathUse::Document);
+                    missingPathAdvice(written, resolved);
     } else if (found.caseMismatch) {
         r.problem = QStringLiteral(
                         "\"%1\" is found only as %2, in another letter case: Windows "

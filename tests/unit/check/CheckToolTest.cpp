@@ -280,13 +280,20 @@ TEST_F(CheckTool, CommonMistakesSayWhatToDo) {
         const char* name;
         QByteArray line;  // line 6 of the catalogue
         QStringList said;
+        const char* unsaid = nullptr;  // what would mislead
     } cases[] = {
         {"no leading backslash", "CMDPath=Programi\\pregled.exe",
          {"[I] CMDPath: \"Programi\\pregled.exe\" (looked for ",
           "a path on the disc begins with a backslash", "write \"\\Programi\\pregled.exe\""}},
+        // Where a web address was looked for on the disc is no help: only what to do instead.
         {"web address", "CMDPath=https://www.vidi.hr",
-         {"[I] CMDPath: \"https://www.vidi.hr\" (looked for ", "it is a web address",
-          "the catalogue opens files on the disc", ".html", "url=https://www.vidi.hr"}},
+         {"[I] CMDPath: \"https://www.vidi.hr\" is a web address, but the catalogue opens files "
+          "on the disc", ".html", "url=https://www.vidi.hr"},
+         "looked for"},
+        {"web address of a picture", "PicPath=http://www.vidi.hr/slika.jpg",
+         {"[I] PicPath: picture \"http://www.vidi.hr/slika.jpg\" is a web address, but the menu "
+          "shows pictures from the disc only"},
+         "looked for"},
         {"drive letter", "CMDPath=D:\\Programi\\pregled.exe",
          {"[I] CMDPath: \"D:\\Programi\\pregled.exe\" (looked for ", "drive letter",
           "\"\\Programi\\pregled.exe\""}},
@@ -323,6 +330,7 @@ TEST_F(CheckTool, CommonMistakesSayWhatToDo) {
         for (const QString& words : c.said)
             EXPECT_TRUE(lines[0].contains(words)) << words.toStdString() << "\n"
                                                   << lines[0].toStdString();
+        if (c.unsaid) EXPECT_FALSE(lines[0].contains(c.unsaid)) << lines[0].toStdString();
     }
 }
 
