@@ -1,6 +1,7 @@
 #include "tools/check/CheckRun.h"
 
 #include "tools/check/Listing.h"
+#include "tools/check/NamedPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -359,8 +360,7 @@ void checkPictureData(const TfrmMain& window, const CatalogueEntry& e, const QSt
 
 // Follows node texts level by level; at the level where a text names no node, says which
 // names are there.
-const CatalogueEntry* selectPath(const Catalogue* catalogue, const QStringList& texts,
-                                 QString* why) {
+Result<const CatalogueEntry*> selectPath(const Catalogue* catalogue, const QStringList& texts) {
     static const std::vector<CatalogueEntry> none;
     const CatalogueEntry* found = nullptr;
     for (const QString& text : texts) {
@@ -378,11 +378,11 @@ const CatalogueEntry* selectPath(const Catalogue* catalogue, const QStringList& 
         if (!next) {
             const QString where = found ? QStringLiteral("under \"%1\"").arg(found->text)
                                         : QStringLiteral("at the top of the tree");
-            *why = n == 0 ? QStringLiteral("--select: no node \"%1\" %2, which holds nothing")
-                                .arg(text, where)
-                          : QStringLiteral("--select: no node \"%1\" %2; there are: %3")
-                                .arg(text, where, there.join(QStringLiteral(", ")));
-            return nullptr;
+            return Error{ErrorKind::NotFound, QString(), 0,
+                         n == 0 ? QStringLiteral("--select: no node \"%1\" %2, which holds nothing")
+                                      .arg(text, where)
+                                : QStringLiteral("--select: no node \"%1\" %2; there are: %3")
+                                      .arg(text, where, there.join(QStringLiteral(", ")))};
         }
         found = next;
     }
@@ -394,10 +394,6 @@ qint64 fileSize(const QString& cataloguePath) {
     const platform::NativeLookup found = platform::lookupNative(cataloguePath);
     const QFileInfo info(found.path);
     return found.exists && info.isFile() && info.isReadable() ? info.size() : 0;
-}
-
-QString countOf(qint64 n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
 // What the disc holds and what the menu reads from it: before its window shows, the two INI
@@ -449,6 +445,77 @@ QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEnt
     return line;
 }
 
+// What the person sees of each node checked against the window that shows it: the labels'
+// widths, the description's height, the picture box; and every skin value.
+void checkWhatIsShown(const TfrmMain& window, const std::vector<const CatalogueEntry*>& entries,
+                      DiagnosticSink& sink) {
+    SeenCheck seen(window, sink);
+    QHash<const Picture::Data*, QString> drawn;
+    QSet<const Picture::Data*> cutShort;
+    for (const CatalogueEntry* e : entries) {
+        checkPictureData(window, *e, window.session().appPath(), sink, drawn, cutShort);
+        seen.check(*e);
+    }
+    // The pass stops at the first broken skin value; the author wants to hear of all of them.
+    // What the pass already told is not told twice (the sink drops repeats).
+    for (const Diagnostic& d : checkSkinFile(window.session().appPath())) sink.report(d);
+}
+
+// What the search page lists, in its order, one line and one JSON object each.
+void listSearchResults(const SearchResultsModel& results, const QString& query, Report& report) {
+    QJsonArray found;
+    for (int row = 0; row < results.rowCount(); ++row) {
+        const CatalogueEntry* e = results.entryAt(row);
+        QStringList path;
+        for (const CatalogueEntry* n = e; n; n = n->parent) path.prepend(n->text);
+        const QString title = resultTitle(*e);
+        const QString groups = resultGroupPath(*e);
+        report.searchResults << QStringLiteral("%1. %2 (%3): --select \"%4\"")
+                                    .arg(QString::number(row + 1), title, groups,
+                                         path.join(QLatin1Char('/')));
+        found.append(QJsonObject{
+            {"title", title}, {"groups", groups}, {"select", path.join(QLatin1Char('/'))}});
+    }
+    report.json["search"] = QJsonObject{{"query", query}, {"results", found}};
+}
+
+// Authors open the files in their own system's form, and read them in file order: the walk,
+// the checks after it and the skin pass each report as they go.
+std::vector<Diagnostic> forTheAuthor(std::vector<Diagnostic> diagnostics) {
+    for (Diagnostic& d : diagnostics) d.file = platform::toNative(d.file);
+    std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                         return std::pair(a.file, a.line) < std::pair(b.file, b.line);
+                     });
+    return diagnostics;
+}
+
+// The JSON form: the window as built (tree, controls, start-up), the details of --select (when
+// given), what the event guard caught, the problems and the summary.
+void addWindowJson(Report& report, TfrmMain& window, const QJsonObject* details,
+                   const QJsonArray& caught) {
+    QJsonObject controls;
+    window.searchField();  // made as the menu makes it when search is first opened
+    for (QWidget* w : window.controls().inOrder())
+        controls[w->objectName()] = controlJson(window, w);
+    const StartupInfo& s = window.startupInfo();
+    const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
+
+    report.json["appFolder"] = platform::toNative(window.session().appPath());
+    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.session().appPath()));
+    report.json["tree"] = treeJson(window);
+    report.json["controls"] = controls;
+    if (details) report.json["details"] = *details;
+    report.json["startup"] =
+        // Opened means read: a missing, unreadable or folder catalogue gives the menu nothing.
+        QJsonObject{{"catalogueOpened", s.catalogueOpened && window.session().catalogueFile() &&
+                                            window.session().catalogueFile()->fileExists()},
+                    {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
+    report.json["caught"] = caught;
+    report.json["diagnostics"] = diagnosticsJson(report.diagnostics);
+    report.json["summary"] = report.summary;
+}
+
 }  // namespace
 
 Report run(const Options& options) {
@@ -468,25 +535,14 @@ Report run(const Options& options) {
     // What the walk found, each node knowing where it came from: nothing here reads the
     // catalogue file again.
     const std::vector<const CatalogueEntry*> entries = allEntries(window.session().catalogue());
-    {
-        SeenCheck seen(window, sink);
-        QHash<const Picture::Data*, QString> drawn;
-        QSet<const Picture::Data*> cutShort;
-        for (const CatalogueEntry* e : entries) {
-            checkPictureData(window, *e, window.session().appPath(), sink, drawn, cutShort);
-            seen.check(*e);
-        }
-    }
-    // The pass stops at the first broken skin value; the author wants to hear of all of them.
-    // What the pass already told is not told twice (the sink drops repeats).
-    for (const Diagnostic& d : checkSkinFile(window.session().appPath())) sink.report(d);
+    checkWhatIsShown(window, entries, sink);
 
     QJsonObject details;
     bool selected = true;
     if (!options.select.isEmpty()) {
-        QString why;
-        if (const CatalogueEntry* node = selectPath(window.session().catalogue(),
-                                                    options.select.split(QLatin1Char('/')), &why)) {
+        const Result<const CatalogueEntry*> chosen =
+            selectPath(window.session().catalogue(), options.select.split(QLatin1Char('/')));
+        if (const CatalogueEntry* node = chosen ? *chosen : nullptr) {
             // Opened down to the node and scrolled to it, as when a person selects it.
             ContentTree& tree = *window.controls().get<ContentTree>(QStringLiteral("TreeView1"));
             tree.selectEntry(node);
@@ -495,7 +551,7 @@ Report run(const Options& options) {
             detailsJson(window, details);
         } else {
             selected = false;
-            report.usageErrors << why;
+            report.usageErrors << chosen.error().message;
         }
     }
     // The search page as the person would see it after typing the query; the result chosen
@@ -508,21 +564,7 @@ Report run(const Options& options) {
         window.openSearch();
         window.searchField()->setText(options.search);
         window.session().waitForSearchIndex();
-        QJsonArray found;
-        const SearchResultsModel& results = *window.searchResults();
-        for (int row = 0; row < results.rowCount(); ++row) {
-            const CatalogueEntry* e = results.entryAt(row);
-            QStringList path;
-            for (const CatalogueEntry* n = e; n; n = n->parent) path.prepend(n->text);
-            const QString title = resultTitle(*e);
-            const QString groups = resultGroupPath(*e);
-            report.searchResults << QStringLiteral("%1. %2 (%3): --select \"%4\"")
-                                        .arg(QString::number(row + 1), title, groups,
-                                             path.join(QLatin1Char('/')));
-            found.append(QJsonObject{
-                {"title", title}, {"groups", groups}, {"select", path.join(QLatin1Char('/'))}});
-        }
-        report.json["search"] = QJsonObject{{"query", options.search}, {"results", found}};
+        listSearchResults(*window.searchResults(), options.search, report);
     }
     // A picture of something else than what was asked for would mislead: none at all then.
     if (!options.screenshot.isEmpty() && selected) {
@@ -540,38 +582,12 @@ Report run(const Options& options) {
             report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
     }
     setCaughtErrorHook({});
-
-    // Authors open the files in their own system's form.
-    report.diagnostics = sink.items();
-    for (Diagnostic& d : report.diagnostics) d.file = platform::toNative(d.file);
-    // In the order the author reads the files: the walk, the checks after it and the skin pass
-    // each report as they go.
-    std::stable_sort(report.diagnostics.begin(), report.diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) {
-                         return std::pair(a.file, a.line) < std::pair(b.file, b.line);
-                     });
+    report.diagnostics = forTheAuthor(sink.items());
     report.summary = summaryLine(window, entries, report.diagnostics, options.verbose);
-
-    QJsonObject controls;
-    window.searchField();  // made as the menu makes it when search is first opened
-    for (QWidget* w : window.controls().inOrder())
-        controls[w->objectName()] = controlJson(window, w);
-    const StartupInfo& s = window.startupInfo();
-    const std::optional<CaughtError>& ended = s.createError ? s.createError : s.skinError;
-
-    report.json["appFolder"] = platform::toNative(window.session().appPath());
-    report.json["catalogue"] = platform::toNative(catalogueFilePath(window.session().appPath()));
-    report.json["tree"] = treeJson(window);
-    report.json["controls"] = controls;
-    if (!options.select.isEmpty()) report.json["details"] = details;
-    report.json["startup"] =
-        // Opened means read: a missing, unreadable or folder catalogue gives the menu nothing.
-        QJsonObject{{"catalogueOpened", s.catalogueOpened && window.session().catalogueFile() &&
-                                            window.session().catalogueFile()->fileExists()},
-                    {"error", ended ? QJsonValue(ended->message) : QJsonValue(QJsonValue::Null)}};
-    report.json["caught"] = caught;
-    report.json["diagnostics"] = diagnosticsJson(report.diagnostics);
-    report.json["summary"] = report.summary;
+    // What the disc, when made, must hold: from this walk, not from one of its own.
+    report.namedPaths = namedPaths(window.session().catalogue(), window.session().appPath());
+    report.appPath = window.session().appPath();
+    addWindowJson(report, window, options.select.isEmpty() ? nullptr : &details, caught);
     return report;
 }
 

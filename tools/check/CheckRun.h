@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "tools/check/NamedPaths.h"
 
 namespace dravix {
 class Picture;
@@ -31,6 +32,10 @@ struct Report {
     // One line after the problems: what the disc holds, and what the menu reads from it before
     // its window shows and in all.
     QString summary;
+    // Every path the catalogue and the skin name, resolved from `appPath` (catalogue form):
+    // what the disc, when made, must hold.
+    std::vector<NamedPath> namedPaths;
+    QString appPath;
 
     // Errors and warnings, and notes when asked for; a few of each kind, then how many more.
     QStringList problemLines(bool withNotes = false) const;

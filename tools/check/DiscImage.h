@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTextStream>
 #include <optional>
+#include <vector>
+
+#include "tools/check/NamedPaths.h"
 
 namespace dravix::check {
 
@@ -21,6 +24,10 @@ struct DiscOptions {
     Medium medium = Medium::Cd;
     bool force = false;
     int catalogueErrors = 0;  // errors the catalogue check found
+    // What the check's walk found named, and the application folder (catalogue form) it was
+    // resolved from: the disc is not walked again.
+    std::vector<NamedPath> named;
+    QString namedFrom;
 };
 
 // Makes the disc: the menu programs and the autorun files added, every check of the layout

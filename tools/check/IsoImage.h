@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/Error.h"
+
 class QFile;
 
 namespace dravix::check {
@@ -30,16 +32,11 @@ struct IsoSettings {
 // out. Return false to stop.
 using IsoProgress = std::function<bool(int stage, qint64 done)>;
 
-struct IsoResult {
-    bool ok = false;
-    QString error;  // why not
-    qint64 size = 0;
-};
-
 // Writes an ISO 9660 image with Joliet and Rock Ridge into `out` (open for reading and
 // writing, empty), the entries in the order given (folders before what they hold). The
 // image depends only on the entries and the settings: the writer's own clock is put out of it.
-IsoResult writeIso(QFile& out, const std::vector<DiscEntry>& entries, const IsoSettings& settings,
+// Returns the image's size. The C library's character set is the process's own again after.
+Result<qint64> writeIso(QFile& out, const std::vector<DiscEntry>& entries, const IsoSettings& settings,
                    const IsoProgress& progress);
 
 // A rough size of the image before it is written, for the medium check.
@@ -47,6 +44,7 @@ qint64 estimateIsoSize(const std::vector<DiscEntry>& entries);
 
 // The dates the writer takes from its clock (the volume's, and the root folder's, which no
 // file gives) set to `time` instead, in an image written by writeIso. Exposed for the tests.
-bool settleIsoTimes(QFile& image, qint64 time, QString* why);
+// Returns how many folder records it set; a record that does not hold what it says is an error.
+Result<int> settleIsoTimes(QFile& image, qint64 time);
 
 }  // namespace dravix::check

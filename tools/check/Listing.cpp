@@ -107,13 +107,9 @@ QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNot
     return lines;
 }
 
-namespace {
-
 QString countOf(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
-
-}  // namespace
 
 QString verdict(const std::vector<Diagnostic>& diagnostics) {
     qint64 errors = 0, warnings = 0;

@@ -20,6 +20,9 @@ inline constexpr int kShownPerKind = 5;
 
 QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNotes);
 
+// "1 file", "2 files": the number and the word for it.
+QString countOf(qint64 n, const char* one, const char* many);
+
 // "clean" or "2 errors, 3 warnings".
 QString verdict(const std::vector<Diagnostic>& diagnostics);
 
