@@ -330,7 +330,9 @@ TEST_F(CheckTool, CommonMistakesSayWhatToDo) {
         for (const QString& words : c.said)
             EXPECT_TRUE(lines[0].contains(words)) << words.toStdString() << "\n"
                                                   << lines[0].toStdString();
-        if (c.unsaid) EXPECT_FALSE(lines[0].contains(c.unsaid)) << lines[0].toStdString();
+        if (c.unsaid) {
+            EXPECT_FALSE(lines[0].contains(c.unsaid)) << lines[0].toStdString();
+        }
     }
 }
 
@@ -400,8 +402,10 @@ TEST_F(CheckTool, HelpNamesTheProgramAndGivesOneLinePerOption) {
     EXPECT_TRUE(r.out.startsWith("Usage: dravixcd-check")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("executable_name"));
     const QStringList lines = r.out.split('\n');
-    for (const char* option : {"--json", "--screenshot FILE", "--select PATH", "--verbose",
-                               "--preview", "--help"}) {
+    for (const char* option : {"--json", "--screenshot FILE", "--select PATH", "--search TEXT",
+                               "--verbose", "--preview", "--image OUT.iso", "--folder OUT",
+                               "--windows-program PATH", "--linux-program PATH", "--label TEXT",
+                               "--medium MEDIUM", "--force", "--help"}) {
         const auto on = std::count_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.trimmed().startsWith(QLatin1String(option)) ||
                    l.trimmed().startsWith(QStringLiteral("-h, ") + option);
@@ -412,6 +416,23 @@ TEST_F(CheckTool, HelpNamesTheProgramAndGivesOneLinePerOption) {
                 EXPECT_GT(l.trimmed().size(), qsizetype(strlen(option)) + 10) << l.toStdString();
             }
         }
+    }
+}
+
+// The command line is the tool's alone: a value that reads like one of Qt's own options
+// ("-platform", "-reverse") is searched for, and Qt never sees it.
+TEST_F(CheckTool, ValuesThatLookLikeQtOptionsAreTheTools) {
+    write("Menu/CDIndex.inf", "[Grupa]\nG=\n[G]\nI=\n[I]\nNaslov=-platform i -reverse\n");
+    const CheckRun plain = check({"--json", "--search", "platform", app_});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    for (const char* value : {"-platform", "-reverse"}) {
+        SCOPED_TRACE(value);
+        const CheckRun r = check({"--json", "--search", value, app_});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("search \"%1\": 1 found").arg(value)))
+            << r.err.toStdString();
+        // Laid out as the menu lays it out, not mirrored.
+        EXPECT_EQ(r.json()["controls"], plain.json()["controls"]);
     }
 }
 
