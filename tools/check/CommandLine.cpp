@@ -84,8 +84,8 @@ QString helpText(const QString& program, const std::vector<OptionRow>& rows) {
     if (name.isEmpty()) name = QStringLiteral("dravixcd-check");
     QStringList left;
     for (const OptionRow& row : rows) {
-        QString l = row.shortName ? dashed(QLatin1String(row.shortName)) + QStringLiteral(", ")
-                                  : QString();
+        QString l =
+            row.shortName ? dashed(QLatin1String(row.shortName)) + QStringLiteral(", ") : QString();
         l += dashed(QLatin1String(row.name));
         if (row.value) l += QLatin1Char(' ') + QLatin1String(row.value);
         left << l;
@@ -122,8 +122,8 @@ QString conflictIn(const std::vector<OptionRow>& rows, const QStringList& given)
         for (const OptionRow& other : rows)
             if (namesIn(other.needs) == needs) alike << QLatin1String(other.name);
         return QStringLiteral("%1 %2 with %3")
-            .arg(listed(alike, " and "), alike.size() == 1 ? QStringLiteral("goes")
-                                                            : QStringLiteral("go"),
+            .arg(listed(alike, " and "),
+                 alike.size() == 1 ? QStringLiteral("goes") : QStringLiteral("go"),
                  listed(needs, " or "));
     }
     return QString();
@@ -133,8 +133,7 @@ namespace {
 
 // The folder the check reads, or why it cannot be the application folder.
 Result<QString> applicationFolder(const QStringList& rest, bool preview) {
-    const QString folder =
-        QDir(rest.isEmpty() ? QDir::currentPath() : rest.first()).absolutePath();
+    const QString folder = QDir(rest.isEmpty() ? QDir::currentPath() : rest.first()).absolutePath();
     const auto bad = [](const QString& message) {
         return Error{ErrorKind::NotFound, QString(), 0, message};
     };
@@ -161,6 +160,10 @@ Result<CommandLine> readCommandLine(const QStringList& arguments) {
     for (const OptionRow& row : rows) {
         QStringList names{QLatin1String(row.name)};
         if (row.shortName) names.prepend(QLatin1String(row.shortName));
+#ifdef _WIN32
+        // Windows programs answer "-?" with their help, as Qt's own help option did here.
+        if (row.answer && qstrcmp(row.name, "help") == 0) names << QStringLiteral("?");
+#endif
         parser.addOption(QCommandLineOption(names, QString::fromUtf8(row.help),
                                             row.value ? QLatin1String(row.value) : QString()));
     }
@@ -176,7 +179,8 @@ Result<CommandLine> readCommandLine(const QStringList& arguments) {
         line.values.insert(name, v.isNull() ? QStringLiteral("") : v);
     }
     const QStringList rest = parser.positionalArguments();
-    if (rest.size() > 1) return badUse(QStringLiteral("give at most one APPFOLDER\n\n") + help.chopped(1));
+    if (rest.size() > 1)
+        return badUse(QStringLiteral("give at most one APPFOLDER\n\n") + help.chopped(1));
     if (const QString conflict = conflictIn(rows, line.values.keys()); !conflict.isEmpty())
         return badUse(conflict);
     const std::optional<Medium> medium = mediumNamed(

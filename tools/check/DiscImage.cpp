@@ -78,9 +78,8 @@ int writeImage(const DiscPlan& plan, const DiscOptions& o, QTextStream& out) {
     }
     const qint64 capacity = capacityOf(o.medium);
     if (capacity > 0 && *size > capacity && !o.force) {
-        out << name << ": error: the image is " << countOf(*size, "byte", "bytes")
-            << ", more than " << mediumName(o.medium) << " holds ("
-            << countOf(capacity, "byte", "bytes")
+        out << name << ": error: the image is " << countOf(*size, "byte", "bytes") << ", more than "
+            << mediumName(o.medium) << " holds (" << countOf(capacity, "byte", "bytes")
             << "): no image written; take a larger medium (--medium)\n";
         return 1;
     }
@@ -173,7 +172,8 @@ QByteArray autorunSh(const QString& folder, const QString& program) {
                "[ -x \"$dir/%2\" ] && exec \"$dir/%2\"\n"
                "# The medium keeps no executable bit (a FAT stick, a copy without Rock Ridge): "
                "the system's program loader starts the menu all the same.\n"
-               "for loader in /lib64/ld-linux-x86-64.so.2 /lib/x86_64-linux-gnu/ld-linux-x86-64.so.2; do\n"
+               "for loader in /lib64/ld-linux-x86-64.so.2 "
+               "/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2; do\n"
                "  [ -f \"$loader\" ] && exec \"$loader\" \"$dir/%2\"\n"
                "done\n"
                "echo \"autorun.sh: $dir/%2 cannot be started: it is not executable here, and "

@@ -159,10 +159,12 @@ std::optional<QString> imageTargetProblem(const QString& root, const QString& im
     if (!img.absoluteDir().exists())
         return QStringLiteral("--image: the folder %1 does not exist")
             .arg(QDir::toNativeSeparators(img.absolutePath()));
-    if (img.isDir()) return QStringLiteral("--image: %1 is a folder; give the image's file name").arg(name);
+    if (img.isDir())
+        return QStringLiteral("--image: %1 is a folder; give the image's file name").arg(name);
     if (insideRoot(root, img.absolutePath()))
-        return QStringLiteral("--image: %1 is inside the disc it would hold; write it beside the "
-                              "disc folder")
+        return QStringLiteral(
+                   "--image: %1 is inside the disc it would hold; write it beside the "
+                   "disc folder")
             .arg(name);
     return std::nullopt;
 }
@@ -173,8 +175,9 @@ std::optional<QString> folderTargetProblem(const QString& root, const QString& f
     const QString existing = QFileInfo(f.absoluteFilePath()).canonicalFilePath();
     if (insideRoot(root, f.absoluteFilePath()) ||
         (!existing.isEmpty() && root.startsWith(existing + QLatin1Char('/'))))
-        return QStringLiteral("--folder: %1 and the disc folder lie one inside the other; write "
-                              "it elsewhere")
+        return QStringLiteral(
+                   "--folder: %1 and the disc folder lie one inside the other; write "
+                   "it elsewhere")
             .arg(name);
     const auto holdsAnything = [&] {
         return !QDir(f.absoluteFilePath())
@@ -214,17 +217,20 @@ Result<DiscPlan> startPlan(const DiscOptions& o) {
 
 std::optional<QString> jolietCharacterProblem(const QString& name) {
     if (name.contains(QChar::ReplacementCharacter))
-        return QStringLiteral("the name is not valid UTF-8: neither Joliet (Windows) nor the "
-                              "catalogue can name it; rename it");
+        return QStringLiteral(
+            "the name is not valid UTF-8: neither Joliet (Windows) nor the "
+            "catalogue can name it; rename it");
     for (const QChar c : name) {
         if (jolietForbids(c))
-            return QStringLiteral("the name holds %1, which a Joliet name (what Windows reads) "
-                                  "cannot hold, nor a Windows path; rename it")
+            return QStringLiteral(
+                       "the name holds %1, which a Joliet name (what Windows reads) "
+                       "cannot hold, nor a Windows path; rename it")
                 .arg(c.unicode() < 0x20 ? QStringLiteral("a control character")
                                         : QStringLiteral("\"%1\"").arg(c));
         if (c.isSurrogate())
-            return QStringLiteral("the name holds a character beyond the 16-bit range that a "
-                                  "Joliet name (what Windows reads) can hold; rename it");
+            return QStringLiteral(
+                "the name holds a character beyond the 16-bit range that a "
+                "Joliet name (what Windows reads) can hold; rename it");
     }
     return std::nullopt;
 }
@@ -232,15 +238,17 @@ std::optional<QString> jolietCharacterProblem(const QString& name) {
 QStringList jolietLengthProblems(const QString& rel, const QString& name) {
     QStringList problems;
     if (name.size() > kJolietNameLength)
-        problems << QStringLiteral("the name has %1 characters, and Joliet (the names Windows "
-                                   "reads) keeps %2: Windows would see it cut short, and a "
-                                   "catalogue path naming it would no longer find it; shorten it")
+        problems << QStringLiteral(
+                        "the name has %1 characters, and Joliet (the names Windows "
+                        "reads) keeps %2: Windows would see it cut short, and a "
+                        "catalogue path naming it would no longer find it; shorten it")
                         .arg(name.size())
                         .arg(kJolietNameLength);
     // What libarchive's Joliet writer refuses, and only when the whole image is nearly done.
     if (const qsizetype bytes = rel.toUtf8().size(); bytes > kJolietPathBytes)
-        problems << QStringLiteral("its path on the disc is %1 bytes long (UTF-8), and Joliet "
-                                   "allows %2; use shorter names or fewer folders")
+        problems << QStringLiteral(
+                        "its path on the disc is %1 bytes long (UTF-8), and Joliet "
+                        "allows %2; use shorter names or fewer folders")
                         .arg(bytes)
                         .arg(kJolietPathBytes);
     return problems;
@@ -291,8 +299,9 @@ Result<QString> linkTarget(const DiscPlan& plan, const QFileInfo& fi) {
                                       "links on a disc; copy the folder in instead")
                            .arg(shown));
     if (!t.isFile())
-        return refused(QStringLiteral("a symbolic link to something that is not a file (a pipe, "
-                                      "a socket or a device); remove it"));
+        return refused(
+            QStringLiteral("a symbolic link to something that is not a file (a pipe, "
+                           "a socket or a device); remove it"));
     return canonical;
 }
 
@@ -303,9 +312,10 @@ void addScanned(DiscPlan& plan, const QFileInfo& fi, const QString& rel, int dep
     const QString nativePath = plan.native(rel);
     if (qint64(plan.entries.size()) >= kMaxEntries) {
         if (!plan.scanStopped)
-            plan.error(plan.root, QStringLiteral("more than %1 files and folders: too many for a "
-                                                 "disc this tool makes; the rest were not looked at")
-                                      .arg(kMaxEntries));
+            plan.error(plan.root,
+                       QStringLiteral("more than %1 files and folders: too many for a "
+                                      "disc this tool makes; the rest were not looked at")
+                           .arg(kMaxEntries));
         plan.scanStopped = true;
         return;
     }
@@ -349,11 +359,12 @@ void addScanned(DiscPlan& plan, const QFileInfo& fi, const QString& rel, int dep
 
 // A folder's entries in one order wherever it lies, so that the messages are the same too.
 QFileInfoList sortedEntries(const QString& nativeFolder) {
-    QFileInfoList list = QDir(nativeFolder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    std::sort(list.begin(), list.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.fileName() < b.fileName();
-    });
+    QFileInfoList list =
+        QDir(nativeFolder)
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Unsorted);
+    std::sort(list.begin(), list.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
     return list;
 }
 
@@ -373,7 +384,8 @@ void scanDisc(DiscPlan& plan) {
                                              .arg(kMaxFolders));
         std::vector<QString> below;
         for (const QFileInfo& fi : sortedEntries(plan.native(rel))) {
-            addScanned(plan, fi, rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName(),
+            addScanned(plan, fi,
+                       rel.isEmpty() ? fi.fileName() : rel + QLatin1Char('/') + fi.fileName(),
                        depth, below);
             if (plan.scanStopped) return;
         }
@@ -388,8 +400,13 @@ namespace {
 
 QString addProgram(DiscPlan& plan, const QString& rel, const QFileInfo& from, int mode,
                    const char* system) {
-    plan.add({rel, false, from.canonicalFilePath(), {}, from.size(),
-              from.lastModified().toSecsSinceEpoch(), mode},
+    plan.add({rel,
+              false,
+              from.canonicalFilePath(),
+              {},
+              from.size(),
+              from.lastModified().toSecsSinceEpoch(),
+              mode},
              from.canonicalFilePath());
     return QStringLiteral("adds %1, the menu for %2, from %3")
         .arg(rel, QString::fromLatin1(system), QDir::toNativeSeparators(from.absoluteFilePath()));
@@ -400,8 +417,9 @@ void addWindowsMenu(DiscPlan& plan, const DiscOptions& o) {
     if (const int at = plan.find(wanted); at >= 0) {
         plan.menuRel = plan.entries[size_t(at)].path;
         if (!o.windowsProgram.isEmpty())
-            plan.done << QStringLiteral("keeps %1, which is on the disc already "
-                                        "(--windows-program is not used)")
+            plan.done << QStringLiteral(
+                             "keeps %1, which is on the disc already "
+                             "(--windows-program is not used)")
                              .arg(plan.menuRel);
         return;
     }
@@ -409,9 +427,10 @@ void addWindowsMenu(DiscPlan& plan, const DiscOptions& o) {
     if (from.isEmpty() && QFileInfo(o.toolFolder + QLatin1Char('/') + kWindowsMenu).isFile())
         from = o.toolFolder + QLatin1Char('/') + kWindowsMenu;
     if (from.isEmpty()) {
-        const QString why = QStringLiteral("no %1 in %2, none given (--windows-program PATH) and "
-                                           "none beside this tool: the disc has no menu for "
-                                           "Windows")
+        const QString why = QStringLiteral(
+                                "no %1 in %2, none given (--windows-program PATH) and "
+                                "none beside this tool: the disc has no menu for "
+                                "Windows")
                                 .arg(kWindowsMenu, plan.appRel);
         if (plan.linuxRel.isEmpty())
             plan.error(plan.native(plan.appRel), why);
@@ -446,8 +465,9 @@ void addLinuxMenu(DiscPlan& plan, const DiscOptions& o) {
     if (const int at = plan.find(rel); at >= 0) {
         plan.linuxRel = plan.entries[size_t(at)].path;
         plan.entries[size_t(at)].mode = 0755;
-        plan.done << QStringLiteral("keeps %1, which is on the disc already, and makes it "
-                                    "executable")
+        plan.done << QStringLiteral(
+                         "keeps %1, which is on the disc already, and makes it "
+                         "executable")
                          .arg(plan.linuxRel);
     } else {
         plan.linuxRel = rel;
@@ -461,19 +481,24 @@ std::optional<QString> linuxProgramProblem(const QString& path) {
     QFile f(path);
     const QByteArray magic = f.open(QIODevice::ReadOnly) ? f.read(4) : QByteArray();
     const QString fix = QStringLiteral(
-        "give the portable build's dravixcd (scripts/build-portable makes build-portable/dravixcd), "
+        "give the portable build's dravixcd (scripts/build-portable makes "
+        "build-portable/dravixcd), "
         "which starts on any Linux desktop");
     if (magic.startsWith("#!")) return std::nullopt;
-    if (!magic.startsWith("\x7F" "ELF")) return QStringLiteral("not a Linux program: %1").arg(fix);
+    if (!magic.startsWith("\x7F"
+                          "ELF"))
+        return QStringLiteral("not a Linux program: %1").arg(fix);
     const ElfNeeds needs = readElfNeeds(path);
     if (!needs.readable)
-        return QStringLiteral("not a whole 64-bit Linux program: its headers are cut short or "
-                              "damaged; %1")
+        return QStringLiteral(
+                   "not a whole 64-bit Linux program: its headers are cut short or "
+                   "damaged; %1")
             .arg(fix);
     if (const QString qt = sharedQtLibrary(needs.needed); !qt.isEmpty())
-        return QStringLiteral("this Linux menu needs %1, one of Qt's shared libraries, which "
-                              "most Linux systems do not have: it would not start from the "
-                              "disc; %2")
+        return QStringLiteral(
+                   "this Linux menu needs %1, one of Qt's shared libraries, which "
+                   "most Linux systems do not have: it would not start from the "
+                   "disc; %2")
             .arg(qt, fix);
     return std::nullopt;
 }
@@ -502,19 +527,19 @@ QString programOf(const QString& value) {
 // Returns whether it names a program at all.
 bool checkStarts(DiscPlan& plan, const IniFile& ini, const QString& file) {
     for (const char* key : {"open", "shellexecute"}) {
-        const IniFile::Value v =
-            ini.readValue(QStringLiteral("autorun"), QString::fromLatin1(key));
+        const IniFile::Value v = ini.readValue(QStringLiteral("autorun"), QString::fromLatin1(key));
         if (v.text.isEmpty()) continue;
         const QString program = programOf(v.text);
         const QString where = onDisc(program);
         const QString named = QStringLiteral("[autorun] %1").arg(QString::fromLatin1(key));
         const int at = plan.find(where);
         if (at < 0) {
-            plan.error(file,
-                       QStringLiteral("%1: \"%2\" is not on the disc: inserting it would start "
-                                      "nothing; name %3")
-                           .arg(named, program, menuOrElse(plan, QStringLiteral("a program on the disc"))),
-                       v.line);
+            plan.error(
+                file,
+                QStringLiteral("%1: \"%2\" is not on the disc: inserting it would start "
+                               "nothing; name %3")
+                    .arg(named, program, menuOrElse(plan, QStringLiteral("a program on the disc"))),
+                v.line);
         } else if (plan.menuRel.isEmpty() || where.toCaseFolded() != plan.menuRel.toCaseFolded()) {
             plan.warning(file,
                          QStringLiteral("%1: starts \"%2\", not the menu%3")
@@ -553,11 +578,13 @@ void addAutorunSh(DiscPlan& plan, qint64 when) {
                          .arg(plan.entries[size_t(at)].path);
         return;
     }
-    const QByteArray text = autorunSh(parentOf(plan.linuxRel), plan.linuxRel.section(QLatin1Char('/'), -1));
+    const QByteArray text =
+        autorunSh(parentOf(plan.linuxRel), plan.linuxRel.section(QLatin1Char('/'), -1));
     plan.add({kAutorunSh, false, {}, text, text.size(), when, 0755});
     plan.named.insert(kAutorunSh);
-    plan.done << QStringLiteral("adds autorun.sh, which starts %1 (GNOME and Xfce offer to run it "
-                                "when the disc is inserted)")
+    plan.done << QStringLiteral(
+                     "adds autorun.sh, which starts %1 (GNOME and Xfce offer to run it "
+                     "when the disc is inserted)")
                      .arg(plan.linuxRel);
 }
 
@@ -601,8 +628,9 @@ void addAutorun(DiscPlan& plan, const DiscOptions& options) {
         const QByteArray bytes = autorunInf(menu, label);
         plan.add({kAutorunInf, false, {}, bytes, bytes.size(), when, 0644});
         plan.named.insert(kAutorunInf);
-        plan.done << QStringLiteral("adds autorun.inf: starts %1, with its icon and the label "
-                                    "\"%2\"")
+        plan.done << QStringLiteral(
+                         "adds autorun.inf: starts %1, with its icon and the label "
+                         "\"%2\"")
                          .arg(menu, label);
     }
     if (!plan.linuxRel.isEmpty()) addAutorunSh(plan, when);

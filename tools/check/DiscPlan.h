@@ -26,10 +26,10 @@ struct DiscPlan {
     QSet<QString> named;                  // relative paths of files something names
     std::vector<Diagnostic> diagnostics;  // errors and warnings, in the order found
     QStringList done;                     // what the tool adds or keeps, one line each
-    QString menuRel;   // the Windows menu on the disc, or empty
-    QString linuxRel;  // the Linux menu on the disc, or empty
-    bool scanStopped = false;  // too many entries: the disc was not looked at whole
-    bool level3 = false;       // a file of 4 GiB or more
+    QString menuRel;                      // the Windows menu on the disc, or empty
+    QString linuxRel;                     // the Linux menu on the disc, or empty
+    bool scanStopped = false;             // too many entries: the disc was not looked at whole
+    bool level3 = false;                  // a file of 4 GiB or more
 
     int find(const QString& rel) const;  // in any letter case; -1 when absent
     void add(DiscEntry e, const QString& reads = QString());

@@ -17,7 +17,8 @@ Error failed(const QString& path, const QString& what) {
 std::optional<Error> copyInto(QFile& out, const DiscEntry& e, QByteArray& buffer, qint64& done,
                               const IsoProgress& progress) {
     if (e.source.isEmpty()) {
-        if (out.write(e.content) != e.content.size()) return failed(out.fileName(), out.errorString());
+        if (out.write(e.content) != e.content.size())
+            return failed(out.fileName(), out.errorString());
         return std::nullopt;
     }
     QFile in(e.source);

@@ -337,8 +337,9 @@ std::optional<Error> writeData(struct archive* a, const DiscEntry& e, QByteArray
     // A file that shrank while read would leave the image holding its old length.
     if (left != 0 || !in.atEnd())
         return isoError(QStringLiteral("%1: %2").arg(
-            e.source, left != 0 ? QStringLiteral("could not be read whole (%1)").arg(in.errorString())
-                                : QStringLiteral("grew while it was being read")));
+            e.source, left != 0
+                          ? QStringLiteral("could not be read whole (%1)").arg(in.errorString())
+                          : QStringLiteral("grew while it was being read")));
     return std::nullopt;
 }
 

@@ -36,8 +36,8 @@ using IsoProgress = std::function<bool(int stage, qint64 done)>;
 // writing, empty), the entries in the order given (folders before what they hold). The
 // image depends only on the entries and the settings: the writer's own clock is put out of it.
 // Returns the image's size. The C library's character set is the process's own again after.
-Result<qint64> writeIso(QFile& out, const std::vector<DiscEntry>& entries, const IsoSettings& settings,
-                   const IsoProgress& progress);
+Result<qint64> writeIso(QFile& out, const std::vector<DiscEntry>& entries,
+                        const IsoSettings& settings, const IsoProgress& progress);
 
 // A rough size of the image before it is written, for the medium check.
 qint64 estimateIsoSize(const std::vector<DiscEntry>& entries);

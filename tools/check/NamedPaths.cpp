@@ -17,7 +17,8 @@ void addRecord(std::vector<NamedPath>& out, const CatalogueEntry& e, const QStri
         const char* key;
         const QString& value;
         int line;
-    } values[] = {{"CMDPath", r.CMDPath, r.lines.CMDPath}, {"CMDParam", r.CMDParam, r.lines.CMDParam}};
+    } values[] = {{"CMDPath", r.CMDPath, r.lines.CMDPath},
+                  {"CMDParam", r.CMDParam, r.lines.CMDParam}};
     for (const auto& v : values)
         if (!v.value.isEmpty())
             out.push_back({file, v.line,

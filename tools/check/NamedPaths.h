@@ -14,8 +14,8 @@ namespace dravix::check {
 struct NamedPath {
     QString file;  // the INI file that names it (native)
     int line = 0;
-    QString what;     // "[Section] Key", "picture"
-    QString written;  // as written
+    QString what;      // "[Section] Key", "picture"
+    QString written;   // as written
     QString resolved;  // where it was looked for (catalogue form)
 };
 

@@ -37,7 +37,9 @@ TEST(DiscRules, JolietNames) {
         {"Upute?.txt", "the name holds \"?\"", {}},
         {QStringLiteral("tab\there"), "the name holds a control character", {}},
         {QString("bad") + QChar::ReplacementCharacter, "the name is not valid UTF-8", {}},
-        {QString::fromUtf8("emoji\U0001F600"), "the name holds a character beyond the 16-bit range", {}},
+        {QString::fromUtf8("emoji\U0001F600"),
+         "the name holds a character beyond the 16-bit range",
+         {}},
         {QString(64, 'n'), {}, {}},
         {QString(65, 'n'), {}, {"the name has 65 characters, and Joliet"}},
         {QString(60, 'a') + "/" + QString(60, 'b') + "/" + QString(60, 'c') + "/" +
@@ -94,6 +96,7 @@ TEST(DiscRules, AutorunInfInTheCodePageWindowsReads) {
     }
 }
 
+#ifndef _WIN32  // Linux programs to try: this system's own, and Debian's build of the menu
 TEST(DiscRules, LinuxProgram) {
     QTemporaryDir dir;
     QFile env("/usr/bin/env");
@@ -124,6 +127,7 @@ TEST(DiscRules, LinuxProgram) {
     ASSERT_TRUE(shared);
     EXPECT_TRUE(shared->contains("one of Qt's shared libraries")) << shared->toStdString();
 }
+#endif
 
 class PlanOnDisc : public ::testing::Test {
   protected:
@@ -173,7 +177,8 @@ TEST_F(PlanOnDisc, WhereTheImageOrFolderMayGo) {
         const Result<DiscPlan> plan = startPlan(o);
         EXPECT_EQ(plan.ok(), c.said.isEmpty()) << (plan ? "" : plan.error().message.toStdString());
         if (!plan) {
-            EXPECT_TRUE(plan.error().message.contains(c.said)) << plan.error().message.toStdString();
+            EXPECT_TRUE(plan.error().message.contains(c.said))
+                << plan.error().message.toStdString();
         }
         if (plan) {
             EXPECT_EQ(plan->appRel, "Menu");
@@ -181,16 +186,15 @@ TEST_F(PlanOnDisc, WhereTheImageOrFolderMayGo) {
     }
 }
 
+#ifndef _WIN32  // names and links Windows itself does not make
 TEST_F(PlanOnDisc, TheScanTakesFilesAndRefusesWhatADiscCannotHold) {
     test::writeFile(root_, "Slike/a.jpg", "a");
     test::writeFile(root_, "Slike/A.JPG", "A");
     test::writeFile(work_.path(), "Vani.txt", "outside");
-#ifndef _WIN32
     ASSERT_TRUE(QFile::link(root_ + "/Slike/a.jpg", root_ + "/veza.jpg"));
     ASSERT_TRUE(QFile::link(work_.path() + "/Vani.txt", root_ + "/vani.txt"));
     ASSERT_TRUE(QFile::link(root_ + "/nema", root_ + "/prazna"));
     ASSERT_TRUE(QFile::link(root_ + "/Slike", root_ + "/mapa"));
-#endif
     const DiscPlan plan = scanned();
     const QStringList said = messages(plan);
     const struct {
@@ -200,32 +204,29 @@ TEST_F(PlanOnDisc, TheScanTakesFilesAndRefusesWhatADiscCannotHold) {
     } cases[] = {
         {"Menu/CDIndex.inf", true, {}},
         {"Slike/A.JPG", true, {}},
-        {"Slike/a.jpg", true, "error: \"A.JPG\" and \"a.jpg\" in one folder differ only in letter case"},
-#ifndef _WIN32
+        {"Slike/a.jpg", true,
+         "error: \"A.JPG\" and \"a.jpg\" in one folder differ only in letter case"},
         {"veza.jpg", true, {}},
-        {"vani.txt", false, "error: a symbolic link to " + QDir::toNativeSeparators(QFileInfo(work_.path() + "/Vani.txt").canonicalFilePath()) + ", outside the disc folder"},
+        {"vani.txt", false,
+         "error: a symbolic link to " + QFileInfo(work_.path() + "/Vani.txt").canonicalFilePath() +
+             ", outside the disc folder"},
         {"prazna", false, "error: a symbolic link to " + root_ + "/nema, which does not exist"},
         {"mapa", false, "error: a symbolic link to the folder "},
-#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rel.toStdString());
         EXPECT_EQ(plan.find(c.rel) >= 0, c.onDisc);
-        if (!c.said.isEmpty())
-            EXPECT_TRUE(std::any_of(said.begin(), said.end(),
-                                    [&](const QString& s) { return s.startsWith(c.said); }))
-                << said.join('\n').toStdString();
+        if (!c.said.isEmpty()) {
+            EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& s) {
+                return s.startsWith(c.said);
+            })) << said.join('\n').toStdString();
+        }
     }
-#ifndef _WIN32
     // A link on the disc is the file it reads: the disc holds a copy.
     EXPECT_EQ(plan.entries[size_t(plan.find("veza.jpg"))].source, root_ + "/Slike/a.jpg");
-#endif
-#ifndef _WIN32
     EXPECT_EQ(said.size(), 4) << said.join('\n').toStdString();
-#else
-    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
-#endif
 }
+#endif
 
 TEST_F(PlanOnDisc, TheAuthorsOwnAutorunIsChecked) {
     test::writeFile(root_, "Menu/dravixcd.exe", "MZ");
@@ -306,8 +307,8 @@ TEST_F(PlanOnDisc, PathsTheCheckFoundNamedMarkTheirFiles) {
     EXPECT_TRUE(plan.named.contains("Menu/CDIndex.inf"));
     ASSERT_EQ(plan.diagnostics.size(), 1u) << messages(plan).join('\n').toStdString();
     EXPECT_EQ(plan.diagnostics[0].line, 9);
-    EXPECT_TRUE(plan.diagnostics[0].message.startsWith(
-        "[I] CMDPath: \"\\..\\Vani.txt\" (looked for "))
+    EXPECT_TRUE(
+        plan.diagnostics[0].message.startsWith("[I] CMDPath: \"\\..\\Vani.txt\" (looked for "))
         << plan.diagnostics[0].message.toStdString();
     EXPECT_TRUE(plan.diagnostics[0].message.contains("lies outside the disc folder"));
 }
@@ -320,12 +321,15 @@ TEST_F(PlanOnDisc, SizesAgainstTheMedium) {
         QStringList said;
     } cases[] = {
         {1000, Medium::Cd, true, {}},
-        {800'000'000, Medium::Cd, true,
-         {"error: the disc takes about 800"}},
+        {800'000'000, Medium::Cd, true, {"error: the disc takes about 800"}},
         {800'000'000, Medium::Dvd, true, {}},
-        {kFourGiB, Medium::Dvd, true,
+        {kFourGiB,
+         Medium::Dvd,
+         true,
          {"warning: 4294967296 bytes: a file of 4 GiB or more needs ISO 9660 level 3"}},
-        {kFourGiB, Medium::Usb, false,
+        {kFourGiB,
+         Medium::Usb,
+         false,
          {"warning: 4294967296 bytes: a stick formatted FAT32 holds no file of 4 GiB or more"}},
     };
     for (const auto& c : cases) {

@@ -15,7 +15,8 @@ namespace {
 
 TEST(ToolOptions, HelpHasOneLinePerRowWithItsWords) {
     const QString help = helpText(QStringLiteral("/somewhere/dravixcd-check"), optionRows());
-    EXPECT_TRUE(help.startsWith("Usage: dravixcd-check [options] [APPFOLDER]")) << help.toStdString();
+    EXPECT_TRUE(help.startsWith("Usage: dravixcd-check [options] [APPFOLDER]"))
+        << help.toStdString();
     const QStringList lines = help.split('\n');
     for (const OptionRow& row : optionRows()) {
         SCOPED_TRACE(row.name);
@@ -36,8 +37,9 @@ TEST(ToolOptions, ConflictsAndNeedsAreToldAsBefore) {
     const char* const making =
         "--image or --folder, with no other of --image, --folder, --preview, --json, "
         "--screenshot, --select";
-    const char* const needs = "--windows-program, --linux-program, --label, --medium and --force "
-                              "go with --image or --folder";
+    const char* const needs =
+        "--windows-program, --linux-program, --label, --medium and --force "
+        "go with --image or --folder";
     const struct {
         QStringList given;
         QString said;  // empty: allowed
@@ -95,7 +97,8 @@ TEST(ToolOptions, CommandLineIsReadByTheTableAlone) {
         {{"--nonsense", app}, "Unknown option 'nonsense'. (--help lists the options)", {}},
         {{app, app}, "give at most one APPFOLDER\n\nUsage: dravixcd-check", {}},
         {{"--image", "x.iso", "--medium", "floppy", app},
-         "--medium: cd, dvd, dvd-dl or usb, not \"floppy\"", {}},
+         "--medium: cd, dvd, dvd-dl or usb, not \"floppy\"",
+         {}},
         {{root.path() + "/nema"}, "is not a folder", {}},
         {{root.path()}, " does: that is the application folder. Run:\n  dravixcd-check ", {}},
     };
@@ -105,7 +108,8 @@ TEST(ToolOptions, CommandLineIsReadByTheTableAlone) {
             readCommandLine(QStringList{QStringLiteral("dravixcd-check")} + c.args);
         if (!c.said.isEmpty()) {
             ASSERT_FALSE(line.ok());
-            EXPECT_TRUE(line.error().message.contains(c.said)) << line.error().message.toStdString();
+            EXPECT_TRUE(line.error().message.contains(c.said))
+                << line.error().message.toStdString();
             continue;
         }
         ASSERT_TRUE(line.ok()) << line.error().message.toStdString();
