@@ -263,6 +263,107 @@ TEST_F(PlanOnDisc, TheAuthorsOwnAutorunIsChecked) {
     }
 }
 
+// Which menus go on the disc, and from where: kept where the disc holds them, else the one
+// given, else the one beside the tool; with autorun.inf (and autorun.sh) written to start them.
+TEST_F(PlanOnDisc, TheMenusAndTheirAutorunFiles) {
+    const QString given = test::writeFile(work_.path(), "given/dravixcd.exe", "MZ given");
+    const QString notWindows = test::writeFile(work_.path(), "bad/dravixcd.exe", "no");
+    const QString script = test::writeFile(work_.path(), "linux/dravixcd", "#!/bin/sh\n");
+    const QString tool = work_.path() + "/tool";
+    const struct {
+        const char* name;
+        bool onDisc;  // Menu/dravixcd.exe there already
+        QString windowsProgram, linuxProgram;
+        bool besideTool;
+        QStringList done;
+        QStringList said;
+    } cases[] = {
+        {"on the disc",
+         true,
+         {},
+         {},
+         false,
+         {"adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and the label \"Disk\""},
+         {}},
+        {"on the disc and given",
+         true,
+         given,
+         {},
+         false,
+         {"keeps Menu/dravixcd.exe, which is on the disc already (--windows-program is not used)",
+          "adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and the label \"Disk\""},
+         {}},
+        {"given",
+         false,
+         given,
+         {},
+         false,
+         {"adds Menu/dravixcd.exe, the menu for Windows, from " + QDir::toNativeSeparators(given),
+          "adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and the label \"Disk\""},
+         {}},
+        {"beside the tool",
+         false,
+         {},
+         {},
+         true,
+         {"adds Menu/dravixcd.exe, the menu for Windows, from " +
+              QDir::toNativeSeparators(tool + "/dravixcd.exe"),
+          "adds autorun.inf: starts Menu\\dravixcd.exe, with its icon and the label \"Disk\""},
+         {}},
+        {"not a Windows program",
+         false,
+         notWindows,
+         {},
+         false,
+         {},
+         {"error: not a Windows program: give dravixcd.exe from the Windows build"}},
+        {"none",
+         false,
+         {},
+         {},
+         false,
+         {},
+         {"error: no dravixcd.exe in Menu, none given (--windows-program PATH) and none beside "
+          "this tool: the disc has no menu for Windows"}},
+        {"a Linux menu alone",
+         false,
+         {},
+         script,
+         false,
+         {"adds Menu/dravixcd, the menu for Linux, from " + QDir::toNativeSeparators(script),
+          "adds autorun.sh, which starts Menu/dravixcd (GNOME and Xfce offer to run it when the "
+          "disc is inserted)"},
+         {"warning: no dravixcd.exe in Menu, none given (--windows-program PATH) and none beside "
+          "this tool: the disc has no menu for Windows"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(root_ + "/Menu/dravixcd.exe");
+        QDir(tool).removeRecursively();
+        if (c.onDisc) test::writeFile(root_, "Menu/dravixcd.exe", "MZ on the disc");
+        if (c.besideTool) test::writeFile(tool, "dravixcd.exe", "MZ beside");
+        DiscPlan plan = scanned();
+        DiscOptions o = options(work_.path() + "/disk.iso");
+        o.windowsProgram = c.windowsProgram;
+        o.linuxProgram = c.linuxProgram;
+        o.toolFolder = tool;
+        addMenus(plan, o);
+        addAutorun(plan, o);
+        EXPECT_EQ(plan.done, c.done);
+        EXPECT_EQ(messages(plan), c.said);
+        const bool windows =
+            !c.done.isEmpty() && c.windowsProgram != notWindows && c.linuxProgram.isEmpty();
+        EXPECT_EQ(plan.menuRel, windows ? "Menu/dravixcd.exe" : "");
+        EXPECT_EQ(plan.find("autorun.inf") >= 0, windows);
+        const int sh = plan.find("autorun.sh");
+        EXPECT_EQ(sh >= 0, !c.linuxProgram.isEmpty());
+        if (sh >= 0) {
+            EXPECT_EQ(plan.entries[size_t(sh)].mode, 0755);
+            EXPECT_EQ(plan.entries[size_t(sh)].content, autorunSh("Menu", "dravixcd"));
+        }
+    }
+}
+
 TEST_F(PlanOnDisc, WhatNothingNamesIsListedOnce) {
     test::writeFile(root_, "Slike/a.jpg", "aa");
     test::writeFile(root_, "Slike/b.jpg", "bbb");
