@@ -15,6 +15,12 @@ class QFileInfo;
 
 namespace dravix::check {
 
+// The menus' file names in the application folder.
+inline constexpr char kWindowsMenuName[] = "dravixcd.exe";
+inline constexpr char kLinuxMenuName[] = "dravixcd";
+// From this size on a file needs ISO 9660 level 3, and a stick formatted FAT32 cannot hold it.
+inline constexpr qint64 kFourGiB = qint64(1) << 32;
+
 // What goes onto the disc and what stands in the way, as plain data: made by the rules below,
 // one after the other, before anything is written; the writers take only its entries.
 struct DiscPlan {
@@ -39,7 +45,10 @@ struct DiscPlan {
     int errorCount() const;
 };
 
-// The rules, each on its own. Those that read the disc take the plan so far and add to it.
+// The rules, each on its own. Those that read the disc take the plan so far and add to it. A
+// new check of the disc is one more of them, called in its place by completePlan: the names and
+// the scan are in DiscScan.cpp, the menus and the autorun files in DiscMenus.cpp, the rest in
+// DiscPlan.cpp.
 
 // Where the disc is and whether the image or folder may be written where asked: the root and
 // the application folder in a plan of nothing yet, or what is wrong ("--image: ..."), which
@@ -89,8 +98,9 @@ qint64 fixedTime(const DiscPlan& plan);
 // All the rules in order, from startPlan's plan: what makeDisc writes, or tells instead.
 void completePlan(DiscPlan& plan, const DiscOptions& options);
 
-// A path on the disc as Windows writes it: "Menu\\dravixcd.exe".
+// A path on the disc as Windows writes it: "Menu\\dravixcd.exe"; the folder that holds it.
 QString windowsForm(const QString& rel);
+QString parentFolder(const QString& rel);
 
 // What the medium holds, and its name in messages ("a CD (700 MB)"); 0: no limit.
 qint64 capacityOf(Medium medium);

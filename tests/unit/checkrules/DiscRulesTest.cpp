@@ -16,8 +16,6 @@
 namespace dravix::check {
 namespace {
 
-constexpr qint64 kFourGiB = qint64(1) << 32;
-
 QStringList messages(const DiscPlan& plan) {
     QStringList out;
     for (const Diagnostic& d : plan.diagnostics)
