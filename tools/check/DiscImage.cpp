@@ -100,24 +100,6 @@ int writeImage(const DiscPlan& plan, const DiscOptions& o, QTextStream& out) {
 
 }  // namespace
 
-VolumeLabel volumeLabel(const QString& wanted) {
-    QString label;
-    // Letters lose their marks: "Č" becomes "C", "đ" "D".
-    for (const QChar c : wanted.normalized(QString::NormalizationForm_D)) {
-        if (c.category() == QChar::Mark_NonSpacing) continue;
-        const QChar u = c == QChar(0x0111) || c == QChar(0x0110) ? QLatin1Char('D') : c.toUpper();
-        const bool allowed = (u >= QLatin1Char('A') && u <= QLatin1Char('Z')) ||
-                             (u >= QLatin1Char('0') && u <= QLatin1Char('9')) ||
-                             u == QLatin1Char('_');
-        label += allowed ? u : QLatin1Char('_');
-    }
-    label = label.left(32);
-    if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size())
-        label = QStringLiteral("DRAVIXCD");
-    // Capitals alone are no change worth a word: ISO 9660 has no others.
-    return {label, label != wanted.toUpper()};
-}
-
 int makeDisc(const DiscOptions& options, QTextStream& out, QTextStream& err) {
     // The image's dates are the files' own, written the same wherever it is made.
     platform::useUtcAsLocalTime();
@@ -147,40 +129,6 @@ int makeDisc(const DiscOptions& options, QTextStream& out, QTextStream& err) {
     }
     if (status != 0) return status;
     return plan.diagnostics.empty() && options.catalogueErrors == 0 ? 0 : 1;
-}
-
-// Started by the desktop from anywhere (or by a person with sh, where the medium keeps no
-// executable bits), it finds the menu from where it lies itself and tells it its folder, since
-// through the system's program loader the menu cannot see where its file is. The menu draws on
-// X11 (through XWayland on a Wayland desktop), whatever platform the session asks Qt for.
-QByteArray autorunSh(const QString& folder, const QString& program) {
-    return QStringLiteral(
-               "#!/bin/sh\n"
-               "# Starts the DravixCD menu from the disc.\n"
-               "dir=$(cd \"$(dirname \"$0\")/%1\" && pwd) || exit 1\n"
-               "if [ -z \"$DISPLAY\" ]; then\n"
-               "  if [ -n \"$WAYLAND_DISPLAY\" ]; then\n"
-               "    echo \"autorun.sh: this Wayland desktop offers no X11 (XWayland), which the "
-               "menu needs: install XWayland, or log in to an X11 session\" >&2\n"
-               "  else\n"
-               "    echo \"autorun.sh: there is no display to show the menu on (DISPLAY is not "
-               "set): start it from a desktop session\" >&2\n"
-               "  fi\n"
-               "  exit 1\n"
-               "fi\n"
-               "export QT_QPA_PLATFORM=xcb DRAVIXCD_APP_FOLDER=\"$dir\"\n"
-               "[ -x \"$dir/%2\" ] && exec \"$dir/%2\"\n"
-               "# The medium keeps no executable bit (a FAT stick, a copy without Rock Ridge): "
-               "the system's program loader starts the menu all the same.\n"
-               "for loader in /lib64/ld-linux-x86-64.so.2 "
-               "/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2; do\n"
-               "  [ -f \"$loader\" ] && exec \"$loader\" \"$dir/%2\"\n"
-               "done\n"
-               "echo \"autorun.sh: $dir/%2 cannot be started: it is not executable here, and "
-               "this system has no x86-64 program loader\" >&2\n"
-               "exit 1\n")
-        .arg(folder, program)
-        .toUtf8();
 }
 
 }  // namespace dravix::check

@@ -307,6 +307,26 @@ void checkSizes(DiscPlan& plan, const DiscOptions& o) {
                        .arg(countOf(o.catalogueErrors, "error", "errors")));
 }
 
+// ---- the volume's name ----------------------------------------------------------------------
+
+VolumeLabel volumeLabel(const QString& wanted) {
+    QString label;
+    // Letters lose their marks: "Č" becomes "C", "đ" "D".
+    for (const QChar c : wanted.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        const QChar u = c == QChar(0x0111) || c == QChar(0x0110) ? QLatin1Char('D') : c.toUpper();
+        const bool allowed = (u >= QLatin1Char('A') && u <= QLatin1Char('Z')) ||
+                             (u >= QLatin1Char('0') && u <= QLatin1Char('9')) ||
+                             u == QLatin1Char('_');
+        label += allowed ? u : QLatin1Char('_');
+    }
+    label = label.left(32);
+    if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size())
+        label = QStringLiteral("DRAVIXCD");
+    // Capitals alone are no change worth a word: ISO 9660 has no others.
+    return {label, label != wanted.toUpper()};
+}
+
 // ---- the whole plan -------------------------------------------------------------------------
 
 QString discLabel(const DiscPlan& plan, const DiscOptions& options) {
