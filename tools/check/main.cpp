@@ -48,7 +48,8 @@ void printReport(const Report& report, const CommandLine& line, QTextStream& out
 }
 
 // After the check: the image or the stick's folder, from what the check found.
-int makeDisc(const Report& report, const CommandLine& line, QTextStream& out, QTextStream& err) {
+int makeDiscAfterCheck(const Report& report, const CommandLine& line, QTextStream& out,
+                       QTextStream& err) {
     dravix::check::DiscOptions disc;
     disc.appFolder = line.folder;
     disc.image = line.value("image");
@@ -113,6 +114,6 @@ int main(int argc, char** argv) {
     const Report report = dravix::check::run(checkOptions(*line));
     printReport(report, *line, out, err);
     if (!report.usageErrors.isEmpty()) return 2;
-    if (line->making()) return makeDisc(report, *line, out, err);
+    if (line->making()) return makeDiscAfterCheck(report, *line, out, err);
     return report.problemCount() > 0 ? 1 : 0;
 }
