@@ -1,4 +1,3 @@
-#include <QRegularExpression>
 #include <QTest>
 #include <mutex>
 
@@ -65,8 +64,11 @@ class RecordedReads {
   public:
     RecordedReads() {
         PictureReader::setDefaultLoad([this](const QString& path) -> Result<Picture> {
-            static const QRegularExpression number(QStringLiteral("(\\d+)\\.bmp$"));
-            const int slot = number.match(path).captured(1).toInt();
+            // The Windows Qt is built without regular expressions: the digits before ".bmp".
+            const QString stem = path.left(path.size() - 4);
+            qsizetype first = stem.size();
+            while (first > 0 && stem[first - 1].isDigit()) --first;
+            const int slot = stem.mid(first).toInt();
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 order_ << path;
