@@ -214,7 +214,7 @@ void selectOurs(benchmark::State& state) {
     const dravix::Picture picture = *loaded;
     QImage canvas(kShown, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const QImage shown = picture.render(kShown, true);
+        const QImage shown = picture.render(kShown, true).value;
         drawInto(canvas, shown);
     }
 }
@@ -228,7 +228,7 @@ void selectDisc(benchmark::State& state) {
     if (!loaded) return state.SkipWithError(loaded.error().message.toStdString().c_str());
     const dravix::Picture picture = *loaded;
     QImage canvas(kShown, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) drawInto(canvas, picture.render(kShown, true));
+    for (auto _ : state) drawInto(canvas, picture.render(kShown, true).value);
 }
 
 // libjpeg alone at 1/8 (500 x 375 covers 265 x 193), into one reused buffer.

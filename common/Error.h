@@ -9,7 +9,8 @@
 
 namespace dravix {
 
-// Readers return errors as values; only the menu's own steps throw (DravixException).
+// Readers and steps return errors as values (Result, Decoded); DravixException is for faults
+// that end an event handler, which its guard catches.
 // A file that is there but cannot be read (a folder, a device, a read error of the medium) is
 // not a missing one: the author fixes each differently.
 enum class ErrorKind { Malformed, Unsupported, Truncated, TooLarge, NotFound, NotRegularFile, IoError };
@@ -61,6 +62,40 @@ class Result {
 
     std::optional<T> value_;
     Error error_;
+};
+
+// A step that can fail but gives nothing back: ok, or the error that stopped it.
+template <>
+class Result<void> {
+  public:
+    Result() = default;
+    Result(Error error) : error_(std::move(error)), ok_(false) {}
+
+    bool ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
+    const Error& error() const { return error_; }
+
+  private:
+    Error error_;
+    bool ok_ = true;
+};
+
+// A picture decoded in part: what could be decoded, and the damage that stopped the rest (a
+// broken RLE stream, a JPEG cut short, a metafile record that cannot play). The value is
+// always there to be shown; damage is for the author. Decoded<void> is the damage alone, for
+// a step that draws rather than returns (a metafile played onto a painter).
+template <class T>
+struct Decoded {
+    T value{};
+    std::optional<Error> damage;  // its message is never empty
+
+    bool whole() const { return !damage; }
+};
+template <>
+struct Decoded<void> {
+    std::optional<Error> damage;
+
+    bool whole() const { return !damage; }
 };
 
 // What the menu's steps raise where the behaviour says "an error ends the handler".

@@ -1,7 +1,5 @@
 #include "common/Picture.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <optional>
@@ -9,8 +7,8 @@
 
 #include "common/Paths.h"
 #include "common/jpeg/Jpeg.h"
-#include "common/metafile/Dib.h"
 #include "common/metafile/Metafile.h"
+#include "common/raster/Sniff.h"
 #include "platform/FileFetch.h"
 #include "platform/NativePath.h"
 
@@ -23,286 +21,16 @@ struct Picture::Data {
     QImage image;        // raster and icon pictures, decoded
     QByteArray encoded;  // a JPEG's compressed bytes
     std::shared_ptr<const metafile::Metafile> metafile;
-    std::optional<Error> damage;  // found while loading; the picture shows what was read
+    std::optional<Error> damage;  // found while loading (Decoded): the picture shows what was read
 };
 
 namespace {
-
-using metafile::ByteReader;
-
-constexpr int kIconSize = 32;
-
-ByteReader readerOf(const QByteArray& bytes) {
-    return ByteReader::of(bytes);
-}
-
-bool startsWith(ByteReader r, const char* magic, qint64 length) {
-    const auto bytes = r.bytes(length);
-    return r.ok() && std::equal(magic, magic + length, reinterpret_cast<const char*>(bytes.data()));
-}
-
-uint32_t bigEndian32(ByteReader& r) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | r.u8();
-    return v;
-}
-
-struct Dimensions {
-    qint64 width = 0;
-    qint64 height = 0;
-};
-
-// The sizes the headers claim, read before any reader allocates. nullopt when the header is
-// not there: the reader itself then says what is wrong.
-std::optional<Dimensions> pngDimensions(ByteReader v) {
-    if (!startsWith(v, "\x89PNG\r\n\x1a\n", 8) || !startsWith(v.tail(12), "IHDR", 4))
-        return std::nullopt;
-    ByteReader r = v.tail(16);
-    const uint32_t w = bigEndian32(r), h = bigEndian32(r);
-    if (!r.ok()) return std::nullopt;
-    return Dimensions{w, h};
-}
-
-std::optional<Dimensions> gifDimensions(ByteReader v) {
-    if (!startsWith(v, "GIF87a", 6) && !startsWith(v, "GIF89a", 6)) return std::nullopt;
-    ByteReader r = v.tail(6);
-    const uint16_t w = r.u16(), h = r.u16();
-    if (!r.ok()) return std::nullopt;
-    return Dimensions{w, h};
-}
-
-// Whether the file holds its first picture whole: Qt's reader draws what it has of a GIF cut
-// short, with no word that the rest is missing. Walks the blocks (GIF89a, "Data stream"): the
-// colour table, extensions, the image descriptor with its table, and the image data's
-// sub-blocks to their terminator.
-bool gifFirstFrameWhole(ByteReader r) {
-    r.skip(10);
-    const uint8_t flags = r.u8();
-    r.skip(2);
-    if (flags & 0x80) r.skip(3ll << ((flags & 7) + 1));
-    const auto subBlocks = [&r] {
-        for (uint8_t n = r.u8(); r.ok() && n != 0; n = r.u8()) r.skip(n);
-    };
-    while (r.ok()) {
-        const uint8_t introducer = r.u8();
-        if (introducer == 0x21) {  // extension: label, then sub-blocks
-            r.u8();
-            subBlocks();
-        } else if (introducer == 0x2C) {  // image descriptor
-            r.skip(8);
-            const uint8_t local = r.u8();
-            if (local & 0x80) r.skip(3ll << ((local & 7) + 1));
-            r.u8();  // LZW minimum code size
-            subBlocks();
-            return r.ok();
-        } else {
-            return r.ok() && introducer != 0x3B;  // a trailer before any picture is no cut
-        }
-    }
-    return false;
-}
 
 Error errorFor(ErrorKind kind, const QString& file, const QString& message) {
     return Error{kind, file, 0, message};
 }
 
-// A reader's error, told as being about this file.
-Error inFile(Error e, const QString& file, const QString& prefix = QString()) {
-    e.file = file;
-    e.message.prepend(prefix);
-    return e;
-}
-
-QString budgetMessage(const QString& what, qint64 w, qint64 h) {
-    return QStringLiteral("%1 gives %2 x %3 pixels, more than the %4 pixels a picture may have")
-        .arg(what)
-        .arg(w)
-        .arg(h)
-        .arg(Picture::kMaxPixels);
-}
-
-// One pixel layout for everything we keep: cheap to paint and to scale.
-QImage normalised(QImage image) {
-    const QImage::Format f =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    if (image.format() != f) image = std::move(image).convertToFormat(f);
-    return image;
-}
-
-// Reads one image through Qt's reader for qtFormat ("png", "gif"); for GIF that is the first
-// frame.
-Result<QImage> readWithQt(const QByteArray& bytes, const char* qtFormat, const QString& label,
-                          const QString& file) {
-    auto image = metafile::readWithQt(bytes, qtFormat);
-    if (image) return normalised(std::move(image.value()));
-    Error e = inFile(image.error(), file);
-    if (e.kind == ErrorKind::Malformed)
-        e.message = QStringLiteral("the %1 data cannot be read (%2)").arg(label, e.message);
-    return e;
-}
-
-// --- Icons ---
-
-struct IconEntry {
-    int index = 0;
-    qint64 offset = 0;
-    bool png = false;
-    Dimensions size;  // as the entry's reader will see it
-    int depth = 0;
-    std::optional<Error> problem;  // found before decoding
-};
-
-int pngDepth(ByteReader entry) {
-    ByteReader r = entry.tail(24);
-    const int bitDepth = r.u8(), colourType = r.u8();
-    if (!r.ok()) return 0;
-    static const int channels[] = {1, 0, 3, 1, 2, 0, 4};  // by PNG colour type
-    return colourType < 7 ? bitDepth * channels[colourType] : 0;
-}
-
-bool isIconSide(qint64 n) {
-    return n >= 1 && n <= 256;
-}
-
-// Reads the directory and what each entry's own header says. A bitmap entry's size is its
-// header's, as Windows takes it, where that is a possible icon size; otherwise the
-// directory's byte (0 meaning 256).
-Result<std::vector<IconEntry>> iconDirectory(ByteReader v, const QString& file) {
-    const uint16_t reserved = v.u16(), type = v.u16(), count = v.u16();
-    if (!v.ok())
-        return errorFor(ErrorKind::Truncated, file, QStringLiteral("the icon header is cut short"));
-    if (reserved != 0 || (type != 1 && type != 2))
-        return errorFor(ErrorKind::Malformed, file,
-                        QStringLiteral("not an icon file (the header does not start with an "
-                                       "icon directory)"));
-    if (count == 0)
-        return errorFor(ErrorKind::Malformed, file, QStringLiteral("the icon holds no images"));
-    if (!v.has(qint64(count) * 16))
-        return errorFor(
-            ErrorKind::Truncated, file,
-            QStringLiteral("the icon directory of %1 entries is cut short").arg(count));
-
-    std::vector<IconEntry> entries;
-    for (int i = 0; i < int(count); ++i) {
-        IconEntry e;
-        e.index = i;
-        const uint32_t dirWidth = v.u8(), dirHeight = v.u8();
-        v.skip(4);  // colours, reserved, planes
-        const uint32_t dirDepth = v.u16();
-        v.skip(4);  // bytes in the entry
-        e.offset = v.u32();
-        const ByteReader entry = v.tail(e.offset);
-        if (!entry.has(40)) {
-            e.problem = errorFor(ErrorKind::Truncated, file,
-                                 QStringLiteral("icon entry %1 lies outside the file").arg(i + 1));
-        } else if (const auto png = pngDimensions(entry)) {
-            e.png = true;
-            e.size = *png;
-            e.depth = pngDepth(entry);
-        } else {
-            ByteReader h = entry.tail(4);
-            const qint64 bmpWidth = h.i32();
-            const qint64 bmpHeight = h.i32() / 2;  // image and mask
-            h.u16();                               // planes
-            const uint32_t bmpDepth = h.u16();
-            if (isIconSide(bmpWidth) && isIconSide(bmpHeight))
-                e.size = {bmpWidth, bmpHeight};
-            else
-                e.size = {dirWidth ? dirWidth : 256, dirHeight ? dirHeight : 256};
-            e.depth = int(bmpDepth ? bmpDepth : dirDepth);
-        }
-        if (!e.problem && Picture::overPixelBudget(e.size.width, e.size.height))
-            e.problem = errorFor(ErrorKind::TooLarge, file,
-                                 budgetMessage(QStringLiteral("icon entry %1").arg(i + 1),
-                                               e.size.width, e.size.height));
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-// Entry positions, best first: nearest 32 x 32, then the deepest, then the first.
-std::vector<size_t> preferenceOrder(const std::vector<IconEntry>& entries) {
-    auto distance = [](const IconEntry& e) {
-        return std::abs(e.size.width - kIconSize) + std::abs(e.size.height - kIconSize);
-    };
-    std::vector<size_t> order(entries.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const IconEntry& x = entries[a];
-        const IconEntry& y = entries[b];
-        if (distance(x) != distance(y)) return distance(x) < distance(y);
-        return x.depth > y.depth;
-    });
-    return order;
-}
-
-// The AND mask after a bitmap entry's colours says which pixels are transparent. A 32-bit
-// entry with any alpha uses its alpha instead; one whose alpha is all 0 is opaque colour plus
-// mask. Rows missing from a short file stay as they are.
-QImage withIconMask(QImage image, ByteReader entry, const metafile::DibHeader& h) {
-    image = std::move(image).convertToFormat(QImage::Format_ARGB32);
-    const int w = image.width(), ht = image.height();
-    if (h.bitCount == 32) {
-        for (int y = 0; y < ht; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < w; ++x)
-                if (qAlpha(row[x]) != 0) return image;
-        }
-    }
-    const qint64 colourRow = (qint64(w) * h.bitCount + 31) / 32 * 4;
-    const qint64 maskStart = h.infoBytes() + colourRow * ht;
-    const qint64 maskRow = (qint64(w) + 31) / 32 * 4;
-    for (int y = 0; y < ht; ++y) {
-        ByteReader mask = entry.sub(maskStart + qint64(ht - 1 - y) * maskRow, maskRow);  // bottom-up
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const auto bits = mask.bytes(maskRow);
-        for (int x = 0; x < w; ++x) {
-            const bool transparent = mask.ok() && ((bits[size_t(x / 8)] >> (7 - x % 8)) & 1);
-            row[x] = transparent ? 0 : (row[x] | 0xff000000u);
-        }
-    }
-    return image;
-}
-
-Result<QImage> readIconEntry(const QByteArray& bytes, const IconEntry& e, const QString& file) {
-    if (e.problem) return *e.problem;
-    if (e.png)
-        return readWithQt(bytes.mid(qsizetype(e.offset)), "png", QStringLiteral("PNG"), file);
-    // A bitmap entry is a DIB whose height counts the AND mask too; its data run to the end
-    // of the file.
-    const ByteReader entry = readerOf(bytes).tail(e.offset);
-    const QString which = QStringLiteral("icon entry %1: ").arg(e.index + 1);
-    auto header = metafile::readDibHeader(entry);
-    if (!header) return inFile(header.error(), file, which);
-    const qint64 info = std::min(header->infoBytes(), entry.size());
-    auto image = metafile::decodeDib(entry.sub(0, info), entry.tail(info), {.icon = true});
-    if (!image) return inFile(image.error(), file, which);
-    return withIconMask(std::move(image.value()), entry, header.value());
-}
-
-Result<QImage> readIcon(const QByteArray& bytes, const QString& file) {
-    auto directory = iconDirectory(readerOf(bytes), file);
-    if (!directory) return directory.error();
-    const std::vector<IconEntry>& entries = directory.value();
-    std::optional<Error> firstProblem;
-    for (size_t position : preferenceOrder(entries)) {
-        auto image = readIconEntry(bytes, entries[position], file);
-        if (image) return normalised(std::move(image.value()));
-        if (!firstProblem) firstProblem = image.error();
-    }
-    if (entries.size() == 1) return *firstProblem;
-    Error e = *firstProblem;
-    e.message = QStringLiteral("none of the %1 icon images can be read; the best one: %2")
-                    .arg(entries.size())
-                    .arg(e.message);
-    return e;
-}
-
 // --- Loading ---
-
-QString knownExtensions() {
-    return QStringLiteral("bmp, ico, wmf, emf, jpg, jpeg, png, gif");
-}
 
 std::shared_ptr<Picture::Data> newData(PictureFormat format, QSize size, const QString& file) {
     auto d = std::make_shared<Picture::Data>();
@@ -313,76 +41,14 @@ std::shared_ptr<Picture::Data> newData(PictureFormat format, QSize size, const Q
 }
 
 // A picture holding a decoded image.
-Picture rasterPicture(PictureFormat format, QImage image, const QString& file,
-                      std::optional<Error> damage = std::nullopt) {
-    auto d = newData(format, image.size(), file);
-    d->image = std::move(image);
-    d->damage = std::move(damage);
+Picture rasterPicture(PictureFormat format, Decoded<QImage> decoded, const QString& file) {
+    auto d = newData(format, decoded.value.size(), file);
+    d->image = std::move(decoded.value);
+    d->damage = std::move(decoded.damage);
     return Picture(std::move(d));
 }
 
-Result<Picture> loadBmp(const QByteArray& bytes, const QString& file) {
-    auto decoded = metafile::decodeBmpFile(bytes);
-    if (!decoded) return inFile(decoded.error(), file);
-    std::optional<Error> damage = decoded->damage;
-    if (damage) damage->file = file;
-    return rasterPicture(PictureFormat::Bmp, normalised(std::move(decoded->image)), file,
-                         std::move(damage));
-}
-
-Result<Picture> loadPngOrGif(const QByteArray& bytes, PictureFormat format, const QString& file) {
-    const ByteReader v = readerOf(bytes);
-    const bool png = format == PictureFormat::Png;
-    const QString label = png ? QStringLiteral("PNG") : QStringLiteral("GIF");
-    const std::optional<Dimensions> claimed = png ? pngDimensions(v) : gifDimensions(v);
-    if (claimed && Picture::overPixelBudget(claimed->width, claimed->height))
-        return errorFor(ErrorKind::TooLarge, file,
-                        budgetMessage(QStringLiteral("the ") + label + QStringLiteral(" header"),
-                                      claimed->width, claimed->height));
-    auto image = readWithQt(bytes, png ? "png" : "gif", label, file);
-    if (!image) return image.error();
-    if (!png && !gifFirstFrameWhole(v))
-        return errorFor(ErrorKind::Truncated, file,
-                        QStringLiteral("the GIF data are cut short: the file ends inside its "
-                                       "first picture"));
-    return rasterPicture(format, std::move(image.value()), file);
-}
-
 }  // namespace
-
-QString pictureFormatName(PictureFormat f) {
-    switch (f) {
-        case PictureFormat::Bmp:
-            return QStringLiteral("bmp");
-        case PictureFormat::Ico:
-            return QStringLiteral("ico");
-        case PictureFormat::Wmf:
-            return QStringLiteral("wmf");
-        case PictureFormat::Emf:
-            return QStringLiteral("emf");
-        case PictureFormat::Jpeg:
-            return QStringLiteral("jpeg");
-        case PictureFormat::Png:
-            return QStringLiteral("png");
-        case PictureFormat::Gif:
-            return QStringLiteral("gif");
-        case PictureFormat::None:
-            break;
-    }
-    return QString();
-}
-
-PictureFormat pictureFormatForExtension(const QString& extension) {
-    const QString e = extension.toLower();
-    if (e == QLatin1String("bmp")) return PictureFormat::Bmp;
-    if (e == QLatin1String("ico")) return PictureFormat::Ico;
-    if (e == QLatin1String("wmf")) return PictureFormat::Wmf;
-    if (e == QLatin1String("emf")) return PictureFormat::Emf;
-    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg")) return PictureFormat::Jpeg;
-    if (e == QLatin1String("png")) return PictureFormat::Png;
-    if (e == QLatin1String("gif")) return PictureFormat::Gif;
-    return PictureFormat::None;
-}
 
 PictureFormat Picture::format() const {
     return d_ ? d_->format : PictureFormat::None;
@@ -431,28 +97,32 @@ void drawScaled(QPainter& painter, const QRectF& target, const QImage& image, QS
 
 }  // namespace
 
-QImage Picture::render(QSize target, bool stretch, Error* error) const {
-    return render(target, stretch, QRect(QPoint(0, 0), stretch ? target : size()), error);
+Decoded<QImage> Picture::render(QSize target, bool stretch) const {
+    return render(target, stretch, QRect(QPoint(0, 0), stretch ? target : size()));
 }
 
-QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) const {
-    if (!d_) return QImage();
-    auto fail = [&](ErrorKind kind, const QString& message) {
-        if (error) *error = errorFor(kind, d_->file, message);
+Decoded<QImage> Picture::render(QSize target, bool stretch, QRect clip) const {
+    if (!d_) return {};
+    // Damage the loader read past goes with every drawing; damage found now takes its place.
+    Decoded<QImage> out{QImage(), d_->damage};
+    const auto fail = [&](ErrorKind kind, const QString& message) {
+        out.damage = errorFor(kind, d_->file, message);
+        return out;
     };
-    if (d_->damage && error) *error = *d_->damage;
-    if (d_->format == PictureFormat::Ico) return d_->image;
+    if (d_->format == PictureFormat::Ico) {
+        out.value = d_->image;
+        return out;
+    }
 
     const QSize shown = stretch ? target : d_->size;
-    if (!shown.isValid() || shown.isEmpty()) return QImage();
+    if (!shown.isValid() || shown.isEmpty()) return out;
     const QRect whole(QPoint(0, 0), shown);
     clip &= whole;
-    if (clip.isEmpty()) return QImage();
-    if (overPixelBudget(clip.width(), clip.height())) {
-        fail(ErrorKind::TooLarge,
-             budgetMessage(QStringLiteral("drawing the picture"), clip.width(), clip.height()));
-        return QImage();
-    }
+    if (clip.isEmpty()) return out;
+    if (overPixelBudget(clip.width(), clip.height()))
+        return fail(ErrorKind::TooLarge,
+                    raster::budgetMessage(QStringLiteral("drawing the picture"), clip.width(),
+                                          clip.height()));
     // The part of an image scaled to `shown`, drawn straight into an image of the part's size.
     const auto part = [&](const QImage& image) {
         if (image.isNull()) return image;
@@ -464,51 +134,53 @@ QImage Picture::render(QSize target, bool stretch, QRect clip, Error* error) con
             // at 610 x 388 for a box of 609 x 385): filtering between neighbours gives what
             // averaging areas gives at such a scale, in a third of the time.
             const bool opaque = !image.hasAlphaChannel();
-            QImage out(shown, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-            if (out.isNull()) return out;
-            if (!opaque) out.fill(Qt::transparent);
-            QPainter painter(&out);
+            QImage scaled(shown,
+                          opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            if (scaled.isNull()) return scaled;
+            if (!opaque) scaled.fill(Qt::transparent);
+            QPainter painter(&scaled);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             drawScaled(painter, QRectF(QPointF(0, 0), QSizeF(shown)), image, shown);
-            return out;
+            return scaled;
         }
-        QImage out(clip.size(), QImage::Format_ARGB32_Premultiplied);
-        if (out.isNull()) return out;
-        out.fill(Qt::transparent);
-        QPainter painter(&out);
+        QImage cut(clip.size(), QImage::Format_ARGB32_Premultiplied);
+        if (cut.isNull()) return cut;
+        cut.fill(Qt::transparent);
+        QPainter painter(&cut);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawScaled(painter, QRectF(QPointF(-clip.topLeft()), QSizeF(shown)), image, clip.size());
-        return out;
+        return cut;
     };
 
     switch (d_->format) {
         case PictureFormat::Jpeg: {
             const int eighths = stretch ? jpeg::scaleEighthsFor(d_->size, target) : 8;
-            jpeg::Decoded decoded = jpeg::decode(d_->encoded, eighths, d_->file);
-            if (decoded.error && error) *error = *decoded.error;
-            return part(decoded.image);
+            Decoded<QImage> decoded = jpeg::decode(d_->encoded, eighths, d_->file);
+            if (decoded.damage) out.damage = std::move(decoded.damage);
+            out.value = part(decoded.value);
+            return out;
         }
         case PictureFormat::Wmf:
         case PictureFormat::Emf: {
             QImage image(clip.size(), QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull()) {
-                fail(ErrorKind::TooLarge, QStringLiteral("not enough memory to draw the metafile"));
-                return image;
-            }
+            if (image.isNull())
+                return fail(ErrorKind::TooLarge,
+                            QStringLiteral("not enough memory to draw the metafile"));
             image.fill(Qt::transparent);
             QPainter painter(&image);
-            Error problem;
-            d_->metafile->play(painter, QRectF(QPointF(-clip.topLeft()), QSizeF(shown)),
-                               error ? &problem : nullptr);
+            Decoded<void> played =
+                d_->metafile->play(painter, QRectF(QPointF(-clip.topLeft()), QSizeF(shown)));
             painter.end();
-            if (error && !problem.message.isEmpty()) {
-                if (problem.file.isEmpty()) problem.file = d_->file;
-                *error = problem;
+            if (played.damage) {
+                out.damage = std::move(played.damage);
+                if (out.damage->file.isEmpty()) out.damage->file = d_->file;
             }
-            return image;
+            out.value = std::move(image);
+            return out;
         }
         default:
-            return part(d_->image);
+            out.value = part(d_->image);
+            return out;
     }
 }
 
@@ -517,17 +189,13 @@ namespace {
 // A JPEG inside a metafile's bitmap, through the decoder every JPEG file goes through. Damage
 // leaves what could be decoded, as a damaged JPEG file does.
 Result<QImage> readEmbeddedJpeg(const QByteArray& data) {
-    jpeg::Decoded decoded = jpeg::decode(data, 8, QString());
-    if (decoded.image.isNull())
-        return decoded.error ? *decoded.error
-                             : Error{ErrorKind::Malformed, QString(), 0,
-                                     QStringLiteral("the bitmap's JPEG data cannot be decoded")};
-    return decoded.image;
+    Decoded<QImage> decoded = jpeg::decode(data, 8, QString());
+    if (decoded.value.isNull())
+        return decoded.damage ? *decoded.damage
+                              : Error{ErrorKind::Malformed, QString(), 0,
+                                      QStringLiteral("the bitmap's JPEG data cannot be decoded")};
+    return decoded.value;
 }
-
-// Before the first metafile is read, on whichever thread reads it first.
-[[maybe_unused]] const bool kEmbeddedJpegInstalled =
-    (metafile::setEmbeddedJpegReader(&readEmbeddedJpeg), true);
 
 }  // namespace
 
@@ -541,7 +209,8 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
                 ? QStringLiteral("a picture file needs an extension")
                 : QStringLiteral("unknown picture file extension \".%1\"").arg(extension);
         return errorFor(ErrorKind::Unsupported, file,
-                        which + QStringLiteral(" (known: ") + knownExtensions() + QLatin1Char(')'));
+                        which + QStringLiteral(" (known: ") + raster::knownExtensions() +
+                            QLatin1Char(')'));
     }
     if (bytes.isEmpty()) {
         // An empty JPEG file is an empty picture; every other reader rejects it.
@@ -560,7 +229,7 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
         }
         case PictureFormat::Wmf:
         case PictureFormat::Emf: {
-            auto parsed = metafile::parseMetafile(bytes, file);
+            auto parsed = metafile::parseMetafile(bytes, file, {.jpeg = &readEmbeddedJpeg});
             if (!parsed) return parsed.error();
             std::shared_ptr<const metafile::Metafile> mf = std::move(parsed.value());
             auto d = newData(mf->isEmf() ? PictureFormat::Emf : PictureFormat::Wmf,
@@ -568,15 +237,11 @@ Result<Picture> loadPictureFromBytes(const QByteArray& bytes, const QString& ext
             d->metafile = std::move(mf);
             return Picture(std::move(d));
         }
-        case PictureFormat::Ico: {
-            auto image = readIcon(bytes, file);
-            if (!image) return image.error();
-            return rasterPicture(format, std::move(image.value()), file);
+        default: {
+            auto decoded = raster::formatEntry(format)->decode(bytes, file);
+            if (!decoded) return decoded.error();
+            return rasterPicture(format, std::move(decoded.value()), file);
         }
-        case PictureFormat::Bmp:
-            return loadBmp(bytes, file);
-        default:
-            return loadPngOrGif(bytes, format, file);
     }
 }
 

@@ -9,17 +9,9 @@
 
 #include "common/Error.h"
 #include "common/PixelBudget.h"
+#include "common/raster/Decoders.h"
 
 namespace dravix {
-
-enum class PictureFormat { None, Bmp, Ico, Wmf, Emf, Jpeg, Png, Gif };
-
-QString pictureFormatName(PictureFormat f);  // "bmp", "ico", "wmf", "emf", "jpeg", "png", "gif"
-
-// The reader a file-name extension (any letter case, without the dot) selects; None for an
-// extension no reader takes. "wmf" and "emf" both name the metafile reader, which tells the
-// two kinds apart by content.
-PictureFormat pictureFormatForExtension(const QString& extension);
 
 // A loaded picture: a small value type that shares its data between copies. Raster formats
 // are held decoded, metafiles as parsed records, a JPEG as its compressed bytes plus the size
@@ -50,15 +42,14 @@ class Picture {
     // The image to paint at the control's top-left corner: for stretch, scaled to target;
     // otherwise at the natural size (the control clips it). Icons are always at their own size.
     // A JPEG is decoded here, at the smallest scale that still covers what is shown. When the
-    // data are damaged, what could be decoded is returned and *error says why: for a JPEG
-    // damage found now, for other kinds damage the loader read past (a bitmap's broken RLE
-    // stream), on every draw. *error is written only when something went wrong, and its
-    // message is never empty then. Targets beyond the pixel budget give a null image.
-    QImage render(QSize target, bool stretch, Error* error = nullptr) const;
+    // data are damaged, what could be decoded is returned with its damage: for a JPEG damage
+    // found now, for other kinds damage the loader read past (a bitmap's broken RLE stream),
+    // on every draw. Targets beyond the pixel budget give a null image.
+    Decoded<QImage> render(QSize target, bool stretch) const;
     // Only the part `clip` (in the coordinates of the whole drawing above) of the same drawing,
     // for a control that lies partly outside its window: what cannot be seen is never
     // allocated. Icons, drawn at their own size, are returned whole.
-    QImage render(QSize target, bool stretch, QRect clip, Error* error = nullptr) const;
+    Decoded<QImage> render(QSize target, bool stretch, QRect clip) const;
 
     struct Data;
     explicit Picture(std::shared_ptr<const Data> d) : d_(std::move(d)) {}

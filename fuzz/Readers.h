@@ -189,10 +189,10 @@ inline void readPicture(const QByteArray& bytes, const QString& extension) {
     const QSize size = p.size();
     require(p.isEmpty() || (size.width() >= 0 && size.height() >= 0), "sizes are not negative");
     for (const bool stretch : {true, false}) {
-        Error err;
-        const QImage img = p.render(TfrmMain::kPictureBoxSize, stretch, &err);
-        require(qint64(img.width()) * img.height() <= Picture::kMaxPixels,
+        const Decoded<QImage> drawn = p.render(TfrmMain::kPictureBoxSize, stretch);
+        require(qint64(drawn.value.width()) * drawn.value.height() <= Picture::kMaxPixels,
                 "a drawn picture keeps to the pixel budget");
+        require(!drawn.damage || !drawn.damage->message.isEmpty(), "damage says what it is");
     }
 }
 
@@ -206,7 +206,8 @@ inline void readMetafile(const QByteArray& bytes, const QString& extension) {
         QImage target(64, 48, QImage::Format_ARGB32_Premultiplied);
         target.fill(Qt::transparent);
         QPainter painter(&target);
-        m.play(painter, QRectF(0, 0, 64, 48));
+        const Decoded<void> played = m.play(painter, QRectF(0, 0, 64, 48));
+        require(!played.damage || !played.damage->message.isEmpty(), "damage says what it is");
         painter.end();
     }
     readPicture(bytes, extension);

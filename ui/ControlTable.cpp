@@ -31,7 +31,7 @@ Picture builtinPicture(const QString& resourcePath) {
 
 QPixmap builtinPixmap(const QString& resourcePath) {
     const Picture picture = builtinPicture(resourcePath);
-    return QPixmap::fromImage(picture.render(picture.size(), false));
+    return QPixmap::fromImage(picture.render(picture.size(), false).value);
 }
 
 QString doubleSizePath(const QString& resourcePath) {

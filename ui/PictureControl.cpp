@@ -165,26 +165,22 @@ const QImage& PictureControl::renderedImage() {
     if (cacheValid_ && cacheSize_ == size() && cacheStretch_ == stretch_ && cacheClip_ == shown &&
         cacheRatio_ == ratio)
         return cache_;
-    // The renderer writes the error only when something went wrong, never with an empty message.
-    Error error;
+    Decoded<QImage> drawn;
     if (ratio > 1) {
         const QSize device(qRound(width() * ratio), qRound(height() * ratio));
-        cache_ = picture2x_.render(device, true, &error);
-        cache_.setDevicePixelRatio(ratio);
+        drawn = picture2x_.render(device, true);
+        drawn.value.setDevicePixelRatio(ratio);
     } else {
-        cache_ = shown == rect() ? picture_.render(size(), stretch_, &error)
-                                 : picture_.render(size(), stretch_, shown, &error);
+        drawn = shown == rect() ? picture_.render(size(), stretch_)
+                                : picture_.render(size(), stretch_, shown);
     }
+    cache_ = std::move(drawn.value);
     cacheRatio_ = ratio;
-    if (!error.message.isEmpty()) {
-        drawError_ = error;
-        // A picture cut short is left out, as every reader but the JPEG one (which finds the
-        // end of the data only when drawing) leaves it out at loading: half a picture over grey
-        // looks broken, no picture looks as if the item has none.
-        if (error.kind == ErrorKind::Truncated) cache_ = QImage();
-    } else {
-        drawError_.reset();
-    }
+    drawError_ = std::move(drawn.damage);
+    // A picture cut short is left out, as every reader but the JPEG one (which finds the end of
+    // the data only when drawing) leaves it out at loading: half a picture over grey looks
+    // broken, no picture looks as if the item has none.
+    if (drawError_ && drawError_->kind == ErrorKind::Truncated) cache_ = QImage();
     cacheSize_ = size();
     cacheStretch_ = stretch_;
     cacheClip_ = shown;

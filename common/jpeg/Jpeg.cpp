@@ -318,13 +318,12 @@ int scaleEighthsFor(QSize natural, QSize target) {
     return 8;
 }
 
-Decoded decode(const QByteArray& bytes, int eighths, const QString& displayName) {
-    Decoded result;
-    result.eighths = qBound(1, eighths, 8);
+Decoded<QImage> decode(const QByteArray& bytes, int eighths, const QString& displayName) {
+    Decoded<QImage> result;
     auto s = std::make_unique<Session>();
     prepare(s.get());
     Output out{};
-    out.eighths = result.eighths;
+    out.eighths = qBound(1, eighths, 8);
     out.maxPixels = kMaxPicturePixels;
     const bool finished =
         runDecode(s.get(), bytesOf(bytes), static_cast<unsigned long>(bytes.size()), &out);
@@ -337,14 +336,14 @@ Decoded decode(const QByteArray& bytes, int eighths, const QString& displayName)
             auto* words = reinterpret_cast<quint32*>(out.pixels + out.stride * y);
             std::fill(words, words + out.width, kOpaqueBlack);
         }
-        result.image = QImage(
+        result.value = QImage(
             out.pixels, int(out.width), int(out.height), qsizetype(out.stride),
             QImage::Format_RGB32, [](void* p) { std::free(p); }, out.pixels);
-        if (result.image.isNull()) std::free(out.pixels);
+        if (result.value.isNull()) std::free(out.pixels);
     }
 
     auto fail = [&](ErrorKind kind, const QString& message) {
-        result.error = Error{kind, displayName, 0, message};
+        result.damage = Error{kind, displayName, 0, message};
     };
     if (!finished) {
         QString message = QStringLiteral("the JPEG data cannot be decoded (") +

@@ -34,14 +34,9 @@ QSize scaledSize(QSize natural, int eighths);
 // 8 when even the full size does not.
 int scaleEighthsFor(QSize natural, QSize target);
 
-struct Decoded {
-    QImage image;                // Format_RGB32; null when nothing could be decoded
-    std::optional<Error> error;  // damage found while decoding (the image is kept)
-    int eighths = 8;
-};
-
-// Decodes the whole picture at scale eighths/8 into RGB. Damaged data give what was decoded
-// (the rest black) plus an error.
-Decoded decode(const QByteArray& bytes, int eighths, const QString& displayName);
+// Decodes the whole picture at scale eighths/8 into RGB (Format_RGB32). Damaged data give
+// what was decoded (the rest black) with its damage; the image is null when nothing could be
+// decoded.
+Decoded<QImage> decode(const QByteArray& bytes, int eighths, const QString& displayName);
 
 }  // namespace dravix::jpeg

@@ -25,9 +25,11 @@ double perMm(int32_t pixels, int32_t millimetres) {
 
 // An EMF: EMR_HEADER (bounds in device pixels, frame in 0.01 mm, the reference device's size
 // in pixels and millimetres), then records of Size bytes up to EMR_EOF.
-Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const QString& name) {
+Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const QString& name,
+                                                 const MetafileOptions& options) {
     auto mf = std::make_shared<EmfMetafile>();
     mf->name_ = name;
+    mf->setup_.jpeg = options.jpeg;
     mf->bytes_ = bytes;
     ByteReader r = ByteReader::of(bytes);
     r.u32();

@@ -1,5 +1,4 @@
 #include "common/metafile/Charset.h"
-#include "common/metafile/Dib.h"
 #include "common/metafile/MetafileImpl.h"
 #include "common/metafile/Records.h"
 
@@ -127,6 +126,7 @@ struct EmfRecord {
     QImage bitmap(const BitmapRefs& b, DibOptions options = {}) {
         options.colorUsage = int(b.usage);
         options.palette = dc.palette();
+        options.jpeg = dc.jpegReader();
         return drawableBitmap(
             dc, decodeDib(whole.sub(b.offBmi, b.cbBmi), whole.sub(b.offBits, b.cbBits), options));
     }

@@ -16,6 +16,7 @@
 
 #include "common/Error.h"
 #include "common/metafile/Records.h"
+#include "common/raster/Dib.h"
 
 namespace dravix::metafile {
 
@@ -67,6 +68,7 @@ class GdiPlayer {
         // window and viewport on the frame before it plays a metafile.
         bool wmfDefaults = false;
         int objectSlots = 0;  // what the WMF header says the table needs: room is made for it
+        raster::JpegReader jpeg = nullptr;  // for BI_JPEG bitmaps (MetafileOptions)
     };
 
     // With painter null, nothing is drawn and bounds (when given) collects what would be.
@@ -86,6 +88,8 @@ class GdiPlayer {
     void note(ErrorKind kind, const QString& what);
     void note(const QString& what) { note(ErrorKind::Malformed, what); }
     const QString& problem() const { return problem_; }
+    // The decoder of the JPEG data inside bitmaps, as the metafile's options give it.
+    raster::JpegReader jpegReader() const { return setup_.jpeg; }
     ErrorKind problemKind() const { return problemKind_; }
 
     // Mapping.

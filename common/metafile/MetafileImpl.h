@@ -4,11 +4,19 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/metafile/ByteReader.h"
 #include "common/metafile/GdiPlayer.h"
 #include "common/metafile/Metafile.h"
+#include "common/raster/ByteReader.h"
+#include "common/raster/Dib.h"
 
 namespace dravix::metafile {
+
+// The bitmaps of both formats are the raster module's.
+using raster::ByteReader;
+using raster::DIB_PAL_COLORS;
+using raster::DIB_PAL_INDICES;
+using raster::DIB_RGB_COLORS;
+using raster::DibOptions;
 
 // One record: where it starts in the file and its whole size in bytes, header included.
 // Checked at load against the file, so a player may read inside it freely (through a
@@ -53,8 +61,10 @@ class RecordTable {
     std::array<const RecordKind<Record>*, 256> slots_{};
 };
 
-// A decoded bitmap, or a null image whose reason is noted as the record's damage.
+// A decoded bitmap, or a null image whose reason is noted as the record's damage; a bitmap
+// decoded in part is drawn, and its damage noted.
 QImage drawableBitmap(GdiPlayer& dc, Result<QImage> decoded);
+QImage drawableBitmap(GdiPlayer& dc, Result<Decoded<QImage>> decoded);
 
 inline void noteTooFewPoints(GdiPlayer& dc) {
     dc.note(ErrorKind::Truncated, QStringLiteral("more points than the record holds"));
@@ -80,8 +90,7 @@ class ParsedMetafile : public Metafile {
         return qint64(sizeof(*this)) + bytes_.size() +
                qint64(records_.capacity() * sizeof(RecordRef));
     }
-    void play(QPainter& painter, const QRectF& target, Error* problem) const override;
-    using Metafile::play;
+    Decoded<void> play(QPainter& painter, const QRectF& target) const override;
 
     // Plays into a player set up by the caller (the load-time bounds pass uses it).
     virtual void playRecords(GdiPlayer& player) const = 0;
@@ -103,18 +112,22 @@ class WmfMetafile : public ParsedMetafile {
   public:
     bool isEmf() const override { return false; }
     void playRecords(GdiPlayer& player) const override;
-    friend Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray&, const QString&);
+    friend Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray&, const QString&,
+                                                            const MetafileOptions&);
 };
 
 class EmfMetafile : public ParsedMetafile {
   public:
     bool isEmf() const override { return true; }
     void playRecords(GdiPlayer& player) const override;
-    friend Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray&, const QString&);
+    friend Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray&, const QString&,
+                                                            const MetafileOptions&);
 };
 
-Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const QString& name);
-Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const QString& name);
+Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const QString& name,
+                                                 const MetafileOptions& options);
+Result<std::shared_ptr<const Metafile>> parseEmf(const QByteArray& bytes, const QString& name,
+                                                 const MetafileOptions& options);
 
 // Natural sizes beyond this are clamped; callers allocate images of this size.
 constexpr int kMaxNaturalSide = 16384;

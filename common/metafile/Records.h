@@ -320,7 +320,7 @@ enum Rop3 : uint32_t {
     WHITENESS = 0x00FF0062,
 };
 enum RegionMode { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
-enum ColorUsage { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
+// ColorUsage (DIB_RGB_COLORS ...): common/raster/Dib.h, with the bitmaps.
 enum ModifyWorldTransformMode {
     MWT_IDENTITY = 1,
     MWT_LEFTMULTIPLY = 2,

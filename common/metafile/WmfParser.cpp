@@ -19,9 +19,11 @@ int sideFrom(double units, double unitsPerInch) {
 
 // A WMF: optional placeable header (key, bounding box, units per inch), META_HEADER, then
 // records of RecordSize words up to META_EOF.
-Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const QString& name) {
+Result<std::shared_ptr<const Metafile>> parseWmf(const QByteArray& bytes, const QString& name,
+                                                 const MetafileOptions& options) {
     auto mf = std::make_shared<WmfMetafile>();
     mf->name_ = name;
+    mf->setup_.jpeg = options.jpeg;
     mf->bytes_ = bytes;
     ByteReader r = ByteReader::of(bytes);
 

@@ -1,6 +1,5 @@
 #include "common/Text.h"
 #include "common/metafile/Charset.h"
-#include "common/metafile/Dib.h"
 #include "common/metafile/MetafileImpl.h"
 #include "common/metafile/Records.h"
 
@@ -97,7 +96,8 @@ struct WmfRecord {
         return QRectF(QPointF(l, t), QPointF(rt, b));
     }
     // The packed DIB from the current position to the end of the record.
-    QImage packedDib(const DibOptions& options) {
+    QImage packedDib(DibOptions options) {
+        options.jpeg = dc.jpegReader();
         return drawableBitmap(dc, decodePackedDib(r.tail(r.pos()), options));
     }
     void tooFewPoints() { noteTooFewPoints(dc); }
@@ -348,8 +348,8 @@ void stretchDib(WmfRecord& w) {
 QImage blitBitmap(WmfRecord& w, bool dib) {
     if (w.noBitmap) return QImage();
     const ByteReader data = w.r.tail(w.r.pos());
-    return drawableBitmap(w.dc, dib ? decodePackedDib(data, {DIB_RGB_COLORS, nullptr})
-                                    : decodeBitmap16(data.sub(0, 10), data.tail(10)));
+    return dib ? drawableBitmap(w.dc, decodePackedDib(data, {.jpeg = w.dc.jpegReader()}))
+               : drawableBitmap(w.dc, decodeBitmap16(data.sub(0, 10), data.tail(10)));
 }
 
 void stretchBlt(WmfRecord& w) {

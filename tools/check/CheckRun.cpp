@@ -336,11 +336,10 @@ void checkPictureData(const TfrmMain& window, const CatalogueEntry& e, const QSt
     if (picture.isEmpty()) return;
     auto known = drawn.constFind(picture.data());
     if (known == drawn.cend()) {
-        Error error;
-        picture.render(TfrmMain::kPictureBoxSize, true, &error);
-        known = drawn.insert(picture.data(), error.message);
-        if (error.kind == ErrorKind::Truncated && !error.message.isEmpty())
-            cutShort.insert(picture.data());
+        const std::optional<Error> damage =
+            picture.render(TfrmMain::kPictureBoxSize, true).damage;
+        known = drawn.insert(picture.data(), damage ? damage->message : QString());
+        if (damage && damage->kind == ErrorKind::Truncated) cutShort.insert(picture.data());
     }
     const QString& damage = *known;
     if (damage.isEmpty()) return;

@@ -19,7 +19,7 @@ const bool kTwoDevicePixelsToAPixel = [] {
 
 QImage decoded(const QString& resource) {
     return builtinPicture(resource)
-        .render(builtinPicture(resource).size() * 2, true)
+        .render(builtinPicture(resource).size() * 2, true).value
         .convertToFormat(QImage::Format_RGB32);
 }
 

@@ -122,10 +122,9 @@ QByteArray readDisc(const Disc& disc, const Expectations& e) {
         const Picture picture = reader.state(slot).picture;
         if (picture.isEmpty()) continue;
         for (const bool stretch : {true, false}) {
-            Error err;
-            (void)picture.render(kDetailsFrame, stretch, &err);
-            if (!err.message.isEmpty())
-                messages.push_back(QStringLiteral("render: ") + err.describe());
+            const Decoded<QImage> drawn = picture.render(kDetailsFrame, stretch);
+            if (drawn.damage)
+                messages.push_back(QStringLiteral("render: ") + drawn.damage->describe());
         }
     }
 

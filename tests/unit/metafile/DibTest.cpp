@@ -5,8 +5,8 @@
 #include "MetafileBuilder.h"
 #include "TestSupport.h"
 #include "common/Picture.h"
-#include "common/metafile/Dib.h"
 #include "common/metafile/Metafile.h"
+#include "common/raster/Dib.h"
 
 namespace dravix {
 namespace {
@@ -41,8 +41,8 @@ struct Dib {
     }
 };
 
-metafile::ByteReader readerOf(const QByteArray& bytes) {
-    return metafile::ByteReader::of(bytes);
+raster::ByteReader readerOf(const QByteArray& bytes) {
+    return raster::ByteReader::of(bytes);
 }
 
 // Each hostile bitmap is refused, and the refusal says what was wrong and where: the kind of
@@ -82,17 +82,18 @@ TEST(Dib, HostileBitmapsSayWhyTheyCannotBeDrawn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto decoded = metafile::decodePackedDib(readerOf(c.packed));
+        const auto decoded = raster::decodePackedDib(readerOf(c.packed));
         ASSERT_FALSE(decoded.ok());
         EXPECT_EQ(decoded.error().kind, c.kind) << qPrintable(decoded.error().message);
         EXPECT_TRUE(decoded.error().message.contains(QLatin1String(c.says)))
             << qPrintable(decoded.error().message);
     }
     // The same bytes, whole and sound, are drawn.
-    const auto sound = metafile::decodePackedDib(readerOf(Dib().bytes()));
+    const auto sound = raster::decodePackedDib(readerOf(Dib().bytes()));
     ASSERT_TRUE(sound.ok()) << qPrintable(sound.error().message);
-    EXPECT_EQ(sound->size(), QSize(4, 4));
-    EXPECT_EQ(sound->pixel(3, 3), qRgb(0x40, 0x40, 0x40));
+    EXPECT_TRUE(sound->whole());
+    EXPECT_EQ(sound->value.size(), QSize(4, 4));
+    EXPECT_EQ(sound->value.pixel(3, 3), qRgb(0x40, 0x40, 0x40));
 }
 
 // A metafile's record passes the bitmap's reason on to the author, named by its record, with
@@ -126,8 +127,9 @@ TEST(Dib, AMetafileTellsWhichRecordHeldWhichBitmapAndWhy) {
         ASSERT_TRUE(mf.ok()) << qPrintable(mf.error().message);
         QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        Error problem;
-        (*mf)->play(p, QRectF(image.rect()), &problem);
+        const Decoded<void> played = (*mf)->play(p, QRectF(image.rect()));
+        ASSERT_TRUE(played.damage);
+        const Error& problem = *played.damage;
         EXPECT_EQ(problem.kind, c.kind) << qPrintable(problem.message);
         EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
         EXPECT_TRUE(problem.message.contains(QLatin1String(c.says))) << qPrintable(problem.message);
@@ -144,7 +146,7 @@ TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
         for (int x = 0; x < 16; ++x) picture.setPixel(x, y, qRgb(20, 20, 220));
     const auto jpegDib = [](const QByteArray& data) {
         Bytes b;
-        b.u32(40).i32(16).i32(16).u16(1).u16(0).u32(metafile::BI_JPEG);
+        b.u32(40).i32(16).i32(16).u16(1).u16(0).u32(raster::BI_JPEG);
         b.u32(uint32_t(data.size())).u32(0).u32(0).u32(0).u32(0);
         return b.raw(data).bytes();
     };
@@ -155,15 +157,15 @@ TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
             .raw(test::wmfr::STRETCHDIB, r.raw(dib).bytes())
             .bytes();
     };
-    const auto play = [](const QByteArray& wmf, Error* problem) {
+    const auto play = [](const QByteArray& wmf) {
         auto p = loadPictureFromBytes(wmf, "wmf", QStringLiteral("slika.wmf"));
         EXPECT_TRUE(p.ok());
-        return p.ok() ? p->render(QSize(16, 16), true, problem) : QImage();
+        return p.ok() ? p->render(QSize(16, 16), true) : Decoded<QImage>();
     };
     {
-        Error problem;
-        const QImage shown = play(stretchDib(jpegDib(test::encoded(picture, "jpg", 95))), &problem);
-        EXPECT_TRUE(problem.message.isEmpty()) << qPrintable(problem.message);
+        const Decoded<QImage> drawn = play(stretchDib(jpegDib(test::encoded(picture, "jpg", 95))));
+        EXPECT_FALSE(drawn.damage) << qPrintable(drawn.damage->message);
+        const QImage& shown = drawn.value;
         ASSERT_EQ(shown.size(), QSize(16, 16));
         // Bottom-up rows: the picture's first row is the bitmap's last.
         EXPECT_TRUE(test::near(shown.pixel(8, 3), QColor(220, 20, 20), 24))
@@ -172,8 +174,10 @@ TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
             << std::hex << shown.pixel(8, 12);
     }
     {
-        Error problem;
-        play(stretchDib(jpegDib(QByteArray("PK\x03\x04 not a JPEG at all, but a zip"))), &problem);
+        const Decoded<QImage> drawn =
+            play(stretchDib(jpegDib(QByteArray("PK\x03\x04 not a JPEG at all, but a zip"))));
+        ASSERT_TRUE(drawn.damage);
+        const Error& problem = *drawn.damage;
         EXPECT_EQ(problem.file, QStringLiteral("slika.wmf"));
         EXPECT_TRUE(problem.message.contains(QLatin1String("META_STRETCHDIB")))
             << qPrintable(problem.message);

@@ -330,8 +330,7 @@ TEST(MetafileRobustness, TellsTheAuthorWhatWasWrong) {
         ASSERT_TRUE(mf.ok());
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
-        Error problem;
-        (*mf)->play(p, QRectF(image.rect()), &problem);
+        const Error problem = (*mf)->play(p, QRectF(image.rect())).damage.value_or(Error{});
         if (QByteArray(c.told).isEmpty()) {
             EXPECT_TRUE(problem.message.isEmpty()) << qPrintable(problem.message);
         } else {

@@ -50,16 +50,18 @@ QStringList picturesUnder(const QString& folder) {
 // size. Returns the draw error, if any.
 std::optional<Error> drawChecked(const Picture& p, const QString& what) {
     std::optional<Error> drawError;
-    Error error;
-    const QImage stretched = p.render(kDetails, true, &error);
+    const Decoded<QImage> drawn = p.render(kDetails, true);
+    const Error error = drawn.damage.value_or(Error{});
+    const QImage stretched = drawn.value;
     if (!error.message.isEmpty()) drawError = error;
     const QSize expected = p.drawsAtOwnSize() ? p.size() : kDetails;
     if (!stretched.isNull()) {
         EXPECT_EQ(stretched.size(), expected) << what.toStdString();
     }
     if (qint64(p.size().width()) * p.size().height() <= 4096 * 4096) {
-        Error own;
-        const QImage natural = p.render(kDetails, false, &own);
+        const Decoded<QImage> atOwnSize = p.render(kDetails, false);
+        const Error own = atOwnSize.damage.value_or(Error{});
+        const QImage natural = atOwnSize.value;
         if (!natural.isNull()) {
             EXPECT_EQ(natural.size(), p.size()) << what.toStdString();
         }
@@ -113,9 +115,9 @@ TEST(Corpora, EveryGoodBmpSuiteFileLoads) {
         const auto p = loadPicture(test::catalogueForm(file));
         ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
         EXPECT_EQ(p->format(), PictureFormat::Bmp);
-        Error error;
-        EXPECT_FALSE(p->render(kDetails, true, &error).isNull()) << file.toStdString();
-        EXPECT_TRUE(error.message.isEmpty()) << error.describe().toStdString();
+        const Decoded<QImage> drawn = p->render(kDetails, true);
+        EXPECT_FALSE(drawn.value.isNull()) << file.toStdString();
+        EXPECT_FALSE(drawn.damage) << drawn.damage->describe().toStdString();
     }
 }
 
@@ -227,8 +229,9 @@ TEST(Corpora, DecodesLikeTheReferenceRenderings) {
             SCOPED_TRACE(name.toStdString());
             const auto p = loadPicture(test::catalogueForm(file));
             ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
-            Error error;
-            const QImage mine = p->render(p->size(), false, &error);
+            const Decoded<QImage> drawn = p->render(p->size(), false);
+            const Error error = drawn.damage.value_or(Error{});
+            const QImage mine = drawn.value;
             const double difference = meanDifference(mine, QImage(reference));
             EXPECT_GE(difference, 0) << "size " << mine.width() << "x" << mine.height();
             EXPECT_LE(difference, set.tolerance);
@@ -247,10 +250,11 @@ TEST(Corpora, ArithmeticCodedJpegDecodesLikeItsHuffmanTwin) {
     const auto a = loadPicture(test::catalogueForm(ari));
     const auto h = loadPicture(test::catalogueForm(huff));
     ASSERT_TRUE(a.ok() && h.ok());
-    Error error;
-    const QImage arithmetic = a->render(kDetails, true, &error);
+    const Decoded<QImage> drawn = a->render(kDetails, true);
+    const Error error = drawn.damage.value_or(Error{});
+    const QImage arithmetic = drawn.value;
     EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
-    EXPECT_LE(meanDifference(arithmetic, h->render(kDetails, true)), 1.0);
+    EXPECT_LE(meanDifference(arithmetic, h->render(kDetails, true).value), 1.0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(IconLoad, PicksTheEntryNearest32By32ThenTheDeepest) {
         EXPECT_EQ(p->format(), PictureFormat::Ico);
         EXPECT_EQ(p->size(), c.size);
         EXPECT_TRUE(p->drawsAtOwnSize());
-        const QImage shown = p->render(QSize(265, 193), true);
+        const QImage shown = p->render(QSize(265, 193), true).value;
         ASSERT_EQ(shown.size(), c.size);
         EXPECT_TRUE(test::near(shown.pixel(1, 1), c.colour));
         EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 255);  // the mask says opaque
@@ -58,7 +58,7 @@ TEST(IconLoad, TheAndMaskMakesPixelsTransparentUnlessA32BitEntryHasAlpha) {
         SCOPED_TRACE(c.what);
         const auto p = loadPictureFromBytes(test::iconFile({c.entry}), "ico", "x.ico");
         ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
-        const QImage shown = p->render(QSize(16, 16), false);
+        const QImage shown = p->render(QSize(16, 16), false).value;
         ASSERT_EQ(shown.size(), QSize(16, 16));
         const QColor left = shown.pixelColor(2, 8), right = shown.pixelColor(13, 8);
         EXPECT_NEAR(left.alpha(), c.leftAlpha, 1);

@@ -49,11 +49,10 @@ TEST(JpegScale, LibjpegDecodesToTheComputedSizeAtEveryScale) {
     for (QSize natural : {QSize(203, 101), QSize(64, 64), QSize(17, 9)}) {
         const QByteArray bytes = test::encoded(test::quadrants(natural), "jpg");
         for (int m = 1; m <= 8; ++m) {
-            const jpeg::Decoded d = jpeg::decode(bytes, m, "mem");
-            EXPECT_FALSE(d.error) << d.error->message.toStdString();
-            EXPECT_EQ(d.image.size(), jpeg::scaledSize(natural, m))
+            const Decoded<QImage> d = jpeg::decode(bytes, m, "mem");
+            EXPECT_FALSE(d.damage) << d.damage->message.toStdString();
+            EXPECT_EQ(d.value.size(), jpeg::scaledSize(natural, m))
                 << natural.width() << "x" << natural.height() << " at " << m << "/8";
-            EXPECT_EQ(d.eighths, m);
         }
     }
 }
@@ -71,19 +70,20 @@ TEST(JpegRender, StretchedAndNaturalRendersShowThePicture) {
         // The details view's 265 x 193: decoded at 1/4, then scaled to fit exactly.
         const int eighths = jpeg::scaleEighthsFor(header->size, QSize(265, 193));
         EXPECT_EQ(eighths, 2);
-        const jpeg::Decoded quarter = jpeg::decode(bytes, eighths, "mem");
-        EXPECT_EQ(quarter.image.size(), QSize(400, 300));
-        expectQuadrants(quarter.image);
+        const Decoded<QImage> quarter = jpeg::decode(bytes, eighths, "mem");
+        EXPECT_EQ(quarter.value.size(), QSize(400, 300));
+        expectQuadrants(quarter.value);
 
         const auto p = loadPictureFromBytes(bytes, "jpg", "mem");
         ASSERT_TRUE(p.ok());
-        Error error;
-        const QImage shown = p->render(QSize(265, 193), true, &error);
+        const Decoded<QImage> drawn = p->render(QSize(265, 193), true);
+        const Error error = drawn.damage.value_or(Error{});
+        const QImage shown = drawn.value;
         EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
         EXPECT_EQ(shown.size(), QSize(265, 193));
         expectQuadrants(shown);
 
-        const QImage natural = p->render(QSize(265, 193), false);
+        const QImage natural = p->render(QSize(265, 193), false).value;
         EXPECT_EQ(natural.size(), QSize(1600, 1200));
         expectQuadrants(natural);
     }
@@ -130,7 +130,7 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
         ASSERT_TRUE(p.ok());
         for (const QSize box : {QSize(609, 385), QSize(620, 380), QSize(600, 395)}) {
             SCOPED_TRACE(QStringLiteral("%1x%2").arg(box.width()).arg(box.height()).toStdString());
-            const QImage drawn = p->render(box, true);
+            const QImage drawn = p->render(box, true).value;
             const QImage shown = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             ASSERT_EQ(shown.size(), box);
             // Drawn in bands on this thread, it is the picture one draw gives (Qt's filter may
@@ -140,12 +140,12 @@ TEST(JpegRender, AFitOfAFewPixelsLooksAsTheAveragedScale) {
             {
                 QPainter painter(&once);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(QRect(QPoint(0, 0), box), p->render(p->size(), false));
+                painter.drawImage(QRect(QPoint(0, 0), box), p->render(p->size(), false).value);
             }
             const Apart bands = apart(drawn, once);
             EXPECT_LE(bands.worst, 2) << bands.pixels << " pixels apart";
             const QImage averaged =
-                p->render(p->size(), false)
+                p->render(p->size(), false).value
                     .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             const Apart fit = apart(shown, averaged);
@@ -164,10 +164,10 @@ TEST(JpegRender, GreyAndCmykPicturesComeOutAsRgb) {
     const auto greyHeader = jpeg::readHeader(greyBytes, "grey");
     ASSERT_TRUE(greyHeader.ok());
     EXPECT_EQ(greyHeader->model, jpeg::ColourModel::Grey);
-    const jpeg::Decoded g = jpeg::decode(greyBytes, 8, "grey");
-    ASSERT_FALSE(g.error);
-    EXPECT_EQ(g.image.format(), QImage::Format_RGB32);
-    EXPECT_TRUE(test::near(g.image.pixel(20, 20), QColor(90, 90, 90), 4));
+    const Decoded<QImage> g = jpeg::decode(greyBytes, 8, "grey");
+    ASSERT_FALSE(g.damage);
+    EXPECT_EQ(g.value.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(test::near(g.value.pixel(20, 20), QColor(90, 90, 90), 4));
 
     for (bool ycck : {false, true}) {
         SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
@@ -178,8 +178,8 @@ TEST(JpegRender, GreyAndCmykPicturesComeOutAsRgb) {
         EXPECT_TRUE(header->adobe);
         const auto p = loadPictureFromBytes(bytes, "jpg", "cmyk");
         ASSERT_TRUE(p.ok());
-        expectQuadrants(p->render(QSize(32, 24), true), 16);
-        expectQuadrants(p->render(QSize(), false), 16);
+        expectQuadrants(p->render(QSize(32, 24), true).value, 16);
+        expectQuadrants(p->render(QSize(), false).value, 16);
     }
 }
 
@@ -203,8 +203,9 @@ TEST(JpegRender, DamagedDataGiveWhatWasDecodedAndAnError) {
     const auto p = loadPictureFromBytes(bad, "jpg", "bad.jpg");
     ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
     for (int attempt = 0; attempt < 2; ++attempt) {  // and again: it stays damaged
-        Error error;
-        const QImage shown = p->render(QSize(256, 256), false, &error);
+        const Decoded<QImage> drawn = p->render(QSize(256, 256), false);
+        const Error error = drawn.damage.value_or(Error{});
+        const QImage shown = drawn.value;
         ASSERT_EQ(shown.size(), QSize(256, 256));
         EXPECT_EQ(error.kind, ErrorKind::Malformed);
         EXPECT_EQ(error.file, "bad.jpg");
@@ -224,8 +225,9 @@ TEST(JpegRender, TruncatedJpegsStillDraw) {
         const QByteArray cut = whole.left(whole.size() * 6 / 10);
         const auto p = loadPictureFromBytes(cut, "jpeg", "cut.jpg");
         ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
-        Error error;
-        const QImage shown = p->render(QSize(265, 193), true, &error);
+        const Decoded<QImage> drawn = p->render(QSize(265, 193), true);
+        const Error error = drawn.damage.value_or(Error{});
+        const QImage shown = drawn.value;
         ASSERT_EQ(shown.size(), QSize(265, 193));
         EXPECT_EQ(error.kind, ErrorKind::Truncated);
         EXPECT_TRUE(error.message.contains(QLatin1String("Premature end")))
@@ -254,8 +256,9 @@ TEST(JpegRender, AFloodOfScansIsCutShort) {
 
     const auto p = loadPictureFromBytes(flood, "jpg", "flood.jpg");
     ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
-    Error error;
-    const QImage shown = p->render(QSize(32, 32), true, &error);
+    const Decoded<QImage> drawn = p->render(QSize(32, 32), true);
+    const Error error = drawn.damage.value_or(Error{});
+    const QImage shown = drawn.value;
     EXPECT_EQ(error.kind, ErrorKind::Malformed);
     EXPECT_TRUE(error.message.contains(QLatin1String("more than 500 scans")))
         << error.message.toStdString();

@@ -70,8 +70,9 @@ TEST(PictureLoad, ReadsEveryFormatByItsExtensionInAnyLetterCase) {
         EXPECT_EQ(p.drawsAtOwnSize(), c.format == PictureFormat::Ico);
         EXPECT_EQ(p.sourceFile(), test::catalogueForm(path));
 
-        Error error;
-        const QImage shown = p.render(QSize(265, 193), false, &error);
+        const Decoded<QImage> drawn = p.render(QSize(265, 193), false);
+        const Error error = drawn.damage.value_or(Error{});
+        const QImage shown = drawn.value;
         EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
         ASSERT_EQ(shown.size(), c.size);
         EXPECT_TRUE(test::near(shown.pixel(5, 5), c.topLeft));
@@ -94,21 +95,21 @@ TEST(PictureRender, StretchesRasterPicturesButNeverIcons) {
         SCOPED_TRACE(c.extension);
         const auto p = loadPictureFromBytes(c.bytes, c.extension, "mem");
         ASSERT_TRUE(p.ok());
-        const QImage big = p->render(QSize(200, 120), true);
+        const QImage big = p->render(QSize(200, 120), true).value;
         ASSERT_EQ(big.size(), QSize(200, 120));
         for (int q = 0; q < 4; ++q)  // each quadrant's centre
             EXPECT_TRUE(
                 test::near(big.pixel(50 + 100 * (q % 2), 30 + 60 * (q / 2)), kQuadrantColours[q]))
                 << "quadrant " << q;
-        EXPECT_TRUE(p->render(QSize(0, 120), true).isNull());
+        EXPECT_TRUE(p->render(QSize(0, 120), true).value.isNull());
     }
 
     const auto icon =
         loadPictureFromBytes(test::iconFile({{QSize(16, 16), 32, Qt::red}}), "ico", "mem");
     ASSERT_TRUE(icon.ok());
     EXPECT_TRUE(icon->drawsAtOwnSize());
-    EXPECT_EQ(icon->render(QSize(265, 193), true).size(), QSize(16, 16));
-    EXPECT_EQ(icon->render(QSize(8, 8), false).size(), QSize(16, 16));
+    EXPECT_EQ(icon->render(QSize(265, 193), true).value.size(), QSize(16, 16));
+    EXPECT_EQ(icon->render(QSize(8, 8), false).value.size(), QSize(16, 16));
 }
 
 TEST(PictureLoad, RefusesExtensionsNoReaderTakes) {
@@ -240,7 +241,7 @@ TEST(PictureLoad, ZeroLengthJpegIsAnEmptyPictureAndOtherEmptyFilesFail) {
         if (c.loads) {
             EXPECT_TRUE(loaded->isEmpty());
             EXPECT_TRUE(loaded->size().isEmpty());
-            EXPECT_TRUE(loaded->render(QSize(265, 193), true).isNull());
+            EXPECT_TRUE(loaded->render(QSize(265, 193), true).value.isNull());
         } else {
             EXPECT_FALSE(loaded.error().message.isEmpty());
         }
@@ -337,8 +338,9 @@ TEST(PictureLoad, BitmapsMustHoldAllTheirRowsButACutRleStreamLeavesColourZero) {
         loadPictureFromBytes(rleBitmap(8, QByteArray("\4\1\0\0", 4)), "bmp", "rle.bmp");
     ASSERT_TRUE(rle.ok()) << rle.error().describe().toStdString();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Error error;
-        const QImage shown = rle->render(QSize(), false, &error);
+        const Decoded<QImage> drawn = rle->render(QSize(), false);
+        const Error error = drawn.damage.value_or(Error{});
+        const QImage shown = drawn.value;
         ASSERT_EQ(shown.size(), QSize(4, 4));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
@@ -375,8 +377,9 @@ TEST(PictureLoad, DamagedRleStreamsShowWhatFitsAndSayWhy) {
         SCOPED_TRACE(c.what);
         const auto p = loadPictureFromBytes(rleBitmap(c.bits, c.stream), "bmp", "r.bmp");
         ASSERT_TRUE(p.ok()) << p.error().describe().toStdString();
-        Error error;
-        EXPECT_EQ(p->render(QSize(40, 40), true, &error).size(), QSize(40, 40));
+        const Decoded<QImage> drawn = p->render(QSize(40, 40), true);
+        const Error error = drawn.damage.value_or(Error{});
+        EXPECT_EQ(drawn.value.size(), QSize(40, 40));
         if (!c.says) {
             EXPECT_TRUE(error.message.isEmpty()) << error.message.toStdString();
         } else {
@@ -397,11 +400,11 @@ TEST(PictureLoad, MetafilesAreKnownByContentAndDrawnAtAnySize) {
         EXPECT_EQ(p->format(), PictureFormat::Wmf);
         EXPECT_EQ(p->size(), QSize(96, 48));
         EXPECT_FALSE(p->drawsAtOwnSize());
-        const QImage stretched = p->render(QSize(265, 193), true);
+        const QImage stretched = p->render(QSize(265, 193), true).value;
         ASSERT_EQ(stretched.size(), QSize(265, 193));
         EXPECT_TRUE(test::near(stretched.pixel(132, 96), colour));
         EXPECT_EQ(qAlpha(stretched.pixel(132, 96)), 255);
-        const QImage natural = p->render(QSize(265, 193), false);
+        const QImage natural = p->render(QSize(265, 193), false).value;
         ASSERT_EQ(natural.size(), QSize(96, 48));
         EXPECT_TRUE(test::near(natural.pixel(48, 24), colour));
     }
@@ -419,10 +422,11 @@ TEST(PictureRender, TargetsBeyondThePixelBudgetAreRefused) {
         SCOPED_TRACE(extension);
         const auto p = loadPictureFromBytes(bytes, extension, "p");
         ASSERT_TRUE(p.ok());
-        Error error;
-        EXPECT_TRUE(p->render(QSize(20000, 20000), true, &error).isNull());
-        EXPECT_EQ(error.kind, ErrorKind::TooLarge);
-        EXPECT_FALSE(error.message.isEmpty());
+        const Decoded<QImage> drawn = p->render(QSize(20000, 20000), true);
+        EXPECT_TRUE(drawn.value.isNull());
+        ASSERT_TRUE(drawn.damage);
+        EXPECT_EQ(drawn.damage->kind, ErrorKind::TooLarge);
+        EXPECT_FALSE(drawn.damage->message.isEmpty());
     }
 }
 
@@ -439,7 +443,7 @@ TEST(PictureValue, CopiesShareOneDataAndAJpegKeepsTheBytesItWasGiven) {
     const auto bmp = loadPictureFromBytes(test::encoded(test::quadrants({4, 4}), "bmp"), "bmp", "");
     ASSERT_TRUE(bmp.ok());
     EXPECT_TRUE(bmp->encodedData().isEmpty());
-    EXPECT_TRUE(Picture().render(QSize(10, 10), true).isNull());
+    EXPECT_TRUE(Picture().render(QSize(10, 10), true).value.isNull());
 }
 
 TEST(PictureFormatForExtension, MapsEveryKnownExtensionInAnyCase) {

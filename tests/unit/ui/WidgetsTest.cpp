@@ -211,7 +211,7 @@ TEST(PictureControl, AControlMostlyOutsideItsWindowDrawsOnlyWhatShows) {
         // Small enough to draw whole: the part shown is the same part of the whole drawing.
         g.control->setGeometry(-100, -110, 200, 200);
         const QImage whole =
-            picture->render(QSize(200, 200), true).convertToFormat(QImage::Format_RGB32);
+            picture->render(QSize(200, 200), true).value.convertToFormat(QImage::Format_RGB32);
         const QImage shown = g.parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(g.control->renderedImage().size(), QSize(60, 60));
         int worst = 0;

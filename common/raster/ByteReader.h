@@ -6,9 +6,9 @@
 #include <cstring>
 #include <span>
 
-namespace dravix::metafile {
+namespace dravix::raster {
 
-// The one way metafile code reads file data: little-endian values from a bounded view.
+// The one way a decoder reads file data: little-endian values from a bounded view.
 // A read past the end yields zero and leaves the reader failed, so a record handler can read
 // all its fields and check ok() once. Offsets and lengths are 64-bit and checked before use.
 class ByteReader {
@@ -98,4 +98,4 @@ class ByteReader {
     bool ok_ = true;
 };
 
-}  // namespace dravix::metafile
+}  // namespace dravix::raster

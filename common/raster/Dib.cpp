@@ -1,12 +1,11 @@
-#include "common/metafile/Dib.h"
+#include "common/raster/Dib.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
-namespace dravix::metafile {
+#include "common/raster/QtReader.h"
+
+namespace dravix::raster {
 namespace {
 
 Error dibError(ErrorKind kind, const QString& message) {
@@ -14,8 +13,6 @@ Error dibError(ErrorKind kind, const QString& message) {
 }
 
 constexpr int kBmpFileHeader = 14;
-// Qt's readers refuse to allocate more than this (in MB): the budget at 32 bits a pixel.
-constexpr int kAllocationLimitMb = int((kMaxPicturePixels * 4 + (1 << 20) - 1) >> 20);
 
 bool knownDepth(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -81,32 +78,36 @@ QImage premultipliedFromRaw(QImage image) {
 }
 
 // Stage 3: the colour table as a BMP file stores it (RGBQUAD, or RGBTRIPLE for a core
-// header), from the table in the DIB, the metafile's logical palette, or a grey ramp.
-QByteArray colourTable(const DibHeader& h, ByteReader& r, const std::vector<QRgb>* palette) {
+// header), from the table in the DIB, the metafile's logical palette, or a grey ramp. Only
+// `stored` of the entries the header calls for are there (a metafile record's table may be
+// shorter); the rest are black.
+QByteArray colourTable(const DibHeader& h, ByteReader& r, qint64 stored,
+                       const std::vector<QRgb>* palette) {
     QByteArray out;
+    const auto put = [&out](QRgb c, bool quad) {
+        out.append(char(qBlue(c)));
+        out.append(char(qGreen(c)));
+        out.append(char(qRed(c)));
+        if (quad) out.append('\0');
+    };
     if (h.entrySize == 2) {
         // DIB_PAL_COLORS: the table holds indexes into the selected logical palette.
         for (qint64 i = 0; i < h.colors; ++i) {
-            const uint16_t index = r.u16();
+            const uint16_t index = i < stored ? r.u16() : uint16_t(0xFFFF);
             QRgb c = qRgb(0, 0, 0);
             if (palette && index < palette->size()) c = (*palette)[index];
-            out.append(char(qBlue(c)));
-            out.append(char(qGreen(c)));
-            out.append(char(qRed(c)));
-            out.append('\0');
+            put(c, true);
         }
     } else if (h.entrySize == 0) {
         // Without a table the bits select the device's colours; a grey ramp stands in, so
         // that a monochrome pattern comes out black and white.
         for (qint64 i = 0; i < h.colors; ++i) {
-            const char v = char(h.colors > 1 ? i * 255 / (h.colors - 1) : 0);
-            out.append(v);
-            out.append(v);
-            out.append(v);
-            out.append('\0');
+            const int v = h.colors > 1 ? int(i * 255 / (h.colors - 1)) : 0;
+            put(qRgb(v, v, v), true);
         }
     } else {
-        append(out, r.bytes(h.colors * h.entrySize));
+        append(out, r.bytes(stored * h.entrySize));
+        for (qint64 i = stored; i < h.colors; ++i) put(qRgb(0, 0, 0), h.entrySize == 4);
     }
     return out;
 }
@@ -114,8 +115,8 @@ QByteArray colourTable(const DibHeader& h, ByteReader& r, const std::vector<QRgb
 // Stage 4: the BITMAPINFO (header, masks, colour table) and the pixels become a BMP file for
 // Qt's reader. The header is changed where the image is to hold fewer rows (a band of
 // SetDIBitsToDevice, an icon's colour half) or to carry alpha.
-QByteArray bmpFileOf(const DibHeader& h, ByteReader info, std::span<const uint8_t> pixels,
-                     qint64 storedRows, qint64 rows, bool alpha,
+QByteArray bmpFileOf(const DibHeader& h, ByteReader info, qint64 storedColours,
+                     std::span<const uint8_t> pixels, qint64 storedRows, qint64 rows, bool alpha,
                      const std::vector<QRgb>* palette) {
     const qint64 headerOut = alpha ? 124 : h.headerSize;
     const int entryOut = h.entrySize == 3 ? 3 : 4;
@@ -147,57 +148,12 @@ QByteArray bmpFileOf(const DibHeader& h, ByteReader info, std::span<const uint8_
         setU32(file, kBmpFileHeader + 52, 0xFF000000);
     }
     append(file, info.bytes(h.maskBytes));
-    file.append(colourTable(h, info, palette));
+    file.append(colourTable(h, info, storedColours, palette));
     append(file, pixels);
     return file;
 }
 
 }  // namespace
-
-namespace {
-
-std::atomic<EmbeddedJpegReader> gEmbeddedJpegReader{nullptr};
-
-}  // namespace
-
-void setEmbeddedJpegReader(EmbeddedJpegReader reader) {
-    gEmbeddedJpegReader.store(reader);
-}
-
-Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage into) {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    // The format is known: only its own reader is asked. Otherwise Qt asks every image plugin
-    // whether it reads that format, loading each one to ask (a library each, before the
-    // splash, and the answer is always no but from the format's own).
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    // Qt keeps the limit for the whole process: set once, so that pictures read on several
-    // threads never write it at the same time.
-    static const bool limited = [] {
-        QImageReader::setAllocationLimit(kAllocationLimitMb);
-        return true;
-    }();
-    (void)limited;
-    const QSize declared = reader.size();
-    if (declared.isValid() && overPixelBudget(declared.width(), declared.height()))
-        return dibError(ErrorKind::TooLarge,
-                        QStringLiteral("the %1 data give %2 x %3 pixels, more than the %4 a "
-                                       "picture may have")
-                            .arg(QString::fromLatin1(format).toUpper())
-                            .arg(declared.width())
-                            .arg(declared.height())
-                            .arg(kMaxPicturePixels));
-    QImage image = std::move(into);
-    if (!reader.read(&image) || image.isNull())
-        return dibError(ErrorKind::Malformed,
-                        QStringLiteral("Qt's %1 reader: %2")
-                            .arg(QString::fromLatin1(format).toUpper(), reader.errorString()));
-    return image;
-}
 
 bool DibHeader::os2() const {
     return headerSize >= 16 && headerSize <= 64 && headerSize != 40 && headerSize != 52 &&
@@ -253,8 +209,8 @@ Result<DibHeader> readDibHeader(ByteReader r, int colorUsage) {
         if (h.headerSize == 40 && h.compression == BI_BITFIELDS) h.maskBytes = 12;
         if (h.headerSize == 40 && h.compression == BI_ALPHABITFIELDS) h.maskBytes = 16;
         if (h.bitCount <= 8 && h.bitCount != 0) {
-            if (colorUsage == gdi::DIB_PAL_COLORS) h.entrySize = 2;
-            if (colorUsage == gdi::DIB_PAL_INDICES) h.entrySize = 0;
+            if (colorUsage == DIB_PAL_COLORS) h.entrySize = 2;
+            if (colorUsage == DIB_PAL_INDICES) h.entrySize = 0;
         }
     } else {
         return dibError(ErrorKind::Malformed,
@@ -271,7 +227,7 @@ Result<DibHeader> readDibHeader(ByteReader r, int colorUsage) {
     return h;
 }
 
-std::optional<Error> checkDibDrawable(const DibHeader& h) {
+Result<void> checkDibDrawable(const DibHeader& h) {
     const auto malformed = [](const QString& what) {
         return dibError(ErrorKind::Malformed, QStringLiteral("the bitmap header gives ") + what);
     };
@@ -294,12 +250,12 @@ std::optional<Error> checkDibDrawable(const DibHeader& h) {
         return dibError(ErrorKind::Unsupported,
                         QStringLiteral("the bitmap's compression %1 is not known")
                             .arg(h.compression));
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Error> checkDibBudget(const DibHeader& h) {
+Result<void> checkDibBudget(const DibHeader& h) {
     const qint64 w = std::abs(h.width);
-    if (!overPixelBudget(w, h.rows())) return std::nullopt;
+    if (!overPixelBudget(w, h.rows())) return {};
     return dibError(ErrorKind::TooLarge,
                     QStringLiteral("the bitmap header gives %1 x %2 pixels, more than the %3 "
                                    "pixels a picture may have")
@@ -308,10 +264,10 @@ std::optional<Error> checkDibBudget(const DibHeader& h) {
                         .arg(kMaxPicturePixels));
 }
 
-std::optional<Error> checkDibRows(const DibHeader& h, qint64 available) {
-    if (!storedPlain(h)) return std::nullopt;
+Result<void> checkDibRows(const DibHeader& h, qint64 available) {
+    if (!storedPlain(h)) return {};
     const qint64 needed = h.stride() * h.rows();
-    if (needed <= available) return std::nullopt;
+    if (needed <= available) return {};
     return dibError(ErrorKind::Truncated,
                     QStringLiteral("the bitmap is cut short: its %1 rows of pixels need %2 "
                                    "bytes, %3 are there")
@@ -362,7 +318,7 @@ std::optional<QString> rleDamage(const DibHeader& h, ByteReader v) {
     }
 }
 
-Result<DecodedBitmap> decodeBmpFile(const QByteArray& bytes) {
+Result<Decoded<QImage>> decodeBmpFile(const QByteArray& bytes) {
     const ByteReader file = ByteReader::of(bytes);
     if (!bytes.startsWith("BM"))
         return dibError(ErrorKind::Malformed,
@@ -374,9 +330,9 @@ Result<DecodedBitmap> decodeBmpFile(const QByteArray& bytes) {
     if (!fileHeader.ok())
         return dibError(ErrorKind::Truncated, QStringLiteral("the BMP file header is cut short"));
     const DibHeader& h = header.value();
-    if (auto tooLarge = checkDibBudget(h)) return *tooLarge;
+    if (auto budget = checkDibBudget(h); !budget) return budget.error();
     const qint64 start = std::max<qint64>(dataOffset, kBmpFileHeader + qint64(h.headerSize));
-    if (auto cut = checkDibRows(h, bytes.size() - start)) return *cut;
+    if (auto rows = checkDibRows(h, bytes.size() - start); !rows) return rows.error();
 
     auto image = readWithQt(bytes, "bmp", clearedImage(h));
     if (!image) {
@@ -384,10 +340,11 @@ Result<DecodedBitmap> decodeBmpFile(const QByteArray& bytes) {
         Error e = image.error();
         e.message = QStringLiteral("the BMP data cannot be read (%1); the header: %2")
                         .arg(e.message, h.describe());
-        if (auto why = checkDibDrawable(h)) e.message += QStringLiteral("; ") + why->message;
+        if (auto drawable = checkDibDrawable(h); !drawable)
+            e.message += QStringLiteral("; ") + drawable.error().message;
         return e;
     }
-    DecodedBitmap out{std::move(image.value()), std::nullopt};
+    Decoded<QImage> out{std::move(image.value()), std::nullopt};
     if ((h.compression == BI_RLE8 && h.bitCount == 8) ||
         (h.compression == BI_RLE4 && h.bitCount == 4)) {
         const qint64 palette = 4 * qint64(h.coloursUsed ? h.coloursUsed : 1u << h.bitCount);
@@ -398,7 +355,7 @@ Result<DecodedBitmap> decodeBmpFile(const QByteArray& bytes) {
     return out;
 }
 
-Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& options) {
+Result<Decoded<QImage>> decodeDib(ByteReader info, ByteReader bits, const DibOptions& options) {
     if (!info.ok() || !bits.ok())
         return dibError(ErrorKind::Truncated,
                         QStringLiteral("the bitmap's header or bits lie outside the record"));
@@ -407,21 +364,25 @@ Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& opt
     DibHeader h = header.value();
     const qint64 storedRows = h.rows();
     if (options.icon) h.height /= 2;  // the colour rows; the AND mask's follow them
-    if (auto why = checkDibDrawable(h)) return *why;
-    if (auto tooLarge = checkDibBudget(h)) return *tooLarge;
+    if (auto drawable = checkDibDrawable(h); !drawable) return drawable.error();
+    if (auto budget = checkDibBudget(h); !budget) return budget.error();
     if (h.infoBytes() > info.size())
         return dibError(ErrorKind::Truncated,
                         QStringLiteral("the bitmap's colour table is cut short: header, masks "
                                        "and table need %1 bytes, %2 are there")
                             .arg(h.infoBytes())
                             .arg(info.size()));
+    const qint64 storedColours = h.colors;
+    std::optional<Error> damage;
 
     if (h.compression == BI_JPEG || h.compression == BI_PNG) {
         auto data = bits.bytes(bits.size());
         const QByteArray bytes(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
-        if (h.compression == BI_JPEG)
-            if (const EmbeddedJpegReader jpeg = gEmbeddedJpegReader.load()) return jpeg(bytes);
-        return readWithQt(bytes, h.compression == BI_PNG ? "png" : "jpeg");
+        auto image = h.compression == BI_JPEG && options.jpeg
+                         ? options.jpeg(bytes)
+                         : readWithQt(bytes, h.compression == BI_PNG ? "png" : "jpeg");
+        if (!image) return image.error();
+        return Decoded<QImage>{std::move(image.value()), std::move(damage)};
     }
 
     qint64 rows = h.rows();
@@ -432,15 +393,15 @@ Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& opt
     shown.height = h.height > 0 ? rows : -rows;
     qint64 bitBytes = bits.size();
     if (!h.rle()) {
-        if (auto cut = checkDibRows(shown, bits.size())) return *cut;
+        if (auto whole = checkDibRows(shown, bits.size()); !whole) return whole.error();
         bitBytes = std::min(shown.stride() * rows, bits.size());
     }
 
     const bool alpha = (options.sourceAlpha || options.icon) && h.bitCount == 32 &&
                        h.headerSize >= 40 && h.headerSize <= 124 && h.compression == BI_RGB;
     ByteReader pixels = bits;
-    const QByteArray file =
-        bmpFileOf(h, info, pixels.bytes(bitBytes), storedRows, rows, alpha, options.palette);
+    const QByteArray file = bmpFileOf(h, info, storedColours, pixels.bytes(bitBytes), storedRows,
+                                      rows, alpha, options.palette);
 
     if (alpha) {
         shown.compression = BI_BITFIELDS;
@@ -453,18 +414,19 @@ Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& opt
         return e;
     }
     // AlphaBlend's alpha is premultiplied; an icon's is straight, as Qt reads it.
-    return options.sourceAlpha && alpha ? premultipliedFromRaw(std::move(image.value()))
-                                        : std::move(image.value());
+    QImage decoded = options.sourceAlpha && alpha ? premultipliedFromRaw(std::move(image.value()))
+                                                  : std::move(image.value());
+    return Decoded<QImage>{std::move(decoded), std::move(damage)};
 }
 
-Result<QImage> decodePackedDib(ByteReader packed, const DibOptions& options) {
+Result<Decoded<QImage>> decodePackedDib(ByteReader packed, const DibOptions& options) {
     if (!packed.ok())
         return dibError(ErrorKind::Truncated, QStringLiteral("the bitmap lies outside the record"));
     auto header = readDibHeader(packed, options.colorUsage);
     if (!header) return header.error();
     const qint64 infoBytes = header->infoBytes();
     // A header no one draws says so before its table is measured.
-    if (auto why = checkDibDrawable(header.value())) return *why;
+    if (auto drawable = checkDibDrawable(header.value()); !drawable) return drawable.error();
     if (infoBytes > packed.size())
         return dibError(ErrorKind::Truncated,
                         QStringLiteral("the bitmap's colour table is cut short: header, masks "
@@ -516,4 +478,4 @@ Result<QImage> decodeBitmap16(ByteReader r, ByteReader bits) {
     return image;
 }
 
-}  // namespace dravix::metafile
+}  // namespace dravix::raster

@@ -8,10 +8,9 @@
 
 #include "common/Error.h"
 #include "common/PixelBudget.h"
-#include "common/metafile/ByteReader.h"
-#include "common/metafile/Records.h"
+#include "common/raster/ByteReader.h"
 
-namespace dravix::metafile {
+namespace dravix::raster {
 
 // The one decoder of device-independent bitmaps: BMP files, the bitmap entries of icons and
 // the bitmaps inside metafiles all come through here, in four stages, each a function below:
@@ -34,6 +33,10 @@ namespace dravix::metafile {
 // one: a BMP file hands them to Qt's reader, which refuses them, and the author hears what the
 // header says and why it is not drawn.
 
+// What a DIB's colour table holds ([MS-WMF] 2.1.1.4 ColorUsage): colours, indexes into the
+// metafile's logical palette, or nothing (the bits select the device's own colours).
+enum ColorUsage { DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1, DIB_PAL_INDICES = 2 };
+
 enum DibCompression : uint32_t {
     BI_RGB = 0,
     BI_RLE8 = 1,
@@ -52,7 +55,7 @@ struct DibHeader {
     int bitCount = 0;
     uint32_t compression = BI_RGB;
     uint32_t coloursUsed = 0;
-    qint64 colors = 0;     // colour table entries
+    qint64 colors = 0;     // colour table entries the header calls for
     int entrySize = 4;     // RGBQUAD, RGBTRIPLE (core header), a 16-bit palette index, or none
     qint64 maskBytes = 0;  // bit masks after a 40-byte header
     bool alphaMask = false;  // a header of 56 bytes or more names an alpha channel
@@ -70,30 +73,27 @@ struct DibHeader {
 // Stage 1: the header at the start of info. colorUsage (the records' ColorUsage) says what
 // the colour table holds.
 // Errors say what is wrong and where (the header's own byte offsets).
-Result<DibHeader> readDibHeader(ByteReader info, int colorUsage = gdi::DIB_RGB_COLORS);
+Result<DibHeader> readDibHeader(ByteReader info, int colorUsage = DIB_RGB_COLORS);
 // What makes a header undrawable by anyone: no pixels, an unknown depth or compression.
-std::optional<Error> checkDibDrawable(const DibHeader& h);
+Result<void> checkDibDrawable(const DibHeader& h);
 // Stage 2: the pixel budget.
-std::optional<Error> checkDibBudget(const DibHeader& h);
+Result<void> checkDibBudget(const DibHeader& h);
 // Stage 4, before decoding: an uncompressed bitmap whose rows are not all in the `available`
 // bytes of pixel data is cut short.
-std::optional<Error> checkDibRows(const DibHeader& h, qint64 available);
+Result<void> checkDibRows(const DibHeader& h, qint64 available);
 // Walks an RLE8 or RLE4 stream as the decoders do and names the first thing wrong with it.
 std::optional<QString> rleDamage(const DibHeader& h, ByteReader stream);
 
-// A decoded bitmap, and damage the decoder read past (a broken RLE stream): the image shows
-// what could be read.
-struct DecodedBitmap {
-    QImage image;
-    std::optional<Error> damage;
-};
-
 // A BMP file: its file header, then the stages above. Qt's reader draws the pixels; when it
-// refuses, the error says what the header claims and why it cannot be drawn.
-Result<DecodedBitmap> decodeBmpFile(const QByteArray& bytes);
+// refuses, the error says what the header claims and why it cannot be drawn. Damage the
+// decoder read past (a broken RLE stream) comes with the image of what could be read.
+Result<Decoded<QImage>> decodeBmpFile(const QByteArray& bytes);
+
+// Reads the JPEG data of a BI_JPEG bitmap into an image, or says why it cannot.
+using JpegReader = Result<QImage> (*)(const QByteArray& data);
 
 struct DibOptions {
-    int colorUsage = gdi::DIB_RGB_COLORS;  // DIB_PAL_COLORS: table entries index palette
+    int colorUsage = DIB_RGB_COLORS;  // DIB_PAL_COLORS: table entries index palette
     const std::vector<QRgb>* palette = nullptr;  // for DIB_PAL_COLORS
     bool sourceAlpha = false;  // 32-bit pixels carry premultiplied alpha (AlphaBlend)
     bool* bottomUp = nullptr;  // set to whether the rows are stored bottom-up
@@ -103,28 +103,22 @@ struct DibOptions {
     // An icon's bitmap: the header counts the AND mask's rows too (those may be missing: the
     // mask then leaves the pixels opaque), and 32-bit pixels carry straight alpha.
     bool icon = false;
+    // The JPEG decoder for BI_JPEG bits: the program's own, the one every JPEG file goes
+    // through, so that the Windows programs need not carry Qt's JPEG reader (and libjpeg's
+    // encoder with it) for this one use. Null: Qt's reader.
+    JpegReader jpeg = nullptr;
 };
 
-// Qt's reader for format ("bmp", "png", "gif", "jpeg") over data, held to the budget: it may
-// fill `into` in place. Its refusal in its own words.
-Result<QImage> readWithQt(const QByteArray& data, const char* format, QImage into = QImage());
-
-// Reads the JPEG data of a BI_JPEG bitmap. The picture module installs the program's own JPEG
-// decoder here, the one every JPEG file goes through, so that the Windows programs need not
-// carry Qt's JPEG reader (and libjpeg's encoder with it) for this one use; until one is
-// installed, Qt's reader does it. Installed once, before any metafile is read.
-using EmbeddedJpegReader = Result<QImage> (*)(const QByteArray& data);
-void setEmbeddedJpegReader(EmbeddedJpegReader reader);
-
 // A DIB given as its BITMAPINFO (header, masks, colour table) and its pixel bits.
-Result<QImage> decodeDib(ByteReader info, ByteReader bits, const DibOptions& options = {});
+Result<Decoded<QImage>> decodeDib(ByteReader info, ByteReader bits,
+                                  const DibOptions& options = {});
 
 // The same for a packed DIB, where the bits follow the colour table directly.
-Result<QImage> decodePackedDib(ByteReader packed, const DibOptions& options = {});
+Result<Decoded<QImage>> decodePackedDib(ByteReader packed, const DibOptions& options = {});
 
 // A device-dependent Bitmap16 object ([MS-WMF] 2.2.2.1): its 10-byte header and its bits, as
 // old blit records and pattern brushes carry it. Only monochrome ones mean something outside
 // their device.
 Result<QImage> decodeBitmap16(ByteReader header, ByteReader bits);
 
-}  // namespace dravix::metafile
+}  // namespace dravix::raster
