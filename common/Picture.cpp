@@ -174,6 +174,11 @@ Decoded<QImage> Picture::render(QSize target, bool stretch, QRect clip) const {
             if (played.damage) {
                 out.damage = std::move(played.damage);
                 if (out.damage->file.isEmpty()) out.damage->file = d_->file;
+                // The parse found every record inside the file: a record too short for its
+                // fields is damage the rest of the picture plays around, not a file cut short
+                // (which a picture control leaves out).
+                if (out.damage->kind == ErrorKind::Truncated)
+                    out.damage->kind = ErrorKind::Malformed;
             }
             out.value = std::move(image);
             return out;

@@ -44,7 +44,9 @@ class Picture {
     // A JPEG is decoded here, at the smallest scale that still covers what is shown. When the
     // data are damaged, what could be decoded is returned with its damage: for a JPEG damage
     // found now, for other kinds damage the loader read past (a bitmap's broken RLE stream),
-    // on every draw. Targets beyond the pixel budget give a null image.
+    // on every draw. A metafile's damage is records it could not play, never a file cut short
+    // (a file cut short is refused at loading). Targets beyond the pixel budget give a null
+    // image.
     Decoded<QImage> render(QSize target, bool stretch) const;
     // Only the part `clip` (in the coordinates of the whole drawing above) of the same drawing,
     // for a control that lies partly outside its window: what cannot be seen is never

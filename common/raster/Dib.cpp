@@ -366,14 +366,32 @@ Result<Decoded<QImage>> decodeDib(ByteReader info, ByteReader bits, const DibOpt
     if (options.icon) h.height /= 2;  // the colour rows; the AND mask's follow them
     if (auto drawable = checkDibDrawable(h); !drawable) return drawable.error();
     if (auto budget = checkDibBudget(h); !budget) return budget.error();
-    if (h.infoBytes() > info.size())
-        return dibError(ErrorKind::Truncated,
-                        QStringLiteral("the bitmap's colour table is cut short: header, masks "
-                                       "and table need %1 bytes, %2 are there")
-                            .arg(h.infoBytes())
-                            .arg(info.size()));
-    const qint64 storedColours = h.colors;
+    const qint64 tableBytes = info.size() - h.headerSize - h.maskBytes;
+    const auto shortTable = [&] {
+        return QStringLiteral("the bitmap's colour table is cut short: header, masks and table "
+                              "need %1 bytes, %2 are there")
+            .arg(h.infoBytes())
+            .arg(info.size());
+    };
+    // The record that carries a bitmap gives the size of its colour table as much as the
+    // header does ([MS-WMF] 2.2.2.9, Colors: determined from the record and the header): a
+    // table shorter than the header's count is drawn with the entries it has, the rest black.
+    // An icon's entry runs to the end of its file: a short table there is a file cut short.
+    qint64 storedColours = h.colors;
     std::optional<Error> damage;
+    if (h.infoBytes() > info.size()) {
+        if (options.icon || tableBytes < 0) return dibError(ErrorKind::Truncated, shortTable());
+        storedColours = h.entrySize ? tableBytes / h.entrySize : 0;
+        damage = dibError(ErrorKind::Malformed,
+                          QStringLiteral("the bitmap's colour table holds %1 of the %2 entries "
+                                         "its header calls for (%3 bytes of header and table, "
+                                         "%4 would hold them all): the pixels of the missing "
+                                         "entries are drawn black")
+                              .arg(storedColours)
+                              .arg(h.colors)
+                              .arg(info.size())
+                              .arg(h.infoBytes()));
+    }
 
     if (h.compression == BI_JPEG || h.compression == BI_PNG) {
         auto data = bits.bytes(bits.size());

@@ -109,7 +109,9 @@ struct DibOptions {
     JpegReader jpeg = nullptr;
 };
 
-// A DIB given as its BITMAPINFO (header, masks, colour table) and its pixel bits.
+// A DIB given as its BITMAPINFO (header, masks, colour table) and its pixel bits. A colour
+// table shorter than the header's count is drawn with the entries it has, as damage (not in
+// an icon, whose BITMAPINFO runs to the end of its file: there it is a file cut short).
 Result<Decoded<QImage>> decodeDib(ByteReader info, ByteReader bits,
                                   const DibOptions& options = {});
 

@@ -7,6 +7,7 @@
 #include "common/Picture.h"
 #include "common/metafile/Metafile.h"
 #include "common/raster/Dib.h"
+#include "ui/PictureControl.h"
 
 namespace dravix {
 namespace {
@@ -184,6 +185,86 @@ TEST(Dib, JpegDataInsideAMetafileAreDecodedAsAJpegFileIs) {
         EXPECT_FALSE(problem.message.contains(QLatin1String("Qt's")))
             << qPrintable(problem.message);
     }
+}
+
+// An EMR_STRETCHDIBITS bitmap whose colour table is shorter than its header's count (8 bits a
+// pixel, no count of colours used, 100 entries where 256 would fit: 440 bytes of header and
+// table, not 1,064) is drawn with the entries it has: the record gives the table's size as
+// much as the header does. The records after it play, the picture is not taken for a file cut
+// short (which the menu leaves out), and the author hears what was left out.
+TEST(Dib, AShortColourTableInAMetafileIsDrawnWithTheEntriesItHas) {
+    constexpr int kEntries = 100;
+    Bytes info;
+    info.u32(40).i32(4).i32(2).u16(1).u16(8).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+    for (int i = 0; i < kEntries; ++i) {
+        const QRgb c = i == 5 ? qRgb(220, 0, 0) : i == 50 ? qRgb(0, 200, 0) : qRgb(90, 90, 90);
+        info.u8(uint8_t(qBlue(c))).u8(uint8_t(qGreen(c))).u8(uint8_t(qRed(c))).u8(0);
+    }
+    ASSERT_EQ(info.size(), 440);
+    Bytes bits;  // two rows of four pixels: entries 5, 50, 150 (past the table) and 5
+    for (int row = 0; row < 2; ++row) bits.u8(5).u8(50).u8(150).u8(5);
+    Bytes record;
+    record.i32(0).i32(0).i32(-1).i32(-1);                     // bounds
+    record.i32(0).i32(0).i32(0).i32(0).i32(4).i32(2);         // dest x, y; source x, y, w, h
+    record.u32(80).u32(440).u32(520).u32(uint32_t(bits.size()));  // offsets and sizes
+    record.u32(raster::DIB_RGB_COLORS).u32(0x00CC0020).i32(100).i32(50);  // SRCCOPY
+    record.raw(info.bytes()).raw(bits.bytes());
+    const QByteArray emf = test::EmfBuilder()
+                               .raw(test::emfr::STRETCHDIBITS, record.bytes())
+                               .brush(1, 0, qRgb(0, 0, 230))
+                               .select(1)
+                               .box(test::emfr::RECTANGLE, 10, 60, 90, 90)
+                               .bytes();
+
+    const auto loaded = loadPictureFromBytes(emf, "emf", QStringLiteral("slika.emf"));
+    ASSERT_TRUE(loaded.ok()) << qPrintable(loaded.error().describe());
+    const Decoded<QImage> drawn = loaded->render(QSize(100, 100), true);
+    const QImage& shown = drawn.value;
+    ASSERT_EQ(shown.size(), QSize(100, 100));
+    EXPECT_TRUE(test::near(shown.pixel(12, 25), QColor(220, 0, 0), 24)) << std::hex << shown.pixel(12, 25);
+    EXPECT_TRUE(test::near(shown.pixel(37, 25), QColor(0, 200, 0), 24)) << std::hex << shown.pixel(37, 25);
+    EXPECT_TRUE(test::near(shown.pixel(62, 25), QColor(0, 0, 0), 24)) << std::hex << shown.pixel(62, 25);
+    EXPECT_TRUE(test::near(shown.pixel(50, 75), QColor(0, 0, 230), 24)) << std::hex << shown.pixel(50, 75);
+    ASSERT_TRUE(drawn.damage);
+    EXPECT_NE(drawn.damage->kind, ErrorKind::Truncated);
+    EXPECT_EQ(drawn.damage->file, QStringLiteral("slika.emf"));
+    EXPECT_TRUE(drawn.damage->message.contains(
+        QLatin1String("EMR_STRETCHDIBITS): a bitmap drawn in part: the bitmap's colour table "
+                      "holds 100 of the 256 entries its header calls for")))
+        << qPrintable(drawn.damage->message);
+
+    // The menu's picture control shows it.
+    PictureControl control;
+    control.resize(100, 100);
+    control.setStretch(true);
+    control.setPicture(*loaded);
+    EXPECT_FALSE(control.renderedImage().isNull());
+    ASSERT_TRUE(control.drawError().has_value());
+    EXPECT_NE(control.drawError()->kind, ErrorKind::Truncated);
+}
+
+// A record cut short inside a whole metafile is damage the rest plays around, never a file cut
+// short: the picture control draws the rest.
+TEST(Dib, ARecordTooShortForItsFieldsLeavesTheRestOfTheMetafileDrawn) {
+    const QByteArray emf = test::EmfBuilder()
+                               .brush(1, 0, qRgb(0, 0, 230))
+                               .select(1)
+                               .rec(test::emfr::RECTANGLE, {10, 10})
+                               .box(test::emfr::RECTANGLE, 10, 60, 90, 90)
+                               .bytes();
+    const auto loaded = loadPictureFromBytes(emf, "emf", QStringLiteral("slika.emf"));
+    ASSERT_TRUE(loaded.ok()) << qPrintable(loaded.error().describe());
+    PictureControl control;
+    control.resize(100, 100);
+    control.setStretch(true);
+    control.setPicture(*loaded);
+    const QImage shown = control.renderedImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(test::near(shown.pixel(50, 75), QColor(0, 0, 230), 24)) << std::hex << shown.pixel(50, 75);
+    ASSERT_TRUE(control.drawError().has_value());
+    EXPECT_EQ(control.drawError()->kind, ErrorKind::Malformed);
+    EXPECT_TRUE(control.drawError()->message.contains(QLatin1String("shorter than its fields")))
+        << qPrintable(control.drawError()->message);
 }
 
 // A BMP file goes through the same stages after its file header; where Qt's reader refuses
