@@ -59,13 +59,34 @@ bool readPolyPoly(ByteReader& r, bool small, std::vector<QPolygonF>& out) {
     return true;
 }
 
-// RegionData: a header (its size, type, rectangle count, bounds) and the rectangles.
-QRegion readRegionData(ByteReader r) {
+// RegionData ([MS-EMF] 2.2.24): a header (its size, type, rectangle count, bounds) and the
+// rectangles, in the `size` bytes at the reader's position. Data that cannot be read are no
+// region at all, never an empty one: an empty clip region would hide all that follows.
+Result<QRegion> readRegionData(const ByteReader& record, uint32_t size) {
+    const auto unreadable = [](ErrorKind kind, const QString& why) {
+        return Error{kind, QString(), 0, QStringLiteral("the region data cannot be read: ") + why};
+    };
+    ByteReader r = record.sub(record.pos(), size);
+    if (!r.ok())
+        return unreadable(ErrorKind::Truncated,
+                          QStringLiteral("the region data run past the record (%1 bytes given, "
+                                         "%2 there)")
+                              .arg(size)
+                              .arg(record.remaining()));
     const uint32_t headerSize = r.u32();
     r.u32();  // type
     const uint32_t count = r.u32();
-    if (!r.ok() || headerSize < 32 || !r.seek(headerSize)) return {};
-    if (qint64(count) * 16 > r.remaining()) return {};
+    if (!r.ok() || headerSize < 32 || !r.seek(headerSize))
+        return unreadable(ErrorKind::Malformed,
+                          QStringLiteral("a region header of %1 bytes in %2 bytes of region "
+                                         "data (the header holds 32)")
+                              .arg(headerSize)
+                              .arg(size));
+    if (qint64(count) * 16 > r.remaining())
+        return unreadable(ErrorKind::Truncated,
+                          QStringLiteral("its header counts %1 rectangles, the data hold %2")
+                              .arg(count)
+                              .arg(r.remaining() / 16));
     std::vector<QRect> rects;
     rects.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -390,24 +411,27 @@ void fillOrFrameRegion(EmfRecord& e) {
         frame = QSizeF(w, h);
     }
     if (!r.ok()) return;
-    const QRegion region = readRegionData(r.sub(r.pos(), size));
+    const auto region = readRegionData(r, size);
+    if (!region) return e.dc.note(region.error().kind, region.error().message);
     const GdiObject* o = e.dc.object(brushIndex);
     if (!o || !std::holds_alternative<LogBrush>(*o)) return;
     const LogBrush& brush = std::get<LogBrush>(*o);
     if (e.type == EMR_FILLRGN)
-        e.dc.fillRegion(region, false, brush);
+        e.dc.fillRegion(*region, false, brush);
     else
-        e.dc.frameRegion(region, false, brush, frame);
+        e.dc.frameRegion(*region, false, brush, frame);
 }
 
 void invertOrPaintRegion(EmfRecord& e) {
     e.r.skip(16);
     const uint32_t size = e.r.u32();
-    const QRegion region = readRegionData(e.r.sub(e.r.pos(), size));
+    if (!e.r.ok()) return;
+    const auto region = readRegionData(e.r, size);
+    if (!region) return e.dc.note(region.error().kind, region.error().message);
     if (e.type == EMR_INVERTRGN)
-        e.dc.invertRegion(region, false);
+        e.dc.invertRegion(*region, false);
     else
-        e.dc.paintRegion(region, false);
+        e.dc.paintRegion(*region, false);
 }
 
 void extSelectClipRgn(EmfRecord& e) {
@@ -415,8 +439,12 @@ void extSelectClipRgn(EmfRecord& e) {
     const uint32_t mode = e.r.u32();
     if (!e.r.ok()) return;
     if (size == 0) return e.dc.selectClipRegion(nullptr, true, int(mode));
-    const QRegion region = readRegionData(e.r.sub(e.r.pos(), size));
-    e.dc.selectClipRegion(&region, true, int(mode));
+    // As Windows, whose ExtCreateRegion refuses such data, the clip is left as it was.
+    const auto region = readRegionData(e.r, size);
+    if (!region)
+        return e.dc.note(region.error().kind,
+                         region.error().message + QStringLiteral("; the clip is left as it was"));
+    e.dc.selectClipRegion(&*region, true, int(mode));
 }
 
 // ---- bitmaps ----
