@@ -66,7 +66,7 @@ class Result {
 
 // A step that can fail but gives nothing back: ok, or the error that stopped it.
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
   public:
     Result() = default;
     Result(Error error) : error_(std::move(error)), ok_(false) {}

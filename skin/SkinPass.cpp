@@ -126,16 +126,18 @@ void applyToWidget(QWidget* w, SkinKey key, const SkinValue& v) {
 
 }  // namespace
 
-void ReArrangeForm(const SkinTargets& targets) {
+Result<void> ReArrangeForm(const SkinTargets& targets) {
     const IniFile skin(skinFilePath(targets.appPath));
     // The author hears of a read error from this very read: read again for the tool's own
     // check, a file the medium lost meanwhile would pass for one that was never there.
     if (targets.sink && skin.fileReadError()) reportSkinFileRead(skin, *targets.sink);
+    Result<void> outcome;
     forEachSkinValue(skin, targets.appPath, [&](const SkinItem& item) {
         if (!item.converted) {
             const Error& e = item.converted.error();
             if (targets.sink) targets.sink->error(e.file, e.line, e.message);
-            throw DravixException(e);
+            outcome = e;
+            return false;
         }
         // A missing target still has its value converted: a broken value ends the pass
         // whether or not there is a control to take it.
@@ -145,6 +147,7 @@ void ReArrangeForm(const SkinTargets& targets) {
             applyToWidget(w, item.key, *item.converted);
         return true;
     });
+    return outcome;
 }
 
 }  // namespace dravix

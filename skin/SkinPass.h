@@ -44,7 +44,7 @@ struct SkinTargets {
 
 // Applies gbAppPath + "\DravixCD.inf" to the targets, section by section and key by key, each
 // property at once. A value that cannot be converted, or a picture that cannot be loaded, ends
-// the pass at that key by throwing DravixException (after reporting it to the sink).
-void ReArrangeForm(const SkinTargets& targets);
+// the pass at that key: it is reported to the sink and returned (what came before it stays).
+Result<void> ReArrangeForm(const SkinTargets& targets);
 
 }  // namespace dravix

@@ -49,4 +49,17 @@ auto guard(const char* name, Body body) {
     };
 }
 
+// A step that stops by returning its error, run as a handler's body: the error it returns is
+// told as a caught one is (the hook, the CaughtError), and so is whatever it throws.
+template <class Step>
+std::optional<CaughtError> guardedStep(const QString& handler, Step&& step) noexcept {
+    std::optional<Error> stopped;
+    std::optional<CaughtError> caught = guarded(handler, [&] {
+        if (Result<void> done = std::forward<Step>(step)(); !done) stopped = done.error();
+    });
+    if (caught || !stopped) return caught;
+    QString message = stopped->describe();
+    return detail::reportCaught(handler, std::move(message), std::move(stopped));
+}
+
 }  // namespace dravix

@@ -288,8 +288,8 @@ void TfrmMain::FormCreate() {
     targets.sink = sink_;
     // A broken skin value ends the skin pass there. Unlike the menu this program grew from, the
     // create step goes on, so that a broken skin still leaves a working menu.
-    startup_.skinError =
-        guarded(QStringLiteral("FormCreate/ReArrangeForm"), [&] { ReArrangeForm(targets); });
+    startup_.skinError = guardedStep(QStringLiteral("FormCreate/ReArrangeForm"),
+                                     [&] { return ReArrangeForm(targets); });
     // Drawn by the skin, the spare zone is the search's button.
     if (!cmdRezerva->picture().isEmpty()) {
         cmdRezerva->setCursor(Qt::PointingHandCursor);

@@ -118,14 +118,14 @@ class SkinPass : public ::testing::Test {
 
 TEST_F(SkinPass, WithoutASkinFileChangesNothing) {
     const QStringList before = state();
-    EXPECT_NO_THROW(ReArrangeForm(targets));
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(sink.items().empty());
 
     // Sections and keys that say nothing: missing, empty, blank or a pair of quotes.
     folder.writeSkin(
         "[SKIN]\n.Pic=\n.Top=   \n.Left=\"\"\n.Visible=''\n[TREE]\n[Other]\n.Top=junk\n");
-    EXPECT_NO_THROW(ReArrangeForm(targets));
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(sink.items().empty());
 }
@@ -133,7 +133,7 @@ TEST_F(SkinPass, WithoutASkinFileChangesNothing) {
 TEST_F(SkinPass, FindsSectionsAndKeysInAnyLetterCase) {
     folder.writeBmp("bg.bmp", {10, 10}, Qt::red, Qt::red);
     folder.writeSkin("[skin]\n.pic=\\bg.bmp\n[tree]\n.WIDTH=0x20\n[panel]\n.lEfT=$10\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(imgSkin->picture().size(), QSize(10, 10));
     const QRect treeAt = design("TreeView1");
     EXPECT_EQ(tree->geometry(), QRect(treeAt.topLeft(), QSize(32, treeAt.height())));
@@ -145,7 +145,7 @@ TEST_F(SkinPass, SetsGeometryOneCoordinateAtATime) {
         "[cmdABOUT]\n.Top=10\n.Left=  +20\n.Width=$1E\n.Height=0X28\n"
         "[TREE]\n.Height=100\n.Top=-5\n"
         "[PANEL]\n.Top=7\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdAbout->geometry(), QRect(20, 10, 30, 40));
     const QRect treeAt = design("TreeView1");
     EXPECT_EQ(tree->geometry(), QRect(treeAt.x(), -5, treeAt.width(), 100));
@@ -157,7 +157,7 @@ TEST_F(SkinPass, KeepsExtremeValuesWithinWhatQtCanAdd) {
     folder.writeSkin(
         "[TREE]\n.Top=-2147483648\n.Left=2147483647\n.Width=-5\n.Height=$7FFFFFFF\n"
         "[cmdPOKRENI]\n.Left=$80000000\n.Width=-1\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(tree->x(), QWIDGETSIZE_MAX);
     EXPECT_EQ(tree->y(), -QWIDGETSIZE_MAX);
     EXPECT_EQ(tree->width(), 0);
@@ -170,7 +170,7 @@ TEST_F(SkinPass, AStretchedPictureFillsTheLaunchHotZone) {
     folder.writeBmp("Skin/go.bmp", {10, 10}, Qt::red, Qt::blue);
     folder.writeSkin("[cmdPOKRENI]\n.Pic=\\Skin\\go.bmp\n");
     ASSERT_TRUE(cmdPokreni->picture().isEmpty());
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdPokreni->geometry(), design("cmdPokreni")) << "no auto-size: size stays";
     EXPECT_EQ(pixel(cmdPokreni, 2, 2), QColor(Qt::red));
     EXPECT_EQ(pixel(cmdPokreni, 40, 30), QColor(Qt::red));
@@ -179,7 +179,7 @@ TEST_F(SkinPass, AStretchedPictureFillsTheLaunchHotZone) {
 
     // Stretch off: drawn at its own 10 x 10 from the top-left corner, nothing beyond.
     folder.writeSkin("[cmdPOKRENI]\n.Stretch=False\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_FALSE(cmdPokreni->stretch());
     EXPECT_EQ(pixel(cmdPokreni, 2, 2), QColor(Qt::red));
     EXPECT_EQ(pixel(cmdPokreni, 8, 8), QColor(Qt::blue));
@@ -190,7 +190,7 @@ TEST_F(SkinPass, ASkinBackgroundReplacesTheBuiltInOne) {
     ASSERT_EQ(pixel(imgSkin, 300, 200), QColor(Qt::green));
     folder.writeBmp("back.bmp", {20, 10}, Qt::darkRed, Qt::darkBlue);
     folder.writeSkin("[SKIN]\n.Pic=\\back.bmp\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(imgSkin->geometry(), design("imgSkin"));
     EXPECT_EQ(pixel(imgSkin, 100, 200), QColor(Qt::darkRed));
     EXPECT_EQ(pixel(imgSkin, 500, 300), QColor(Qt::darkBlue));
@@ -203,7 +203,7 @@ TEST_F(SkinPass, VisibleHidesAndShows) {
     folder.writeSkin(
         "[cmdTITLEBAR]\n.Visible=0\n[cmdABOUT]\n.Visible=0\n.Visible=1\n"
         "[cmdCLOSE]\n.Visible=false\n[cmdMINIMIZE]\n.Visible=TRUE\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_TRUE(cmdTitleBar->isHidden());
     EXPECT_TRUE(cmdAbout->isHidden()) << "of two equal keys the first one counts";
     EXPECT_TRUE(cmdClose->isHidden());
@@ -211,28 +211,28 @@ TEST_F(SkinPass, VisibleHidesAndShows) {
     EXPECT_FALSE(imgSkin->isHidden());
 
     folder.writeSkin("[cmdTITLEBAR]\n.Visible=-1\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_FALSE(cmdTitleBar->isHidden());
 }
 
 TEST_F(SkinPass, AutoSizeOverridesWidthAndHeight) {
     // The close button's auto-size is on: a width set in its section does not last.
     folder.writeSkin("[cmdCLOSE]\n.Width=40\n.Height=40\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdClose->geometry(), design("cmdClose"));
 
     // ... not even when the same section turns auto-size off, since that comes later.
     folder.writeSkin("[cmdCLOSE]\n.AutoSize=0\n.Width=40\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_FALSE(cmdClose->autoSize());
     EXPECT_EQ(cmdClose->size(), design("cmdClose").size());
     // Once it is off, a later pass may size it.
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdClose->size(), QSize(40, design("cmdClose").height()));
 
     // Auto-size on a hot zone without a picture shrinks it to nothing.
     folder.writeSkin("[cmdABOUT]\n.AutoSize=1\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_TRUE(cmdAbout->autoSize());
     EXPECT_EQ(cmdAbout->geometry(), QRect(design("cmdAbout").topLeft(), QSize(0, 0)));
 }
@@ -244,7 +244,7 @@ TEST_F(SkinPass, ANewPictureResizesAnAutoSizedControlAtOnce) {
     folder.writeSkin(
         "[cmdTITLEBAR]\n.Width=100\n.Pic=\\bar.bmp\n.Left=50\n"
         "[cmdMINIMIZE]\n.AutoSize=0\n.Pic=\\x.bmp\n.Width=30\n");
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdTitleBar->geometry(), QRect(50, design("cmdTitleBar").y(), 300, 20));
     EXPECT_EQ(cmdMinimize->geometry(), QRect(design("cmdMinimize").topLeft(), QSize(7, 9)))
         << ".AutoSize comes after .Width";
@@ -265,15 +265,12 @@ TEST_F(SkinPass, ABrokenValueEndsThePassAtThatKey) {
         ".Visible=0\n"
         "[cmdTITLEBAR]\n"
         ".Visible=0\n");
-    try {
-        ReArrangeForm(targets);
-        FAIL() << "the pass must throw";
-    } catch (const DravixException& e) {
-        EXPECT_EQ(e.error().kind, ErrorKind::Malformed);
-        EXPECT_EQ(e.error().file, skinFilePath(folder.appPath()));
-        EXPECT_EQ(e.error().line, 3);
-        EXPECT_EQ(e.error().message, "[TREE] .Top: \"12px\" is not an integer");
-    }
+    const Result<void> pass = ReArrangeForm(targets);
+    ASSERT_FALSE(pass.ok()) << "the pass must stop";
+    EXPECT_EQ(pass.error().kind, ErrorKind::Malformed);
+    EXPECT_EQ(pass.error().file, skinFilePath(folder.appPath()));
+    EXPECT_EQ(pass.error().line, 3);
+    EXPECT_EQ(pass.error().message, "[TREE] .Top: \"12px\" is not an integer");
     ASSERT_EQ(sink.items().size(), 1u);
     EXPECT_EQ(sink.items()[0].line, 3);
     EXPECT_EQ(sink.items()[0].message, "[TREE] .Top: \"12px\" is not an integer");
@@ -291,7 +288,7 @@ TEST_F(SkinPass, ABrokenValueInsideASectionKeepsTheKeysBeforeIt) {
     folder.writeSkin(
         "[cmdPOKRENI]\n.Top=1\n.Left=2\n.Width=3\n.Height=4\n"
         ".AutoSize=maybe\n.Stretch=0\n.Visible=0\n[PANEL]\n.Top=0\n");
-    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_FALSE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdPokreni->geometry(), QRect(2, 1, 3, 4));
     EXPECT_FALSE(cmdPokreni->autoSize());
     EXPECT_TRUE(cmdPokreni->stretch());
@@ -319,19 +316,19 @@ TEST_F(SkinPass, APictureThatCannotBeLoadedEndsThePass) {
         const QStringList before = state();
         DiagnosticSink cSink;
         targets.sink = &cSink;
-        try {
-            ReArrangeForm(targets);
-            ADD_FAILURE() << "the pass must throw";
-        } catch (const DravixException& e) {
-            EXPECT_EQ(e.error().line, 2);
+        const Result<void> pass = ReArrangeForm(targets);
+        EXPECT_FALSE(pass.ok()) << "the pass must stop";
+        if (!pass.ok()) {
+            const Error& e = pass.error();
+            EXPECT_EQ(e.line, 2);
             // The value as written, then where it was looked for.
-            EXPECT_TRUE(e.error().message.startsWith(
+            EXPECT_TRUE(e.message.startsWith(
                 "[cmdCLOSE] .Pic: picture \"" + QString::fromLatin1(c.value) + "\" (looked for " +
                 platform::toNative(folder.appPath() + c.value) + ")"))
-                << e.error().message.toStdString();
+                << e.message.toStdString();
             // A file that is there but unreadable may be judged truncated or malformed.
             if (c.kind != ErrorKind::Truncated) {
-                EXPECT_EQ(e.error().kind, c.kind);
+                EXPECT_EQ(e.kind, c.kind);
             }
         }
         EXPECT_EQ(state(), before) << "the old picture stays and nothing after is applied";
@@ -342,11 +339,11 @@ TEST_F(SkinPass, APictureThatCannotBeLoadedEndsThePass) {
 TEST_F(SkinPass, IsSilentWithoutASinkAndAgreesWithTheCheck) {
     folder.writeSkin("[SKIN]\n.Top=x\n[PANEL]\n.Left=y\n");
     targets.sink = nullptr;
-    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_FALSE(ReArrangeForm(targets).ok());
 
     // The check goes on where the pass stops; the pass's one error is the check's first.
     targets.sink = &sink;
-    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_FALSE(ReArrangeForm(targets).ok());
     ASSERT_EQ(sink.items().size(), 1u);
     const auto items = checkSkinFile(folder.appPath());
     std::vector<Diagnostic> errors;
@@ -363,7 +360,7 @@ TEST_F(SkinPass, FindsTheSkinBesideAFolderWithATrailingBackslash) {
     folder.writeBmp("Skin/top.bmp", {12, 6}, Qt::cyan, Qt::cyan);
     folder.writeSkin("[cmdTITLEBAR]\n.Pic=\\Skin\\top.bmp\n");
     targets.appPath = folder.appPath() + "\\";
-    ReArrangeForm(targets);
+    EXPECT_TRUE(ReArrangeForm(targets).ok());
     EXPECT_EQ(cmdTitleBar->size(), QSize(12, 6));
 }
 
@@ -371,7 +368,7 @@ TEST_F(SkinPass, OnlyAValueOfLengthZeroIsEmpty) {
     // Quotes keep blanks that the reader would otherwise trim: such a value is not empty, and
     // not a number either.
     folder.writeSkin("[PANEL]\n.Top=\"\"\n.Left=\" \"\n");
-    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_FALSE(ReArrangeForm(targets).ok());
     ASSERT_EQ(sink.items().size(), 1u);
     EXPECT_EQ(sink.items()[0].message, "[PANEL] .Left: \" \" is not an integer");
     EXPECT_EQ(pnlPage->pos(), design("pnlPage").topLeft());
@@ -381,7 +378,7 @@ TEST_F(SkinPass, ConvertsValuesForControlsThatAreMissing) {
     // A target the caller did not give still has its value checked.
     targets.TreeView1 = nullptr;
     folder.writeSkin("[TREE]\n.Width=5\n.Height=5x\n");
-    EXPECT_THROW(ReArrangeForm(targets), DravixException);
+    EXPECT_FALSE(ReArrangeForm(targets).ok());
     EXPECT_EQ(tree->geometry(), design("TreeView1"));
 }
 
