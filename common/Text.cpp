@@ -1,5 +1,7 @@
 #include "common/Text.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -132,8 +134,13 @@ QString decodeAs(TextEncoding encoding, const char* data, qsizetype size) {
         case TextEncoding::Windows1250:
             return fromWindows1250(data, size);
         case TextEncoding::Utf8Bom:
-        case TextEncoding::Utf8NoBom:
-            return QString::fromUtf8(data, size);
+        case TextEncoding::Utf8NoBom: {
+            // A byte-order mark here is a character (U+FEFF): the file's own mark is behind
+            // `data` already. QString::fromUtf8 drops one at the start, and a name that began
+            // with one was listed without it and then not found.
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            return utf8(QByteArrayView(data, size));
+        }
         case TextEncoding::Utf16LeBom:
             break;
     }

@@ -123,6 +123,13 @@ TEST_F(Differential, TrickyFiles) {
          "[\x8Aah i dama]\r\nNaslov=\x8A" "ah && dama\r\nOpis=\xE8\xE6\x9E\x9A\xF0 \xC8\xC6\x8E\x8A\xD0\r\n",
          {QString::fromUtf8("Šah i dama")},
          {"Naslov", "Opis"}},
+        // Found by fuzzing our reader ("[]", a lone CR, a mark, "="): a name that starts with
+        // U+FEFF, the byte-order mark, inside a UTF-8 file; CR LF here, as Wine takes a lone CR
+        // for no line end.
+        {"a byte-order mark starting a key's name",
+         "\xEF\xBB\xBF[]\r\n\xEF\xBB\xBF=\r\n[S]\r\n\xEF\xBB\xBFK=v\r\nK=w\r\n",
+         {"", "S"},
+         {QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "K", "K"}},
         {"a value longer than the buffer",
          "[S]\r\nlong=" + QByteArray(3000, 'x') + "\r\nquoted=\"" + QByteArray(2100, 'y') + "\"\r\n",
          {"S"},

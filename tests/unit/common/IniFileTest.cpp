@@ -150,6 +150,31 @@ TEST(IniFile, DecodesWindows1250AndHonoursByteOrderMarks) {
     EXPECT_EQ(noBom.readString("S", "Naslov"), expected);
 }
 
+// A byte-order mark inside the text is a character of a name (U+FEFF), not a mark to drop: the
+// key list and the lookup agree on it. Found by fuzzing: the 7 bytes "[]", a lone CR, a mark,
+// "=" listed a key that could not be read back (its name decoded without the mark).
+TEST(IniFile, AByteOrderMarkInsideTheTextIsPartOfAName) {
+    const QString mark(QChar(0xFEFF));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString section;
+    } cases[] = {
+        {"found by fuzzing", QByteArray("[]\r\xEF\xBB\xBF=", 7), QString()},
+        {"after the file's own mark", "\xEF\xBB\xBF[S]\r\n\xEF\xBB\xBFK=v\r\n", "S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniFile f = ini(c.bytes);
+        const QStringList keys = f.readSection(c.section);
+        ASSERT_EQ(keys.size(), 1);
+        EXPECT_TRUE(keys[0].startsWith(mark)) << keys[0].toStdString();
+        EXPECT_TRUE(f.readValue(c.section, keys[0]).found) << keys[0].toStdString();
+        for (const IniFile::KeyName& k : f.readSectionWithLines(c.section))
+            EXPECT_TRUE(f.readValue(c.section, k.name).found);
+    }
+}
+
 // Real Croatian text, saved both ways: UTF-8 without a mark is read as UTF-8, and the same text
 // in Windows-1250 is never taken for UTF-8, whatever mix of letters it holds.
 TEST(IniFile, Utf8WithoutMarkIsReadAsUtf8AndWindows1250NeverIs) {
