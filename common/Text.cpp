@@ -137,8 +137,11 @@ QString decodeAs(TextEncoding encoding, const char* data, qsizetype size) {
         case TextEncoding::Utf8NoBom: {
             // A byte-order mark here is a character (U+FEFF): the file's own mark is behind
             // `data` already. QString::fromUtf8 drops one at the start, and a name that began
-            // with one was listed without it and then not found.
-            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            // with one was listed without it and then not found. Stateless: a sequence cut at
+            // the end is a replacement character, as QString::fromUtf8 makes it, not held back
+            // for bytes that never come.
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                            QStringConverter::Flag::Stateless);
             return utf8(QByteArrayView(data, size));
         }
         case TextEncoding::Utf16LeBom:

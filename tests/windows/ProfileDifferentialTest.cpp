@@ -32,6 +32,11 @@ LPCWSTR wide(const QString& s) {
     return reinterpret_cast<LPCWSTR>(s.utf16());
 }
 
+// The characters as they are: QString::fromWCharArray would drop a U+FEFF at the start.
+QString fromWide(const wchar_t* text, DWORD n) {
+    return QStringView(reinterpret_cast<const char16_t*>(text), qsizetype(n)).toString();
+}
+
 // What the profile functions give, through the buffer sizes the menu's own reads use.
 struct Profile {
     QString path;
@@ -41,7 +46,7 @@ struct Profile {
         const DWORD n = GetPrivateProfileStringW(wide(section), nullptr, L"", buffer.data(),
                                                  DWORD(buffer.size()), wide(path));
         QStringList names;
-        const QString all = QString::fromWCharArray(buffer.data(), int(n));
+        const QString all = fromWide(buffer.data(), n);
         for (const QString& name : all.split(QChar(0), Qt::SkipEmptyParts)) names << name;
         return names;
     }
@@ -49,7 +54,7 @@ struct Profile {
         wchar_t buffer[2048];
         const DWORD n = GetPrivateProfileStringW(wide(section), wide(key), L"", buffer, 2048,
                                                  wide(path));
-        return QString::fromWCharArray(buffer, int(n));
+        return fromWide(buffer, n);
     }
 };
 
@@ -123,13 +128,16 @@ TEST_F(Differential, TrickyFiles) {
          "[\x8Aah i dama]\r\nNaslov=\x8A" "ah && dama\r\nOpis=\xE8\xE6\x9E\x9A\xF0 \xC8\xC6\x8E\x8A\xD0\r\n",
          {QString::fromUtf8("Šah i dama")},
          {"Naslov", "Opis"}},
-        // Found by fuzzing our reader ("[]", a lone CR, a mark, "="): a name that starts with
-        // U+FEFF, the byte-order mark, inside a UTF-8 file; CR LF here, as Wine takes a lone CR
-        // for no line end.
-        {"a byte-order mark starting a key's name",
-         "\xEF\xBB\xBF[]\r\n\xEF\xBB\xBF=\r\n[S]\r\n\xEF\xBB\xBFK=v\r\nK=w\r\n",
-         {"", "S"},
-         {QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "K", "K"}},
+        // Found by fuzzing our reader ("[]", a lone CR, a mark, "="): U+FEFF, the byte-order
+        // mark's character, in names and values inside a UTF-8 file is a character of them.
+        // CR LF here, as Wine takes a lone CR for no line end; the section "[]" is not compared
+        // (Wine lists no keys of a section with an empty name, which the menu never asks for).
+        {"byte-order marks in names and values",
+         "\xEF\xBB\xBF[]\r\n\xEF\xBB\xBF=\r\n[S]\r\n\xEF\xBB\xBFK=v\r\nK=w\r\n"
+         "\xEF\xBB\xBFV\xEF\xBB\xBF=\xEF\xBB\xBF x\xEF\xBB\xBF\r\n[\xEF\xBB\xBFT]\r\nk=1\r\n",
+         {"S", "T", QString(QChar(0xFEFF)) + "T"},
+         {QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "K", "K", "V",
+          QString(QChar(0xFEFF)) + "V" + QChar(0xFEFF), "k"}},
         {"a value longer than the buffer",
          "[S]\r\nlong=" + QByteArray(3000, 'x') + "\r\nquoted=\"" + QByteArray(2100, 'y') + "\"\r\n",
          {"S"},

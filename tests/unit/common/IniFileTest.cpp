@@ -150,28 +150,39 @@ TEST(IniFile, DecodesWindows1250AndHonoursByteOrderMarks) {
     EXPECT_EQ(noBom.readString("S", "Naslov"), expected);
 }
 
-// A byte-order mark inside the text is a character of a name (U+FEFF), not a mark to drop: the
-// key list and the lookup agree on it. Found by fuzzing: the 7 bytes "[]", a lone CR, a mark,
-// "=" listed a key that could not be read back (its name decoded without the mark).
+// U+FEFF, the byte-order mark's character, inside the text is a character of a name, as the
+// profile functions take it (seen under Wine): the key list and the lookup agree on it. Found
+// by fuzzing: the 7 bytes "[]", a lone CR, a mark and "=" listed a key (its name decoded
+// without the mark) that could not be read back; so did a name ending in a UTF-8 sequence cut
+// short (decoded without its replacement character).
 TEST(IniFile, AByteOrderMarkInsideTheTextIsPartOfAName) {
-    const QString mark(QChar(0xFEFF));
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QString m(QChar(0xFEFF));
     const struct {
         const char* name;
         QByteArray bytes;
         QString section;
+        QStringList keys;  // as listed
+        QStringList values;
     } cases[] = {
-        {"found by fuzzing", QByteArray("[]\r\xEF\xBB\xBF=", 7), QString()},
-        {"after the file's own mark", "\xEF\xBB\xBF[S]\r\n\xEF\xBB\xBFK=v\r\n", "S"},
+        {"found by fuzzing", QByteArray("[]\r\xEF\xBB\xBF=", 7), QString(), {m}, {""}},
+        {"after the file's own mark", mark + "[S]\r\n" + mark + "K=v\r\nK=w\r\n", "S",
+         {m + "K", "K"}, {"v", "w"}},
+        {"around a name, in a file without a mark",
+         "[S]\n" + mark + "V" + mark + "=" + mark + "x" + mark + "\n", "S", {m + "V" + m},
+         {m + "x" + m}},
+        {"UTF-16", QByteArray("\xFF\xFE[\0S\0]\0\n\0\xFF\xFEK\0=\0v\0", 18), "S", {m + "K"}, {"v"}},
+        {"a name ending in a cut sequence (fuzzing)", mark + "[S]\nK\xEA=v\n", "S",
+         {QStringLiteral("K\uFFFD")}, {"v"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const IniFile f = ini(c.bytes);
-        const QStringList keys = f.readSection(c.section);
-        ASSERT_EQ(keys.size(), 1);
-        EXPECT_TRUE(keys[0].startsWith(mark)) << keys[0].toStdString();
-        EXPECT_TRUE(f.readValue(c.section, keys[0]).found) << keys[0].toStdString();
+        EXPECT_EQ(f.readSection(c.section), c.keys);
         for (const IniFile::KeyName& k : f.readSectionWithLines(c.section))
-            EXPECT_TRUE(f.readValue(c.section, k.name).found);
+            EXPECT_TRUE(f.readValue(c.section, k.name).found) << k.name.toStdString();
+        for (qsizetype i = 0; i < c.keys.size() && i < c.values.size(); ++i)
+            EXPECT_EQ(f.readString(c.section, c.keys[i]), c.values[i]);
     }
 }
 
