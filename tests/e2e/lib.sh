@@ -268,6 +268,13 @@ e2e_make_picture_disc() {
   echo "== the disc: $count pictures, $(($(du -cb "$disc/Slike" | tail -n1 | cut -f1) / 1024 / 1024)) MB"
 }
 
+# The menu put on a disc as a disc carries it: without its debugging sections. The portable menu
+# has none, and strip would drop what it carries packed behind its launcher: it is copied.
+#   e2e_put_menu MENU DEST
+e2e_put_menu() {
+  if readelf -S --wide "$1" 2>/dev/null | grep -q '\.debug_'; then strip -o "$2" "$1"; else cp "$1" "$2"; fi
+}
+
 # The main window of a menu started at START (date +%s%N) from the slow drive (slowfs, mounted
 # through tests/support/slowfs/mount.sh) on a picture disc of COUNT pictures: says how long it
 # took and what the drive had served by then, and fails when a quarter of the pictures had been

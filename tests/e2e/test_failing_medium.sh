@@ -70,7 +70,7 @@ pad "$disc/Programi/pokreni.sh" 20000 "# ................................"
 chmod 755 "$disc/Programi/pokreni.sh"
 printf 'Upute\n' >"$disc/Dokumenti/upute.txt"
 pad "$disc/Dokumenti/upute.txt" 30000 "Tekst uputa."
-strip -o "$disc/Menu/dravixcd" "$menu" 2>/dev/null || cp "$menu" "$disc/Menu/dravixcd"
+e2e_put_menu "$menu" "$disc/Menu/dravixcd"
 # The desktop's opener, should anything go to it, writes down what it was given.
 printf '#!/bin/sh\necho "$@" >>"%s/opener.log"\n' "$out" >"$work/bin/xdg-open"
 chmod 755 "$work/bin/xdg-open"

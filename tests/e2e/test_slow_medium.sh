@@ -45,7 +45,7 @@ disc=$work/disc
 e2e_make_picture_disc "$disc" "$count" "$work"
 # The menu itself on the disc, as on a CD; without its debugging sections, which a CD would not
 # carry either.
-strip -o "$disc/Menu/dravixcd" "$menu" 2>/dev/null || cp "$menu" "$disc/Menu/dravixcd"
+e2e_put_menu "$menu" "$disc/Menu/dravixcd"
 
 # ---- the drive ------------------------------------------------------------------------------
 
