@@ -20,7 +20,9 @@ void readOwnProgramAhead();
 // this returns only when the program goes on from where it is (a local disk, the copy itself,
 // or a copy that could not be made). `envp` is the environment the system gave the process
 // (null: the C library's, once it is set up). Only the first call does anything;
-// DRAVIX_FIRST_THING makes it before the program's static constructors run.
+// DRAVIX_FIRST_THING makes it before the program's static constructors run. The disc's Linux
+// menu comes as a launcher that starts the program from a memory file already
+// (app/linux-launcher): this is for the program started as it is.
 void runFromMemoryIfRemovable(char** argv, char** envp = nullptr);
 
 #ifdef __linux__

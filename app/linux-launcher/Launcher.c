@@ -9,8 +9,9 @@
  * in memory and reads nothing of itself off the medium.
  *
  * It does so wherever it is started, also from a local disk, where the inflating costs some 30 ms
- * of processor time: one way of starting is one to test, and a stick's file system does not
- * always tell that it is removable.
+ * of processor time (about 10 ms of start-up with the pieces inflated at once on a desktop's
+ * processors): one way of starting is one to test, and a stick's file system does not always
+ * tell that it is removable.
  *
  * Written in C against the C library and a static zlib alone: it must start on every desktop the
  * menu starts on, and stay small. Dynamic, so that the system's program loader can start it where
@@ -24,7 +25,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -107,130 +110,156 @@ static char** menu_environment(const char* self) {
     return env;
 }
 
-static void write_all(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t w = write(fd, data, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) fail("cannot write the menu into memory: %s", strerror(w < 0 ? errno : ENOSPC));
-        data += w;
-        size -= (size_t)w;
+/* One piece of the menu: its stream, inflated into its place in the memory file, on a thread of
+ * its own. */
+typedef struct {
+    const unsigned char* in;
+    size_t in_size;
+    unsigned char* out;
+    size_t out_size;
+    const char* error; /* why it is damaged, or NULL */
+    pthread_t thread;
+    int threaded;
+} Piece;
+
+static void* inflate_piece(void* data) {
+    Piece* p = data;
+    z_stream z = {.next_in = (unsigned char*)p->in, .avail_in = (uInt)p->in_size,
+                  .next_out = p->out, .avail_out = (uInt)p->out_size};
+    if (inflateInit(&z) != Z_OK) {
+        p->error = "out of memory";
+        return NULL;
     }
+    const int r = inflate(&z, Z_FINISH);
+    if (r == Z_STREAM_END) /* its checksum (adler32) matched */
+        p->error = z.avail_in > 0 ? "a stream ends before its size" : z.avail_out > 0 ? "smaller than its header says" : NULL;
+    else if (r == Z_BUF_ERROR)
+        p->error = z.avail_in == 0 ? "a stream goes on past its size" : "larger than its header says";
+    else
+        p->error = z.msg ? z.msg : "not a zlib stream";
+    inflateEnd(&z);
+    return NULL;
 }
 
 /* The launcher's file as it is read, in order: the launcher itself (whose ELF header tells where
- * it ends), the header, the stream inflated into `out`. */
+ * it ends), the header, the pieces, each inflated as soon as it is whole. */
 typedef struct {
     const char* path;
     int out;
-    uint64_t at;        /* bytes of the file taken so far */
-    uint64_t header_at; /* where the header starts, once the ELF header is read */
-    unsigned char head[sizeof(Elf64_Ehdr) > kPackedHeaderSize ? sizeof(Elf64_Ehdr) : kPackedHeaderSize];
+    unsigned char* file; /* all of it that is read so far */
+    uint64_t size;       /* the file's, as the system tells it */
+    uint64_t header_at;  /* where the header starts, once the ELF header is read; 0 before */
     PackedHeader header;
-    uint64_t stream_in, menu_out;
-    int stream_ended;
-    z_stream z;
-    unsigned char* buffer;
+    int have_header;     /* the header, with every piece's size */
+    unsigned char* menu; /* the memory file, mapped */
+    Piece pieces[kPackedMaxPieces];
+    uint64_t piece_end[kPackedMaxPieces]; /* where each piece's stream ends in the file */
+    uint64_t started;    /* pieces set going */
 } Unpack;
 
-static void damaged(const Unpack* u, const char* why) {
+__attribute__((noreturn)) static void damaged(const Unpack* u, const char* why) {
     fail("%s: the menu it carries is damaged (%s): copy it again", u->path, why);
 }
 
-static void inflate_piece(Unpack* u, const unsigned char* data, size_t size) {
-    u->z.next_in = (unsigned char*)data;
-    u->z.avail_in = (uInt)size;
-    do {
-        u->z.next_out = u->buffer;
-        u->z.avail_out = kChunk;
-        const int r = inflate(&u->z, Z_NO_FLUSH);
-        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR)
-            damaged(u, u->z.msg ? u->z.msg : "not a zlib stream");
-        const size_t got = kChunk - u->z.avail_out;
-        if (got > u->header.menu_size - u->menu_out) damaged(u, "larger than its header says");
-        write_all(u->out, u->buffer, got);
-        u->menu_out += got;
-        if (r == Z_STREAM_END) {  /* its checksum (adler32) matched */
-            u->stream_ended = 1;
-            break;
-        }
-    } while (u->z.avail_in > 0 || u->z.avail_out == 0);
-    u->stream_in += size;
-    if (u->stream_ended && (u->z.avail_in > 0 || u->stream_in != u->header.packed_size))
-        damaged(u, "its stream ends before its header says");
-    if (!u->stream_ended && u->stream_in == u->header.packed_size)
-        damaged(u, "its stream goes on past its header's size");
-    if (u->stream_ended && u->menu_out != u->header.menu_size)
-        damaged(u, "smaller than its header says");
+/* The header once it is there: the pieces' places, checked against the file's size, and the
+ * memory file made as large as the menu. */
+static void read_header(Unpack* u) {
+    const unsigned char* h = u->file + u->header_at;
+    uint64_t end = u->header_at + packed_header_size(u->header.pieces);
+    for (uint64_t i = 0; i < u->header.pieces; ++i) {
+        const uint64_t n = packed_field(h + kPackedFixedHeader + 8 * i);
+        if (n == 0 || n > PACKED_SIZE_LIMIT) damaged(u, "a stream's size is out of bounds");
+        end += n;
+        u->piece_end[i] = end;
+    }
+    if (end > u->size)
+        fail("%s is cut short: %llu bytes of its %llu are there: copy it again", u->path,
+             (unsigned long long)u->size, (unsigned long long)end);
+    if (end < u->size) damaged(u, "the file goes on after the menu");
+    if (ftruncate(u->out, (off_t)u->header.menu_size) != 0)
+        fail("cannot make room for the menu in memory: %s", strerror(errno));
+    u->menu = mmap(NULL, u->header.menu_size, PROT_READ | PROT_WRITE, MAP_SHARED, u->out, 0);
+    if (u->menu == MAP_FAILED) fail("cannot make room for the menu in memory: %s", strerror(errno));
+    u->have_header = 1;
 }
 
-/* Takes the next piece of the file, in order. */
-static void take(Unpack* u, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        size_t n;
-        if (u->at < sizeof(Elf64_Ehdr)) {
-            n = sizeof(Elf64_Ehdr) - (size_t)u->at;
-            n = n < size ? n : size;
-            memcpy(u->head + u->at, data, n);
-            if (u->at + n == sizeof(Elf64_Ehdr)) {
-                u->header_at = packed_header_offset(u->head, sizeof(Elf64_Ehdr));
-                if (u->header_at < sizeof(Elf64_Ehdr)) damaged(u, "its own ELF header is not whole");
-            }
-        } else if (u->at < u->header_at) {
-            n = u->header_at - u->at < size ? (size_t)(u->header_at - u->at) : size;
-        } else if (u->at < u->header_at + kPackedHeaderSize) {
-            const size_t done = (size_t)(u->at - u->header_at);
-            n = kPackedHeaderSize - done < size ? kPackedHeaderSize - done : size;
-            memcpy(u->head + done, data, n);
-            if (done + n == kPackedHeaderSize && packed_read_header(u->head, &u->header) != 0)
-                fail("%s carries no menu: what follows the launcher is not its header", u->path);
-        } else if (!u->stream_ended) {
-            n = u->header.packed_size - u->stream_in < size ? (size_t)(u->header.packed_size - u->stream_in)
-                                                            : size;
-            inflate_piece(u, data, n);
-        } else {
-            damaged(u, "the file goes on after the menu");
-        }
-        u->at += n;
-        data += n;
-        size -= n;
+/* What the first `got` bytes of the file let go on: the headers, and the pieces now whole. */
+static void take(Unpack* u, uint64_t got) {
+    if (u->header_at == 0) {
+        if (got < sizeof(Elf64_Ehdr)) return;
+        u->header_at = packed_header_offset(u->file, (size_t)got);
+        if (u->header_at < sizeof(Elf64_Ehdr)) damaged(u, "its own ELF header is not whole");
+    }
+    if (u->header.pieces == 0) {
+        if (got < u->header_at + kPackedFixedHeader) return;
+        if (packed_read_header(u->file + u->header_at, &u->header) != 0)
+            fail("%s carries no menu: what follows the launcher is not its header", u->path);
+    }
+    if (!u->have_header) {
+        if (got < u->header_at + packed_header_size(u->header.pieces)) return;
+        read_header(u);
+    }
+    while (u->started < u->header.pieces && got >= u->piece_end[u->started]) {
+        const uint64_t i = u->started++;
+        Piece* p = &u->pieces[i];
+        const uint64_t from = i == 0 ? u->header_at + packed_header_size(u->header.pieces) : u->piece_end[i - 1];
+        p->in = u->file + from;
+        p->in_size = (size_t)(u->piece_end[i] - from);
+        p->out = u->menu + i * u->header.piece_size;
+        p->out_size = (size_t)(i + 1 < u->header.pieces ? u->header.piece_size
+                                                         : u->header.menu_size - i * u->header.piece_size);
+        /* Where no thread can be had, the piece is inflated here. */
+        p->threaded = pthread_create(&p->thread, NULL, inflate_piece, p) == 0;
+        if (!p->threaded) inflate_piece(p);
     }
 }
 
-/* Reads the whole file from the start, in order, into `out`: the menu is whole when this
- * returns, with its size. */
+/* Reads the whole file from the start, in order, and inflates the menu into `out`: the menu is
+ * whole when this returns, with its size. */
 static uint64_t unpack(const char* path, int out) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("cannot open %s: %s", path, strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0) fail("cannot read %s: %s", path, strerror(errno));
+    if (st.st_size <= 0 || (uint64_t)st.st_size > 2 * PACKED_SIZE_LIMIT)
+        fail("%s carries no menu: it is %lld bytes long", path, (long long)st.st_size);
     /* Each read brings in what it asks and no more: the system's read-ahead only adds seeks
      * where the loader has faulted in pages of the launcher already. The chunks are large
      * enough that the transfer still streams. */
     posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-    Unpack u = {.path = path, .out = out};
-    unsigned char* chunk = malloc(kChunk);
-    u.buffer = malloc(kChunk);
-    if (!chunk || !u.buffer || inflateInit(&u.z) != Z_OK) fail("out of memory");
+    Unpack u = {.path = path, .out = out, .size = (uint64_t)st.st_size};
+    /* One byte more than its size, to see a file that grew. */
+    u.file = malloc(u.size + 1);
+    if (!u.file) fail("out of memory");
+    uint64_t got = 0;
     for (;;) {
-        const ssize_t n = read(fd, chunk, kChunk);
+        const size_t want = u.size + 1 - got < kChunk ? (size_t)(u.size + 1 - got) : kChunk;
+        const ssize_t n = read(fd, u.file + got, want);
         if (n < 0 && errno == EINTR) continue;
         /* A failed read is a medium that failed, never a shorter file. */
         if (n < 0) fail("cannot read %s: %s", path, strerror(errno));
         if (n == 0) break;
-        take(&u, chunk, (size_t)n);
+        got += (uint64_t)n;
+        if (got > u.size) fail("%s changed while it was read: start it again", path);
+        take(&u, got);
     }
     close(fd);
-    if (!u.stream_ended) {
-        if (u.at <= u.header_at)
+    if (got < u.size)
+        fail("%s ends after %llu of its %llu bytes: copy it again", path, (unsigned long long)got,
+             (unsigned long long)u.size);
+    if (!u.have_header) {
+        if (got <= u.header_at)
             fail("%s carries no menu: it ends where the launcher does (was it stripped or cut short?)",
                  path);
-        if (u.at < u.header_at + kPackedHeaderSize)
-            fail("%s carries no menu: it is cut short in the menu's header", path);
-        fail("%s is cut short: %llu bytes of the menu's %llu are there: copy it again", path,
-             (unsigned long long)u.stream_in, (unsigned long long)u.header.packed_size);
+        fail("%s carries no menu: it is cut short in the menu's header", path);
     }
-    inflateEnd(&u.z);
-    free(chunk);
-    free(u.buffer);
-    return u.menu_out;
+    for (uint64_t i = 0; i < u.started; ++i)
+        if (u.pieces[i].threaded) pthread_join(u.pieces[i].thread, NULL);
+    for (uint64_t i = 0; i < u.started; ++i)
+        if (u.pieces[i].error) damaged(&u, u.pieces[i].error);
+    munmap(u.menu, u.header.menu_size);
+    free(u.file);
+    return u.header.menu_size;
 }
 
 /* A memory file for the menu. Older kernels do not know MFD_EXEC; where memory files may not be

@@ -2,7 +2,7 @@
  * it (PackedMenu.h), deflated at zlib's highest level: it is made once and read off a disc at
  * every start.
  *
- *   dravixcd-pack LAUNCHER PROGRAM OUTPUT
+ *   dravixcd-pack [--piece-size BYTES] LAUNCHER PROGRAM OUTPUT
  *
  * The output is written beside its name and renamed into place, executable. */
 #define _GNU_SOURCE
@@ -46,8 +46,16 @@ static unsigned char* read_file(const char* path, size_t* size) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fputs("usage: dravixcd-pack LAUNCHER PROGRAM OUTPUT\n", stderr);
+    /* Pieces of 1 MiB: the menu's nine inflate at once on a desktop's processors, and each
+     * stream's loss of what came before it costs some 0.1 % of the size. */
+    uint64_t piece_size = 1 << 20;
+    if (argc == 6 && strcmp(argv[1], "--piece-size") == 0) {
+        piece_size = strtoull(argv[2], NULL, 10);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 4 || piece_size == 0) {
+        fputs("usage: dravixcd-pack [--piece-size BYTES] LAUNCHER PROGRAM OUTPUT\n", stderr);
         return 2;
     }
     size_t launcher_size, program_size;
@@ -60,17 +68,28 @@ int main(int argc, char** argv) {
         fail("%s does not end with its section headers (%zu bytes, its headers say %llu): "
              "the launcher could not find what is packed behind it",
              argv[1], launcher_size, (unsigned long long)header_at);
-    if (program_size == 0 || program_size > PACKED_SIZE_LIMIT)
-        fail("%s: %zu bytes, more than a packed menu may hold", argv[2], program_size);
+    const PackedHeader header = {.menu_size = program_size, .piece_size = piece_size,
+                                 .pieces = (program_size + piece_size - 1) / piece_size};
+    if (program_size == 0 || program_size > PACKED_SIZE_LIMIT || header.pieces > kPackedMaxPieces)
+        fail("%s: %zu bytes in %llu pieces, more than a packed menu may hold", argv[2], program_size,
+             (unsigned long long)header.pieces);
 
-    uLongf packed_size = compressBound(program_size);
-    unsigned char* packed = malloc(packed_size);
-    if (!packed) fail("out of memory");
-    const int r = compress2(packed, &packed_size, program, program_size, Z_BEST_COMPRESSION);
-    if (r != Z_OK) fail("zlib could not compress %s (%d)", argv[2], r);
+    const size_t header_size = (size_t)packed_header_size(header.pieces);
+    unsigned char* head = calloc(1, header_size);
+    unsigned char* packed = malloc(compressBound(piece_size) * header.pieces);
+    if (!head || !packed) fail("out of memory");
+    packed_write_header(head, &header);
+    size_t packed_size = 0;
+    for (uint64_t i = 0; i < header.pieces; ++i) {
+        const size_t from = (size_t)(i * piece_size);
+        const size_t length = program_size - from < piece_size ? program_size - from : (size_t)piece_size;
+        uLongf n = compressBound(length);
+        const int r = compress2(packed + packed_size, &n, program + from, length, Z_BEST_COMPRESSION);
+        if (r != Z_OK) fail("zlib could not compress %s (%d)", argv[2], r);
+        packed_put_field(head + kPackedFixedHeader + 8 * i, n);
+        packed_size += n;
+    }
 
-    unsigned char header[kPackedHeaderSize];
-    packed_write_header(header, &(PackedHeader){.packed_size = packed_size, .menu_size = program_size});
     static const unsigned char padding[16];
     char* temp;
     if (asprintf(&temp, "%s.new", argv[3]) < 0) fail("out of memory");
@@ -79,13 +98,13 @@ int main(int argc, char** argv) {
     const int written =
         fwrite(launcher, 1, launcher_size, out) == launcher_size &&
         fwrite(padding, 1, header_at - launcher_size, out) == header_at - launcher_size &&
-        fwrite(header, 1, sizeof header, out) == sizeof header &&
+        fwrite(head, 1, header_size, out) == header_size &&
         fwrite(packed, 1, packed_size, out) == packed_size;
     if (fclose(out) != 0 || !written) fail("cannot write %s: %s", temp, strerror(errno));
     if (chmod(temp, 0755) != 0 || rename(temp, argv[3]) != 0)
         fail("cannot put %s in place: %s", argv[3], strerror(errno));
-    printf("dravixcd-pack: %s: %zu bytes (the menu %zu, packed %lu, the launcher %zu)\n", argv[3],
-           (size_t)header_at + sizeof header + packed_size, program_size, (unsigned long)packed_size,
-           launcher_size);
+    printf("dravixcd-pack: %s: %llu bytes (the menu %zu, packed %zu in %llu pieces, the launcher %zu)\n",
+           argv[3], (unsigned long long)(header_at + header_size + packed_size), program_size,
+           packed_size, (unsigned long long)header.pieces, launcher_size);
     return 0;
 }

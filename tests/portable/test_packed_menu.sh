@@ -28,13 +28,21 @@ mkdir "$work/disc" "$work/stick" "$work/bad"
 
 # ---- a small program packed in place of the menu ------------------------------------------------
 
+# In pieces of 16 kB, as the menu is in pieces of 1 MB: several streams, inflated at once.
 packed=$work/disc/dravixcd
-"$pack" "$launcher" "$(readlink -f /bin/sh)" "$packed" >/dev/null
+"$pack" --piece-size 16384 "$launcher" "$(readlink -f /bin/sh)" "$packed" >/dev/null
 size=$(stat -c %s "$packed")
-# Where the launcher's file ends, rounded up to 16, the header; behind it the stream.
+field() { od -An -tu8 -j "$2" -N8 "$1" | tr -d ' '; }  # FILE OFFSET: a size in a header
+# Where the launcher's file ends, rounded up to 16, the header: its mark, the menu's size, a
+# piece's, the number of pieces, each piece's stream size; behind it the streams.
 header_at=$((($(stat -c %s "$launcher") + 15) / 16 * 16))
-stream_at=$((header_at + 24))
-menu_size=$(stat -c %s "$(readlink -f /bin/sh)")
+menu_size=$(field "$packed" $((header_at + 8)))
+pieces=$(field "$packed" $((header_at + 24)))
+[ "$menu_size" = "$(stat -c %s "$(readlink -f /bin/sh)")" ] && [ "$pieces" -gt 2 ] ||
+  e2e_fail "the header tells a menu of $menu_size bytes in $pieces pieces"
+stream_at=$((header_at + 32 + 8 * pieces))
+first_stream=$(field "$packed" $((header_at + 32)))
+second_stream=$(field "$packed" $((header_at + 40)))
 
 # What the packed program was given, as it tells it: its own executable, $0 (its first argument,
 # or what follows the command), $1, a word from the environment, the application folder.
@@ -78,7 +86,6 @@ fi
 
 # ---- damaged files --------------------------------------------------------------------------
 
-bad=$work/bad/dravixcd
 flip() {  # OFFSET: that byte of $bad inverted
   local b
   b=$(od -An -tu1 -j "$1" -N1 "$bad" | tr -d ' ')
@@ -87,20 +94,24 @@ flip() {  # OFFSET: that byte of $bad inverted
 put_size() {  # OFFSET VALUE: a size field of the header set to VALUE
   perl -e 'print pack("Q<", $ARGV[0])' "$2" | dd of="$bad" bs=1 seek="$1" conv=notrunc status=none
 }
+cut() { truncate -s "$1" "$bad"; }  # BYTES: $bad cut to that length
+append() { printf x >>"$bad"; }
 # Each case: what is done to the file, and what the one line says.
 cases=(
-  "a byte of the stream flipped|flip $((stream_at + (size - stream_at) / 2))|is damaged"
-  "its checksum flipped|flip $((size - 1))|incorrect data check"
-  "cut short in the stream|truncate -s $((size - 1000)) $bad|is cut short"
-  "its last byte cut|truncate -s $((size - 1)) $bad|is cut short"
-  "cut where the launcher ends, as strip leaves it|truncate -s $(stat -c %s "$launcher") $bad|carries no menu"
-  "cut in the header|truncate -s $((header_at + 10)) $bad|carries no menu"
+  "a byte of a stream flipped|flip $((stream_at + (size - stream_at) / 2))|is damaged"
+  "the first stream's checksum flipped|flip $((stream_at + first_stream - 1))|incorrect data check"
+  "the last stream's checksum flipped|flip $((size - 1))|incorrect data check"
+  "cut short in the streams|cut $((size - 1000))|is cut short"
+  "its last byte cut|cut $((size - 1))|is cut short"
+  "cut where the launcher ends, as strip leaves it|cut $(stat -c %s "$launcher")|carries no menu"
+  "cut in the header|cut $((header_at + 10))|carries no menu"
   "its header's mark changed|flip $header_at|carries no menu"
-  "a menu one byte larger in the header|put_size $((header_at + 16)) $((menu_size + 1))|smaller than its header says"
-  "a menu one byte smaller in the header|put_size $((header_at + 16)) $((menu_size - 1))|larger than its header says"
-  "a menu of a terabyte in the header|put_size $((header_at + 16)) $((1 << 40))|carries no menu"
-  "a stream one byte shorter in the header|put_size $((header_at + 8)) $((size - stream_at - 1))|goes on past"
-  "a byte after the stream|eval printf x >>$bad|goes on after the menu"
+  "a menu one byte larger in the header|put_size $((header_at + 8)) $((menu_size + 1))|smaller than its header says"
+  "a menu one byte smaller in the header|put_size $((header_at + 8)) $((menu_size - 1))|larger than its header says"
+  "a menu of a terabyte in the header|put_size $((header_at + 8)) $((1 << 40))|carries no menu"
+  "a piece more in the header|put_size $((header_at + 24)) $((pieces + 1))|carries no menu"
+  "two streams' sizes a byte apart in the header|eval put_size $((header_at + 32)) $((first_stream - 1)); put_size $((header_at + 40)) $((second_stream + 1))|a stream goes on past its size"
+  "a byte after the streams|append|goes on after the menu"
 )
 refused() {  # LABEL SAYS COMMAND...: status 1, one line "dravixcd: ..." that SAYS, nothing run
   local label=$1 says=$2 status=0
@@ -116,8 +127,12 @@ refused() {  # LABEL SAYS COMMAND...: status 1, one line "dravixcd: ..." that SA
 }
 # The intact file runs what it is told: the cases below fail where the damage is, not elsewhere.
 "$packed" -c "touch $work/ran" && [ -e "$work/ran" ] || e2e_fail "the intact file did not run its program"
+# A file of its own for each case: a file just run may stay busy for writing for a moment after
+# its threads ended.
+n=0
 for c in "${cases[@]}"; do
   IFS='|' read -r label damage says <<<"$c"
+  bad=$work/bad/dravixcd-$((++n))
   cp "$packed" "$bad"
   $damage
   refused "$label" "$says" "$bad"
@@ -146,8 +161,13 @@ if [ -x "$slowfs" ] && [ -c /dev/fuse ] && command -v fusermount3 >/dev/null; th
   echo "== the menu from a fresh drive: $served bytes served of a file of $menu_file, $(slowfs_stat seeks) seeks"
   [ "$served" -ge "$menu_file" ] && [ "$served" -le $((menu_file + 512 * 1024)) ] ||
     e2e_fail "the drive served $served bytes of a file of $menu_file"
+  # A failed read, and a file whose data end before its size: never taken for a shorter file.
   slowfs_command "eio dravixcd $((stream_at + (size - stream_at) / 2))"
-  refused "a drive that fails half way through the stream" "cannot read .*Input/output error" \
+  refused "a drive that fails half way through the streams" "cannot read .*Input/output error" \
+    "$SLOWFS_MOUNT/dravixcd"
+  slowfs_command "clear dravixcd"
+  slowfs_command "end dravixcd $((stream_at + (size - stream_at) / 2))"
+  refused "a drive whose file ends before its size" "ends after [0-9]* of its $size bytes" \
     "$SLOWFS_MOUNT/dravixcd"
   slowfs_command "clear dravixcd"
   slowfs_unmount
@@ -157,8 +177,9 @@ fi
 
 # ---- the menu itself ------------------------------------------------------------------------
 
+bad=$work/bad/dravixcd-menu
 cp "$menu" "$bad"
-flip $((($(stat -c %s "$menu") + stream_at) / 2))
+flip $((($(stat -c %s "$menu") + header_at) / 2))
 refused "the menu with a byte flipped" "is damaged" "$bad"
 cp "$menu" "$work/stick/dravixcd"
 chmod 644 "$work/stick/dravixcd"
