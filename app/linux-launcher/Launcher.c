@@ -20,15 +20,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <pthread.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -124,17 +124,22 @@ typedef struct {
 
 static void* inflate_piece(void* data) {
     Piece* p = data;
-    z_stream z = {.next_in = (unsigned char*)p->in, .avail_in = (uInt)p->in_size,
-                  .next_out = p->out, .avail_out = (uInt)p->out_size};
+    z_stream z = {.next_in = (unsigned char*)p->in,
+                  .avail_in = (uInt)p->in_size,
+                  .next_out = p->out,
+                  .avail_out = (uInt)p->out_size};
     if (inflateInit(&z) != Z_OK) {
         p->error = "out of memory";
         return NULL;
     }
     const int r = inflate(&z, Z_FINISH);
     if (r == Z_STREAM_END) /* its checksum (adler32) matched */
-        p->error = z.avail_in > 0 ? "a stream ends before its size" : z.avail_out > 0 ? "smaller than its header says" : NULL;
+        p->error = z.avail_in > 0    ? "a stream ends before its size"
+                   : z.avail_out > 0 ? "smaller than its header says"
+                                     : NULL;
     else if (r == Z_BUF_ERROR)
-        p->error = z.avail_in == 0 ? "a stream goes on past its size" : "larger than its header says";
+        p->error =
+            z.avail_in == 0 ? "a stream goes on past its size" : "larger than its header says";
     else
         p->error = z.msg ? z.msg : "not a zlib stream";
     inflateEnd(&z);
@@ -154,7 +159,7 @@ typedef struct {
     unsigned char* menu; /* the memory file, mapped */
     Piece pieces[kPackedMaxPieces];
     uint64_t piece_end[kPackedMaxPieces]; /* where each piece's stream ends in the file */
-    uint64_t started;    /* pieces set going */
+    uint64_t started;                     /* pieces set going */
 } Unpack;
 
 __attribute__((noreturn)) static void damaged(const Unpack* u, const char* why) {
@@ -202,12 +207,14 @@ static void take(Unpack* u, uint64_t got) {
     while (u->started < u->header.pieces && got >= u->piece_end[u->started]) {
         const uint64_t i = u->started++;
         Piece* p = &u->pieces[i];
-        const uint64_t from = i == 0 ? u->header_at + packed_header_size(u->header.pieces) : u->piece_end[i - 1];
+        const uint64_t from =
+            i == 0 ? u->header_at + packed_header_size(u->header.pieces) : u->piece_end[i - 1];
         p->in = u->file + from;
         p->in_size = (size_t)(u->piece_end[i] - from);
         p->out = u->menu + i * u->header.piece_size;
-        p->out_size = (size_t)(i + 1 < u->header.pieces ? u->header.piece_size
-                                                         : u->header.menu_size - i * u->header.piece_size);
+        p->out_size =
+            (size_t)(i + 1 < u->header.pieces ? u->header.piece_size
+                                              : u->header.menu_size - i * u->header.piece_size);
         /* Where no thread can be had, the piece is inflated here. */
         p->threaded = pthread_create(&p->thread, NULL, inflate_piece, p) == 0;
         if (!p->threaded) inflate_piece(p);
@@ -249,8 +256,10 @@ static uint64_t unpack(const char* path, int out) {
              (unsigned long long)u.size);
     if (!u.have_header) {
         if (got <= u.header_at)
-            fail("%s carries no menu: it ends where the launcher does (was it stripped or cut short?)",
-                 path);
+            fail(
+                "%s carries no menu: it ends where the launcher does (was it stripped or cut "
+                "short?)",
+                path);
         fail("%s carries no menu: it is cut short in the menu's header", path);
     }
     for (uint64_t i = 0; i < u.started; ++i)
@@ -274,7 +283,8 @@ static int memory_file(void) {
 
 /* Starts the menu from an unnamed temporary file in `folder`, a copy of `menu`: nothing stays
  * behind, whatever happens. Returns only when it cannot. */
-static void start_from_temporary(const char* folder, int menu, uint64_t size, char** argv, char** env) {
+static void start_from_temporary(const char* folder, int menu, uint64_t size, char** argv,
+                                 char** env) {
     if (!folder || !*folder) return;
     const int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0700);
     if (fd < 0) return;

@@ -65,14 +65,16 @@ int main(int argc, char** argv) {
      * where it does end, or the launcher would look for the header in the wrong place. */
     const uint64_t header_at = packed_header_offset(launcher, launcher_size);
     if (header_at == 0 || launcher_size > header_at || header_at - launcher_size >= 16)
-        fail("%s does not end with its section headers (%zu bytes, its headers say %llu): "
-             "the launcher could not find what is packed behind it",
-             argv[1], launcher_size, (unsigned long long)header_at);
-    const PackedHeader header = {.menu_size = program_size, .piece_size = piece_size,
+        fail(
+            "%s does not end with its section headers (%zu bytes, its headers say %llu): "
+            "the launcher could not find what is packed behind it",
+            argv[1], launcher_size, (unsigned long long)header_at);
+    const PackedHeader header = {.menu_size = program_size,
+                                 .piece_size = piece_size,
                                  .pieces = (program_size + piece_size - 1) / piece_size};
     if (program_size == 0 || program_size > PACKED_SIZE_LIMIT || header.pieces > kPackedMaxPieces)
-        fail("%s: %zu bytes in %llu pieces, more than a packed menu may hold", argv[2], program_size,
-             (unsigned long long)header.pieces);
+        fail("%s: %zu bytes in %llu pieces, more than a packed menu may hold", argv[2],
+             program_size, (unsigned long long)header.pieces);
 
     const size_t header_size = (size_t)packed_header_size(header.pieces);
     unsigned char* head = calloc(1, header_size);
@@ -82,9 +84,11 @@ int main(int argc, char** argv) {
     size_t packed_size = 0;
     for (uint64_t i = 0; i < header.pieces; ++i) {
         const size_t from = (size_t)(i * piece_size);
-        const size_t length = program_size - from < piece_size ? program_size - from : (size_t)piece_size;
+        const size_t length =
+            program_size - from < piece_size ? program_size - from : (size_t)piece_size;
         uLongf n = compressBound(length);
-        const int r = compress2(packed + packed_size, &n, program + from, length, Z_BEST_COMPRESSION);
+        const int r =
+            compress2(packed + packed_size, &n, program + from, length, Z_BEST_COMPRESSION);
         if (r != Z_OK) fail("zlib could not compress %s (%d)", argv[2], r);
         packed_put_field(head + kPackedFixedHeader + 8 * i, n);
         packed_size += n;
@@ -103,8 +107,10 @@ int main(int argc, char** argv) {
     if (fclose(out) != 0 || !written) fail("cannot write %s: %s", temp, strerror(errno));
     if (chmod(temp, 0755) != 0 || rename(temp, argv[3]) != 0)
         fail("cannot put %s in place: %s", argv[3], strerror(errno));
-    printf("dravixcd-pack: %s: %llu bytes (the menu %zu, packed %zu in %llu pieces, the launcher %zu)\n",
-           argv[3], (unsigned long long)(header_at + header_size + packed_size), program_size,
-           packed_size, (unsigned long long)header.pieces, launcher_size);
+    printf(
+        "dravixcd-pack: %s: %llu bytes (the menu %zu, packed %zu in %llu pieces, the launcher "
+        "%zu)\n",
+        argv[3], (unsigned long long)(header_at + header_size + packed_size), program_size,
+        packed_size, (unsigned long long)header.pieces, launcher_size);
     return 0;
 }

@@ -25,8 +25,8 @@ enum { kPackedMagicSize = 8, kPackedFixedHeader = 32, kPackedMaxPieces = 64 };
 #define PACKED_SIZE_LIMIT ((uint64_t)256 << 20)
 
 typedef struct {
-    uint64_t menu_size;   /* once inflated */
-    uint64_t piece_size;  /* of each piece, once inflated, but the last */
+    uint64_t menu_size;  /* once inflated */
+    uint64_t piece_size; /* of each piece, once inflated, but the last */
     uint64_t pieces;
 } PackedHeader;
 
