@@ -1,7 +1,9 @@
 #include "catalogue/Catalogue.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 #include "catalogue/CatalogueAdvice.h"
 #include "catalogue/PictureReader.h"
@@ -37,6 +39,12 @@ class Walk {
     void checkLaunchPath(const QString& section, const QString& key, const QString& written);
     void checkLaunchFileReads(const QString& section, const QString& key, int line,
                               const QString& resolved);
+    void checkOpenedFile(const QString& section, const QString& key, int line,
+                         const QString& written, const QString& resolved, bool hasCommand);
+    // What the menu passes over in an item's section: a key written twice, a key it does not
+    // know that is near one it does, an "&" that underlines instead of showing.
+    void checkItemKeys(const QString& section);
+    void checkMnemonic(const QString& section, const char* key, const QString& text, int line);
     void reportValueCut(const QString& section, const QString& key, const IniFile::Value& v);
     IniFile::Value readValue(const QString& section, const QString& key);
     void tick(int listedMore, int doneMore);
@@ -160,8 +168,12 @@ void Walk::namePicture(TMyRec& rec, const QString& base, const QString& written,
         error(line, QStringLiteral("[%1] %2: %3").arg(section, key, problem));
         return;
     }
+    if (const QString empty = emptyPictureProblem(written, path); !empty.isEmpty()) {
+        error(line, QStringLiteral("[%1] %2: %3").arg(section, key, empty));
+        return;
+    }
     // Documents and pictures alike: found here only by ignoring letter case.
-    const WrittenPathCheck where = checkWrittenPath(written, path);
+    const WrittenPathCheck where = checkWrittenPath(written, path, PathUse::Picture);
     if (!where.problem.isEmpty())
         warning(line, QStringLiteral("[%1] %2: %3").arg(section, key, where.problem));
 }
@@ -188,18 +200,105 @@ void Walk::checkLaunchFileReads(const QString& section, const QString& key, int 
                                                      "be read whole; copy the file again")));
 }
 
+// A switch ("/S", "-silent") where a document belongs: the menu puts the disc's root before it.
+bool looksLikeSwitches(const QString& written) {
+    return (written.startsWith(QLatin1Char('/')) || written.startsWith(QLatin1Char('-'))) &&
+           !written.contains(QLatin1Char('\\'));
+}
+
 void Walk::checkLaunchPath(const QString& section, const QString& key, const QString& written) {
     if (!c_.sink || written.isEmpty()) return;
-    const QString resolved = resolveContentPath(c_.appPath, written);
-    const WrittenPathCheck where = checkWrittenPath(written, resolved);
+    const bool command = key == QLatin1String("CMDPath");
     const int line = ini_.readValue(section, key).line;
-    if (where.exists) checkLaunchFileReads(section, key, line, resolved);
+    const QString program = ini_.readString(section, QStringLiteral("CMDPath"));
+    if (!command && looksLikeSwitches(written) && !program.isEmpty() &&
+        platform::lookupNative(resolveContentPath(c_.appPath, program)).exists) {
+        error(line, QStringLiteral("[%1] %2: \"%3\" is no document: %4")
+                        .arg(section, key, written, switchesAdvice(program, written)));
+        return;
+    }
+    const QString resolved = resolveContentPath(c_.appPath, written);
+    const WrittenPathCheck where =
+        checkWrittenPath(written, resolved, command ? PathUse::Command : PathUse::Document);
+    if (where.exists) {
+        checkLaunchFileReads(section, key, line, resolved);
+        checkOpenedFile(section, key, line, written, resolved, !program.isEmpty());
+    }
     if (where.problem.isEmpty()) return;
     const QString message = QStringLiteral("[%1] %2: %3").arg(section, key, where.problem);
     if (where.exists)
         warning(line, message);
     else
         error(line, message);
+}
+
+// What the menu does with a folder or an empty file where the author most likely meant a
+// program or a document.
+void Walk::checkOpenedFile(const QString& section, const QString& key, int line,
+                           const QString& written, const QString& resolved, bool hasCommand) {
+    const QFileInfo info(platform::lookupNative(resolved).path);
+    const bool command = key == QLatin1String("CMDPath");
+    const QString quoted = QLatin1Char('"') + written + QLatin1Char('"');
+    if (info.isDir()) {
+        // The shell opens a folder in the file manager (Explorer, or the desktop's opener).
+        if (command && !ini_.readString(section, QStringLiteral("CMDParam")).isEmpty()) {
+            warning(line, QStringLiteral("[%1] %2: %3 is a folder, and a folder is no program to "
+                                         "give CMDParam's document to; name the program that "
+                                         "should open it, or leave CMDPath empty and the "
+                                         "document opens with its own program")
+                              .arg(section, key, quoted));
+        } else if (command || !hasCommand) {
+            warning(line, QStringLiteral("[%1] %2: %3 is a folder: the menu opens it in the file "
+                                         "manager (Explorer on Windows), showing its files; if "
+                                         "you meant a program or a document in it, name that "
+                                         "file")
+                              .arg(section, key, quoted));
+        }
+        return;
+    }
+    if (info.isFile() && info.size() == 0)
+        warning(line, QStringLiteral("[%1] %2: %3 (%4) is empty, 0 bytes: there is nothing in it "
+                                     "to open; copy the file onto the disc again")
+                          .arg(section, key, quoted, info.filePath()));
+}
+
+const QStringList& itemKeys() {
+    static const QStringList keys = {QStringLiteral("Naslov"), QStringLiteral("Opis"),
+                                     QStringLiteral("Ocjena"), QStringLiteral("CMDPath"),
+                                     QStringLiteral("CMDParam"), QStringLiteral("PicPath")};
+    return keys;
+}
+
+void Walk::checkItemKeys(const QString& section) {
+    QHash<QString, int> seen;  // folded name -> the line that gives its value
+    for (const IniFile::KeyName& k : ini_.readSectionWithLines(section)) {
+        const auto known = std::find_if(itemKeys().begin(), itemKeys().end(),
+                                        [&](const QString& n) { return sameName(n, k.name); });
+        if (known == itemKeys().end()) {
+            const QString near = nearestName(k.name, itemKeys());
+            if (!near.isEmpty())
+                warning(k.line, QStringLiteral("[%1] %2: not a key of an item, so the menu "
+                                               "ignores it; did you mean %3?")
+                                    .arg(section, k.name, near));
+            continue;
+        }
+        const QString folded = foldName(k.name);
+        if (const auto it = seen.constFind(folded); it != seen.cend()) {
+            warning(k.line, QStringLiteral("[%1] %2: written twice, on lines %3 and %4: the menu "
+                                           "uses the value on line %3 and ignores this one; "
+                                           "keep one of them")
+                                .arg(section, k.name)
+                                .arg(*it)
+                                .arg(k.line));
+            continue;
+        }
+        seen.insert(folded, k.line);
+    }
+}
+
+void Walk::checkMnemonic(const QString& section, const char* key, const QString& text, int line) {
+    if (const QString advice = mnemonicAdvice(text); !advice.isEmpty())
+        warning(line, QStringLiteral("[%1] %2: %3").arg(section, QLatin1String(key), advice));
 }
 
 std::unique_ptr<TMyRec> Walk::bannerRecord(const QString& section) {
@@ -337,6 +436,12 @@ void Walk::fillItems(CatalogueEntry& group, const QString& parentSection) {
         read("Ocjena", rec->Ocjena, rec->lines.Ocjena);
         read("CMDPath", rec->CMDPath, rec->lines.CMDPath);
         read("CMDParam", rec->CMDParam, rec->lines.CMDParam);
+        if (c_.sink) {
+            checkItemKeys(s);
+            checkMnemonic(s, "Naslov", rec->Naslov, rec->lines.Naslov);
+            checkMnemonic(s, "Ocjena", rec->Ocjena, rec->lines.Ocjena);
+            checkMnemonic(s, "Opis", ini_.readString(s, QStringLiteral("Opis")), rec->lines.Opis);
+        }
         checkLaunchPath(s, QStringLiteral("CMDPath"), rec->CMDPath);
         checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
         const IniFile::Value pic = readValue(s, QStringLiteral("PicPath"));

@@ -58,19 +58,27 @@ struct FolderNames {
     QStringList folded;
 };
 
-const FolderNames& entriesOf(const QString& nativeFolder) {
-    thread_local QHash<QString, FolderNames> listed;
+// A folder's files and its folders apart: a file is never offered where a folder was written,
+// nor a folder for a file.
+struct FolderEntries {
+    FolderNames files, folders;
+};
+
+const FolderEntries& entriesOf(const QString& nativeFolder) {
+    thread_local QHash<QString, FolderEntries> listed;
     if (const auto it = listed.constFind(nativeFolder); it != listed.cend()) return *it;
     if (listed.size() > 1000) listed.clear();
-    FolderNames& entry = listed[nativeFolder];
-    QStringList& names = entry.names;
+    FolderEntries& entry = listed[nativeFolder];
     QDir dir(nativeFolder);
-    const QStringList all = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                          QDir::Name | QDir::IgnoreCase);
-    for (const QString& n : all) {
-        if (names.size() >= kMostEntriesRead) break;
-        names << n;
-        entry.folded << foldName(n);
+    const QFileInfoList all =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                          QDir::Name | QDir::IgnoreCase);
+    int read = 0;
+    for (const QFileInfo& info : all) {
+        if (++read > kMostEntriesRead) break;
+        FolderNames& kind = info.isDir() ? entry.folders : entry.files;
+        kind.names << info.fileName();
+        kind.folded << foldName(info.fileName());
     }
     return entry;
 }
@@ -90,6 +98,10 @@ QString webAddressProblem(const QString& written, PathUse use) {
                             "\"\\Slike\\slika.jpg\"");
     QString address = written.trimmed();
     address.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Without its scheme a browser takes the address for a file beside the page.
+    if (!address.contains(QLatin1String("://")) &&
+        !address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        address.prepend(QLatin1String("https://"));
     return quoted +
            QStringLiteral(
                " is a web address, but the catalogue opens files on the disc. To open a web "
@@ -116,8 +128,14 @@ WrittenParts partsOf(const QString& written, const QString& resolved) {
     return p;
 }
 
+// What to do when nothing better can be said: the file is not where the path leads.
+QString putItThere(const QString& nativeFolder) {
+    return QStringLiteral("; %1 holds no such file: put the file there, or correct the path")
+        .arg(QDir::toNativeSeparators(nativeFolder));
+}
+
 // Follows the written names one by one and says where they stop naming anything, with the
-// nearest name there.
+// nearest name there: a folder's for a folder, a file's for the last name.
 QString whereItStops(const QString& written, const QString& resolved) {
     const WrittenParts p = partsOf(written, resolved);
     QString reached = p.base;
@@ -126,18 +144,23 @@ QString whereItStops(const QString& written, const QString& resolved) {
         if (name == QLatin1String(".") || name == QLatin1String("..")) return QString();
         const platform::NativeLookup folder = platform::lookupNative(reached);
         const QString next = reached + QLatin1Char('\\') + name;
-        if (platform::lookupNative(next).exists) {
+        const bool last = i == p.names.size() - 1;
+        if (const platform::NativeLookup found = platform::lookupNative(next);
+            found.exists && (last || QFileInfo(found.path).isDir())) {
             reached = next;
             continue;
         }
         if (!folder.exists || !QFileInfo(folder.path).isDir()) return QString();
-        const bool last = i == p.names.size() - 1;
         const QString missingFolder = QDir::toNativeSeparators(QDir(folder.path).filePath(name));
-        const FolderNames& there = entriesOf(folder.path);
+        const FolderEntries& entries = entriesOf(folder.path);
+        const FolderNames& there = last ? entries.files : entries.folders;
         const QString near = nearestFolded(name, there.names, there.folded);
         if (near.isEmpty()) {
-            if (last) return QString();
-            return QStringLiteral("; there is no folder %1").arg(missingFolder);
+            if (last) return putItThere(folder.path);
+            return QStringLiteral(
+                       "; there is no folder %1: copy the folder onto the disc, or correct the "
+                       "path")
+                .arg(missingFolder);
         }
         QStringList fixed = p.names;
         fixed[i] = near;
@@ -156,6 +179,35 @@ QString whereItStops(const QString& written, const QString& resolved) {
                  whole || last ? QStringLiteral(": write \"%1\"").arg(fixedWritten) : QString());
     }
     return QString();
+}
+
+// The two folders paths are named from: an item's from the disc's root, the folder above the
+// application folder; a banner's and the skin's from the application folder. A file found from
+// the other one is the most common reason a path names nothing.
+QString otherRootAdvice(const QString& written, const QString& resolved) {
+    if (!written.startsWith(QLatin1Char('\\'))) return QString();
+    const QString base = partsOf(written, resolved).base;
+    if (base.isEmpty() || base.size() != resolved.size() - written.size()) return QString();
+    const QString up = QStringLiteral("\\..");
+    const bool fromRoot = base.endsWith(up);
+    const QString appPath = fromRoot ? base.chopped(up.size()) : base;
+    const QString other = fromRoot ? appPath : base + up;
+    const platform::NativeLookup found = platform::lookupNative(other + written);
+    if (!found.exists || !QFileInfo(found.path).isFile()) return QString();
+    const QString roots = QStringLiteral(
+        " (an item's CMDPath, CMDParam and PicPath are named from the disc's root, the folder "
+        "above the application folder; a group's .PicPath and the skin's pictures from the "
+        "application folder)");
+    if (fromRoot) {
+        const QString name = QFileInfo(platform::lookupNative(appPath).path).fileName();
+        return QStringLiteral("; it is in the application folder, as %1, but this path is named "
+                              "from the disc's root%2: write \"\\%3%4\"")
+            .arg(found.path, roots, name, written);
+    }
+    return QStringLiteral("; it is in the disc's root, as %1, but this path is named from the "
+                          "application folder%2: write \"\\..%3\", or move the file into the "
+                          "application folder")
+        .arg(found.path, roots, written);
 }
 
 struct Magic {
@@ -233,15 +285,32 @@ QString nearestName(const QString& name, const QStringList& candidates) {
     return nearestFolded(name, candidates, folded);
 }
 
-// What a browser would take for an address: a scheme or "www." at the start, after spaces.
+// What a browser would take for an address: a scheme or "www." at the start, after spaces, or
+// a bare domain ("primjer.hr", "vidi.hr/igre"): a name with a dot, no backslash, ending in a
+// country's or a common top-level domain.
 bool looksLikeWebAddress(const QString& written) {
     qsizetype i = 0;
     while (i < written.size() && isAsciiSpace(written[i])) ++i;
     const QStringView rest = QStringView(written).mid(i);
     static const char* const starts[] = {"http:", "https:", "ftp:", "ftps:", "www.", "mailto:"};
-    return std::any_of(std::begin(starts), std::end(starts), [&](const char* start) {
-        return rest.startsWith(QLatin1String(start), Qt::CaseInsensitive);
-    });
+    if (std::any_of(std::begin(starts), std::end(starts), [&](const char* start) {
+            return rest.startsWith(QLatin1String(start), Qt::CaseInsensitive);
+        }))
+        return true;
+    if (rest.contains(QLatin1Char('\\')) || rest.contains(QLatin1Char(' '))) return false;
+    const QStringView host = rest.left(rest.indexOf(QLatin1Char('/')) < 0
+                                           ? rest.size()
+                                           : rest.indexOf(QLatin1Char('/')));
+    const qsizetype dot = host.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) return false;
+    const QString domain = host.mid(dot + 1).toString().toLower();
+    // ".com" is also a DOS program's extension: only with more to the address.
+    if (domain == QLatin1String("com"))
+        return host.count(QLatin1Char('.')) > 1 || host.size() < rest.size();
+    static const QStringList domains = QStringLiteral(
+        "hr si ba rs me mk de at it hu cz sk pl uk fr es ch nl be eu net org info biz io edu gov")
+                                           .split(QLatin1Char(' '));
+    return domains.contains(domain);
 }
 
 QString missingPathAdvice(const QString& written, const QString& resolved) {
@@ -270,7 +339,97 @@ QString missingPathAdvice(const QString& written, const QString& resolved) {
         }
         return advice;
     }
+    if (const QString other = otherRootAdvice(written, resolved); !other.isEmpty()) return other;
     return whereItStops(written, resolved);
+}
+
+QString switchesAdvice(const QString& program, const QString& switches) {
+    const QString name = program.section(QLatin1Char('\\'), -1);
+    const QString folder = program.left(program.size() - name.size());
+    const QString batch = folder + QStringLiteral("pokreni.bat");
+    return QStringLiteral(
+               "the menu passes no switches to a program: CMDPath names one file, and CMDParam "
+               "one document on the disc, which the menu gives the program as a path from the "
+               "disc's root. To start \"%1\" with %2 on Windows, put a batch file beside it, "
+               "such as \"%3\" holding the line %4 %2, and write CMDPath=%3; the menu starts "
+               "it in its own folder")
+        .arg(program, switches, batch, name.contains(QLatin1Char(' '))
+                                           ? QLatin1Char('"') + name + QLatin1Char('"')
+                                           : name);
+}
+
+QString commandLineAdvice(const QString& written, const QString& resolved) {
+    const QString base = partsOf(written, resolved).base;
+    if (base.size() != resolved.size() - written.size()) return QString();
+    // The program, and what follows it on the line.
+    QString program, rest;
+    if (written.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = written.indexOf(QLatin1Char('"'), 1);
+        if (close < 0) return QString();
+        program = written.mid(1, close - 1);
+        rest = written.mid(close + 1).trimmed();
+        if (!platform::lookupNative(base + program).exists) return QString();
+    } else {
+        // The longest part before a blank that names a file: a folder's name may hold blanks.
+        for (qsizetype i = written.indexOf(QLatin1Char(' ')); i > 0;
+             i = written.indexOf(QLatin1Char(' '), i + 1)) {
+            const platform::NativeLookup found = platform::lookupNative(base + written.left(i));
+            if (found.exists && QFileInfo(found.path).isFile()) {
+                program = written.left(i);
+                rest = written.mid(i + 1).trimmed();
+            }
+        }
+    }
+    if (program.isEmpty() || rest.isEmpty()) return QString();
+    QString document = rest;
+    if (document.size() >= 2 && document.startsWith(QLatin1Char('"')) &&
+        document.endsWith(QLatin1Char('"')))
+        document = document.mid(1, document.size() - 2);
+    const QString head = writtenAndLookedFor(written, resolved) + QStringLiteral(" does not exist: ");
+    if (document.startsWith(QLatin1Char('\\')) && platform::lookupNative(base + document).exists)
+        return head + QStringLiteral("the menu takes the whole value for the name of one file; "
+                                     "to open \"%2\" with \"%1\", write CMDPath=%1 and "
+                                     "CMDParam=%2: the menu gives the program that document")
+                          .arg(program, document);
+    return head + switchesAdvice(program, rest);
+}
+
+QString emptyPictureProblem(const QString& written, const QString& resolved) {
+    const platform::NativeLookup found = platform::lookupNative(resolved);
+    const QFileInfo info(found.path);
+    if (!found.exists || !info.isFile() || info.size() != 0) return QString();
+    return QStringLiteral("picture %1: the file is empty (0 bytes), so the menu shows no picture "
+                          "for it; copy the picture onto the disc again, or save it again from "
+                          "its original")
+        .arg(writtenAndLookedFor(written, resolved));
+}
+
+QString mnemonicAdvice(const QString& value) {
+    QString fixed;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('&')) {
+            fixed += value[i];
+            continue;
+        }
+        if (i + 1 < value.size() && value[i + 1] == QLatin1Char('&')) {
+            fixed += QLatin1String("&&");
+            ++i;
+            continue;
+        }
+        if (first < 0) first = i;
+        fixed += QLatin1String("&&");
+    }
+    if (first < 0) return QString();
+    constexpr qsizetype kShown = 60;
+    const QString what = QStringLiteral(
+        "the label takes \"&\" as the mark of a shortcut key, so it shows no \"&\" and "
+        "underlines the character after it");
+    if (value.size() <= kShown)
+        return QStringLiteral("\"%1\": %2; write \"%3\" for one \"&\"").arg(value, what, fixed);
+    const qsizetype from = std::max<qsizetype>(0, first - 20);
+    return QStringLiteral("\"…%1…\": %2; write \"&&\" for each \"&\" that should show")
+        .arg(value.mid(from, 40), what);
 }
 
 QString pictureContentAdvice(const QString& written, const QString& resolved) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "common/IniFile.h"
+#include "common/Paths.h"
 
 namespace dravix {
 
@@ -15,9 +16,6 @@ namespace dravix {
 // meant: a slip of a letter or two, or the same name with another extension. Empty otherwise.
 QString nearestName(const QString& name, const QStringList& candidates);
 
-// What a written path is used for, which changes the advice about a web address.
-enum class PathUse { Document, Picture };
-
 // An address on the web (http://, www., mailto: and the like) rather than a path on the disc.
 bool looksLikeWebAddress(const QString& written);
 
@@ -25,10 +23,26 @@ bool looksLikeWebAddress(const QString& written);
 // instead, with no word of where it was looked for ("\"https://...\" is a web address, ...").
 QString webAddressProblem(const QString& written, PathUse use);
 
+// A CMDPath that names a program followed by switches or a document ("\Setup\setup.exe /S"),
+// which the menu takes for one file name: what to write instead. Empty when the value is not
+// of that form or its program is not there.
+QString commandLineAdvice(const QString& written, const QString& resolved);
+
+// How to start the program `program` (as written) with `switches`, which the menu cannot pass.
+QString switchesAdvice(const QString& program, const QString& switches);
+
 // What to do about a written path that names nothing (`resolved` is where it was looked for):
 // the advice begins with "; " or ": " and follows "... does not exist". Empty when there is
 // nothing better to say. A web address is webAddressProblem's.
 QString missingPathAdvice(const QString& written, const QString& resolved);
+
+// A picture file that is there but holds nothing (0 bytes): the menu shows no picture for it,
+// whatever its extension. Empty otherwise.
+QString emptyPictureProblem(const QString& written, const QString& resolved);
+
+// A value shown on a label, where "&" marks the next character as a shortcut key: what the
+// person sees instead of each single "&", and what to write. Empty when it holds none.
+QString mnemonicAdvice(const QString& value);
 
 // When the file holds a picture of another format than its extension names: what it holds and
 // what to rename it to ("holds PNG data, but its name ends in .jpg ..."). Empty otherwise.

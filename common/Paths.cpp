@@ -47,12 +47,17 @@ QString inFoundCase(const QString& written, const QString& foundNative) {
 }  // namespace
 
 WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved,
-                                  bool picture) {
+                                  PathUse use) {
     const platform::NativeLookup found = platform::lookupNative(resolved);
     WrittenPathCheck r;
     r.exists = found.exists;
     if (!found.exists && looksLikeWebAddress(written)) {
-        r.problem = webAddressProblem(written, picture ? PathUse::Picture : PathUse::Document);
+        r.problem = webAddressProblem(written, use);
+    } else if (const QString command =
+                   use == PathUse::Command && !found.exists ? commandLineAdvice(written, resolved)
+                                                            : QString();
+               !command.isEmpty()) {
+        r.problem = command;
     } else if (!found.exists) {
         r.problem = writtenAndLookedFor(written, resolved) + QStringLiteral(" does not exist") +
                     missingPathAdvice(written, resolved);
@@ -69,10 +74,12 @@ WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolve
 }
 
 QString pictureProblem(const QString& written, const QString& resolved, const Error& error) {
-    const WrittenPathCheck where = checkWrittenPath(written, resolved, true);
+    const WrittenPathCheck where = checkWrittenPath(written, resolved, PathUse::Picture);
     // A file the medium failed part way was there when it was read, whatever a look now finds.
     if (!where.exists && error.kind != ErrorKind::IoError)
         return QStringLiteral("picture ") + where.problem;
+    if (const QString empty = emptyPictureProblem(written, resolved); !empty.isEmpty())
+        return empty;
     if (const QString content = pictureContentAdvice(written, resolved); !content.isEmpty())
         return QStringLiteral("picture %1 %2").arg(writtenAndLookedFor(written, resolved), content);
     return QStringLiteral("picture %1 cannot be loaded: %2")

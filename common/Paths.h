@@ -31,6 +31,13 @@ QString extensionOf(const QString& path);
 // machine, as "\Programi\pregled.exe" (looked for /media/disc/Programi/pregled.exe).
 QString writtenAndLookedFor(const QString& written, const QString& resolved);
 
+// What a written path is used for, which changes the advice about it.
+enum class PathUse {
+    Document,  // CMDParam: a document
+    Picture,
+    Command,   // CMDPath: the program (or document) the menu opens
+};
+
 struct WrittenPathCheck {
     bool exists = false;
     QString problem;  // empty when the file is there under exactly the written name
@@ -41,7 +48,7 @@ struct WrittenPathCheck {
 // case-sensitive medium does not), or there as written.
 // A missing path's problem says what to do where it can (common/Advice.h).
 WrittenPathCheck checkWrittenPath(const QString& written, const QString& resolved,
-                                  bool picture = false);
+                                  PathUse use = PathUse::Document);
 
 // Why a picture the author wrote could not be loaded, in the same form.
 QString pictureProblem(const QString& written, const QString& resolved, const Error& error);
