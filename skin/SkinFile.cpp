@@ -86,6 +86,69 @@ QString skinFilePath(const QString& appPath) {
     return joinPath(appPath, QStringLiteral("\\") + QString::fromLatin1(kSkinFileName));
 }
 
+namespace {
+
+// What the author most likely meant by a value the syntax refuses: a unit after the number
+// ("10px"), the letter O for a zero or l for a one ("O4"), a colour without its "#" or by its
+// name. Empty when nothing near is a value.
+QString integerMeant(const QString& text) {
+    QString t = text.trimmed();
+    static const char* const units[] = {"px", "pt", "pixels", "pixel", "%"};
+    for (const char* unit : units) {
+        if (t.endsWith(QLatin1String(unit), Qt::CaseInsensitive)) {
+            t.chop(qsizetype(qstrlen(unit)));
+            t = t.trimmed();
+            break;
+        }
+    }
+    QString digits;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('O') || c == QLatin1Char('o'))
+            digits += QLatin1Char('0');
+        else if (c == QLatin1Char('l') || c == QLatin1Char('I'))
+            digits += QLatin1Char('1');
+        else
+            digits += c;
+    }
+    if (digits.endsWith(QLatin1String(".0"))) digits.chop(2);
+    return digits != text && parseSkinInteger(digits) ? digits : QString();
+}
+
+QString booleanMeant(const QString& text) {
+    static const char* const yes[] = {"yes", "da", "on", "y", "d"};
+    static const char* const no[] = {"no", "ne", "off", "n"};
+    for (const char* w : yes)
+        if (text.trimmed().compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("True");
+    for (const char* w : no)
+        if (text.trimmed().compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("False");
+    const QString t = text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0) return QStringLiteral("True");
+    if (t.compare(u"false", Qt::CaseInsensitive) == 0) return QStringLiteral("False");
+    return QString();
+}
+
+QString colorMeant(const QString& text) {
+    QString t = text.trimmed();
+    for (const char* prefix : {"0x", "0X", "$", "&H", "&h"})
+        if (t.startsWith(QLatin1String(prefix))) t = QLatin1Char('#') + t.mid(qsizetype(qstrlen(prefix)));
+    if (!t.startsWith(QLatin1Char('#'))) t.prepend(QLatin1Char('#'));
+    if (t.size() == 4)  // "#FF0", as web pages write it
+        t = QStringLiteral("#%1%1%2%2%3%3").arg(t[1]).arg(t[2]).arg(t[3]);
+    if (parseSkinColor(t)) return t.toUpper();
+    const QColor named = QColor::fromString(text.trimmed());
+    if (named.isValid() && !text.trimmed().startsWith(QLatin1Char('#')))
+        return named.name().toUpper();
+    return QString();
+}
+
+QString writeInstead(const QString& meant) {
+    return meant.isEmpty() ? QString() : QStringLiteral(": write %1").arg(meant);
+}
+
+}  // namespace
+
 Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& section, SkinKey key,
                                    const IniFile::Value& value, const QString& appPath) {
     const QString where = QStringLiteral("[%1] %2: ").arg(section.name, skinKeyName(key));
@@ -96,17 +159,18 @@ Result<SkinValue> convertSkinValue(const IniFile& skin, const SkinSection& secti
         case SkinValueKind::Integer:
             if (const auto v = parseSkinInteger(value.text)) return SkinValue(*v);
             return fail(ErrorKind::Malformed,
-                        QStringLiteral("\"%1\" is not an integer").arg(value.text));
+                        QStringLiteral("\"%1\" is not an integer%2")
+                            .arg(value.text, writeInstead(integerMeant(value.text))));
         case SkinValueKind::Boolean:
             if (const auto v = parseSkinBoolean(value.text)) return SkinValue(*v);
             return fail(ErrorKind::Malformed,
-                        QStringLiteral("\"%1\" is not a boolean (True, False or a number)")
-                            .arg(value.text));
+                        QStringLiteral("\"%1\" is not a boolean (True, False or a number)%2")
+                            .arg(value.text, writeInstead(booleanMeant(value.text))));
         case SkinValueKind::Color:
             if (const auto v = parseSkinColor(value.text)) return SkinValue(QColor(*v));
             return fail(ErrorKind::Malformed,
-                        QStringLiteral("\"%1\" is not a colour (#RRGGBB, six hexadecimal digits)")
-                            .arg(value.text));
+                        QStringLiteral("\"%1\" is not a colour (#RRGGBB, six hexadecimal digits)%2")
+                            .arg(value.text, writeInstead(colorMeant(value.text))));
         case SkinValueKind::Picture:
             break;
     }
@@ -139,9 +203,12 @@ void checkKeyNames(const IniFile& skin, const SkinSection& section, DiagnosticSi
         const QString folded = foldName(k.name);
         if (const auto it = seen.constFind(folded); it != seen.constEnd()) {
             out.warning(skin.fileName(), k.line,
-                        QStringLiteral("[%1] %2: repeated; the value on line %3 is used")
+                        QStringLiteral("[%1] %2: written twice, on lines %3 and %4: the menu uses "
+                                       "the value on line %3 and ignores this one; keep one of "
+                                       "them")
                             .arg(section.name, k.name)
-                            .arg(*it));
+                            .arg(*it)
+                            .arg(k.line));
             continue;
         }
         seen.insert(folded, k.line);
@@ -150,9 +217,13 @@ void checkKeyNames(const IniFile& skin, const SkinSection& section, DiagnosticSi
         if (!known) {
             QStringList names;
             for (const SkinKey key : section.keys) names << skinKeyName(key);
+            const QString near = nearestName(k.name, names);
             out.warning(skin.fileName(), k.line,
-                        QStringLiteral("[%1] %2: not a key of this section, ignored (known: %3)")
-                            .arg(section.name, k.name, names.join(QStringLiteral(", "))));
+                        QStringLiteral("[%1] %2: not a key of this section, ignored; %3 (known: %4)")
+                            .arg(section.name, k.name,
+                                 near.isEmpty() ? QStringLiteral("remove it or name a key below")
+                                                : QStringLiteral("did you mean %1?").arg(near),
+                                 names.join(QStringLiteral(", "))));
         }
     }
 }
@@ -213,6 +284,13 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
                                 .arg(item.section.name, key));
             }
         } else if (item.key == SkinKey::Pic) {
+            if (const QString empty =
+                    emptyPictureProblem(item.value.text, joinPath(appPath, item.value.text));
+                !empty.isEmpty()) {
+                out.error(file, item.value.line,
+                          QStringLiteral("[%1] %2: %3").arg(item.section.name, key, empty));
+                return true;
+            }
             const WrittenPathCheck where =
                 checkWrittenPath(item.value.text, joinPath(appPath, item.value.text));
             if (!where.problem.isEmpty())

@@ -79,7 +79,7 @@ TEST(SkinCheck, ReportsEveryProblemWithItsLine) {
         const char* text;
     } expected[] = {
         {2, Severity::Error, "[TREE] .Top: \"12px\" is not an integer"},
-        {4, Severity::Warning, "[TREE] .width: repeated; the value on line 3 is used"},
+        {4, Severity::Warning, "[TREE] .width: written twice, on lines 3 and 4: the menu uses the value on line 3"},
         {5, Severity::Warning, "[TREE] .Pic: not a key of this section"},
         {7, Severity::Error, "[SKIN] .Pic: picture \""},
         {7, Severity::Warning, "[SKIN] .Pic: the menu stops applying the skin here"},
