@@ -63,7 +63,9 @@ QString severityName(Severity severity) {
 }
 
 QString Diagnostic::format() const {
-    return QStringLiteral("%1:%2: %3: %4").arg(file).arg(line).arg(severityName(severity)).arg(message);
+    // A problem of the whole file has no line, and says so as compilers do: "file: error: ...".
+    const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
+    return QStringLiteral("%1: %2: %3").arg(where, severityName(severity), message);
 }
 
 }  // namespace dravix

@@ -126,7 +126,7 @@ struct Diagnostic {
     // for errors and warnings.
     QString noteKind = {};
 
-    QString format() const;  // "file:line: error: message"
+    QString format() const;  // "file:line: error: message"; "file: error: message" at line 0
 };
 
 // The menu passes no sink and stays silent; the author tool collects everything.

@@ -33,6 +33,20 @@ QStringList Report::problemLines(bool withNotes) const {
     return listedLines(diagnostics, withNotes);
 }
 
+QStringList Report::searchLines(const QString& query, bool all) const {
+    QStringList lines{QStringLiteral("search \"%1\": %2")
+                          .arg(query, searchResults.isEmpty()
+                                          ? QStringLiteral("nothing found")
+                                          : QStringLiteral("%1 found").arg(searchResults.size()))};
+    const qsizetype shown = all ? searchResults.size()
+                                : std::min<qsizetype>(searchResults.size(), kShownResults);
+    for (qsizetype i = 0; i < shown; ++i) lines << QStringLiteral("  ") + searchResults[i];
+    if (shown < searchResults.size())
+        lines << QStringLiteral("  and %1 more (--verbose or --json lists every one)")
+                     .arg(searchResults.size() - shown);
+    return lines;
+}
+
 int Report::problemCount() const {
     return int(std::count_if(diagnostics.begin(), diagnostics.end(),
                              [](const Diagnostic& d) { return d.severity != Severity::Note; }));
@@ -388,6 +402,14 @@ Result<const CatalogueEntry*> selectPath(const Catalogue* catalogue, const QStri
     return found;
 }
 
+// The format a screenshot's name asks for; null for a name that names none of them.
+const char* screenshotFormat(const QString& file) {
+    const QString extension = extensionOf(file);
+    if (extension == QLatin1String("png")) return "PNG";
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) return "JPEG";
+    return nullptr;
+}
+
 // Only what the menu can read counts: a folder or a file it may not read gives it nothing.
 qint64 fileSize(const QString& cataloguePath) {
     const platform::NativeLookup found = platform::lookupNative(cataloguePath);
@@ -395,31 +417,46 @@ qint64 fileSize(const QString& cataloguePath) {
     return found.exists && info.isFile() && info.isReadable() ? info.size() : 0;
 }
 
-// What the disc holds and what the menu reads from it: before its window shows, the two INI
-// files and the skin's pictures; after, in the background, every picture the catalogue names.
-// Each file counts once.
-QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEntry*>& entries,
-                    const std::vector<Diagnostic>& problems, bool verbose) {
-    qint64 groups = 0, items = 0;
-    QSet<QString> pictures, skinPictures;  // item pictures and banners; the skin's
-    for (const CatalogueEntry* e : entries) {
-        (e->isItem() ? items : groups) += 1;
-        if (const TMyRec* r = e->record.get(); r && !window.session().pictureOf(*r).isEmpty())
-            pictures.insert(window.session().pictureOf(*r).sourceFile());
-    }
+// What the menu reads before its window shows: the two INI files and the skin's pictures, as
+// the window stands once started, before --select or --search shows anything of their own.
+struct StartupReads {
+    QSet<QString> skinPictures;
+    qint64 bytes = 0;
+};
+
+StartupReads startupReads(const TfrmMain& window) {
+    StartupReads reads;
     for (QWidget* w : window.controls().inOrder()) {
         auto* pic = qobject_cast<PictureControl*>(w);
         // Built-in pictures come from the program itself, not from the disc.
         if (pic && !pic->picture().isEmpty() &&
             !pic->picture().sourceFile().startsWith(QLatin1Char(':')))
-            skinPictures.insert(pic->picture().sourceFile());
+            reads.skinPictures.insert(pic->picture().sourceFile());
     }
     const bool catalogueRead =
         window.session().catalogueFile() && window.session().catalogueFile()->fileExists();
-    qint64 beforeWindow =
-        (catalogueRead ? fileSize(catalogueFilePath(window.session().appPath())) : 0) +
-        fileSize(skinFilePath(window.session().appPath()));
-    for (const QString& p : skinPictures) beforeWindow += fileSize(p);
+    reads.bytes = (catalogueRead ? fileSize(catalogueFilePath(window.session().appPath())) : 0) +
+                  fileSize(skinFilePath(window.session().appPath()));
+    for (const QString& p : reads.skinPictures) reads.bytes += fileSize(p);
+    return reads;
+}
+
+// What the disc holds and what the menu reads from it: before its window shows (startup); after,
+// in the background, every picture the catalogue names. Each file counts once.
+QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEntry*>& entries,
+                    const StartupReads& startup, const std::vector<Diagnostic>& problems,
+                    bool verbose) {
+    qint64 groups = 0, subgroups = 0, items = 0;
+    QSet<QString> pictures;  // item pictures and banners
+    const QSet<QString>& skinPictures = startup.skinPictures;
+    for (const CatalogueEntry* e : entries) {
+        (e->isItem()                                     ? items
+         : e->kind == CatalogueEntry::Kind::Subgroup ? subgroups
+                                                         : groups) += 1;
+        if (const TMyRec* r = e->record.get(); r && !window.session().pictureOf(*r).isEmpty())
+            pictures.insert(window.session().pictureOf(*r).sourceFile());
+    }
+    const qint64 beforeWindow = startup.bytes;
     qint64 inAll = beforeWindow;
     for (const QString& p : pictures)
         if (!skinPictures.contains(p)) inAll += fileSize(p);
@@ -431,7 +468,10 @@ QString summaryLine(const TfrmMain& window, const std::vector<const CatalogueEnt
                          : QStringLiteral(" (notes: --verbose lists them)"));
     QString line =
         QStringLiteral("%1: %2, %3, %4%5; the menu reads %6 before its window shows, %7 in all")
-            .arg(verdict(problems), countOf(groups, "group", "groups"),
+            .arg(verdict(problems),
+                 countOf(groups, "group", "groups") +
+                     (subgroups ? QStringLiteral(", ") + countOf(subgroups, "subgroup", "subgroups")
+                                : QString()),
                  countOf(items, "item", "items"),
                  countOf((pictures | skinPictures).size(), "picture", "pictures"), notes,
                  countOf(beforeWindow, "byte", "bytes"), countOf(inAll, "byte", "bytes"));
@@ -519,6 +559,13 @@ void addWindowJson(Report& report, TfrmMain& window, const QJsonObject* details,
 
 Report run(const Options& options) {
     Report report;
+    if (!options.screenshot.isEmpty() && !screenshotFormat(options.screenshot)) {
+        report.usageErrors << QStringLiteral(
+                                  "--screenshot %1: the name must end in .png or .jpg (or .jpeg), "
+                                  "the format the picture is written in")
+                                  .arg(options.screenshot);
+        return report;
+    }
     DiagnosticSink sink;
     QJsonArray caught;
     setCaughtErrorHook([&caught](const CaughtError& e) {
@@ -535,6 +582,8 @@ Report run(const Options& options) {
     // catalogue file again.
     const std::vector<const CatalogueEntry*> entries = allEntries(window.session().catalogue());
     checkWhatIsShown(window, entries, sink);
+
+    const StartupReads startup = startupReads(window);
 
     QJsonObject details;
     bool selected = true;
@@ -577,12 +626,12 @@ Report run(const Options& options) {
                        QStringLiteral("[%1] %2: picture \"%3\" as drawn: %4")
                            .arg(v.section, v.key, v.text, drawError->message));
         }
-        if (!shot.save(options.screenshot, "PNG"))
+        if (!shot.save(options.screenshot, screenshotFormat(options.screenshot)))
             report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
     }
     setCaughtErrorHook({});
     report.diagnostics = forTheAuthor(sink.items());
-    report.summary = summaryLine(window, entries, report.diagnostics, options.verbose);
+    report.summary = summaryLine(window, entries, startup, report.diagnostics, options.verbose);
     // What the disc, when made, must hold: from this walk, not from one of its own.
     report.namedPaths = namedPaths(window.session().catalogue(), window.session().appPath());
     report.appPath = window.session().appPath();

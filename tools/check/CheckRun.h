@@ -18,7 +18,7 @@ namespace dravix::check {
 struct Options {
     QString appFolder;   // native path
     QString select;      // "Group/Sub/Item" or empty
-    QString screenshot;  // PNG file to write, or empty
+    QString screenshot;  // .png or .jpg (.jpeg) file to write, in the format its name says; or empty
     bool verbose = false;  // notes are listed, not only counted
     QString search;      // a query for the search page (null: no search)
 };
@@ -36,6 +36,11 @@ struct Report {
     // what the disc, when made, must hold.
     std::vector<NamedPath> namedPaths;
     QString appPath;
+
+    // With --search: the line that counts the results, then the first kShownResults of them and
+    // how many more, or all of them.
+    static constexpr int kShownResults = 20;
+    QStringList searchLines(const QString& query, bool all) const;
 
     // Errors and warnings, and notes when asked for; a few of each kind, then how many more.
     QStringList problemLines(bool withNotes = false) const;

@@ -91,8 +91,8 @@ QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNot
             k.moreLine = lines.size();
             lines << QString();
             // The count is written once all are known; where it goes is where the next would.
-            k.where = d.file + QLatin1Char(':') + QString::number(d.line) +
-                         QStringLiteral(": ") + severityName(d.severity);
+            k.where = (d.line > 0 ? d.file + QLatin1Char(':') + QString::number(d.line) : d.file) +
+                      QStringLiteral(": ") + severityName(d.severity);
         }
         ++k.more;
         k.lastLine = d.line;

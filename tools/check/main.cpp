@@ -36,12 +36,9 @@ void printReport(const Report& report, const CommandLine& line, QTextStream& out
     for (const QString& l : report.problemLines(line.isSet("verbose"))) lines << l << "\n";
     for (const QString& note : report.usageErrors) err << "dravixcd-check: " << note << "\n";
     if (line.isSet("search") && report.usageErrors.isEmpty()) {
-        lines << "search \"" << line.value("search") << "\": "
-              << (report.searchResults.isEmpty()
-                      ? QStringLiteral("nothing found")
-                      : QStringLiteral("%1 found").arg(report.searchResults.size()))
-              << "\n";
-        for (const QString& l : report.searchResults) lines << "  " << l << "\n";
+        for (const QString& l : report.searchLines(
+                 line.value("search"), line.isSet("verbose") || line.isSet("json")))
+            lines << l << "\n";
     }
     if (report.usageErrors.isEmpty()) lines << report.summary << "\n";
     if (line.isSet("json")) out << QJsonDocument(report.json).toJson(QJsonDocument::Indented);

@@ -115,7 +115,9 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
         QString message;
     } cases[] = {
         {cat + "5: error: [G] .PicPath: ",
-         "picture \"\\Nema.jpg\" (looked for " + native(app_ + "/Nema.jpg") + ") does not exist"},
+         "picture \"\\Nema.jpg\" (looked for " + native(app_ + "/Nema.jpg") +
+             ") does not exist; " + native(app_) +
+             " holds no such file: put the file there, or correct the path"},
         {cat + "7: warning: [I] CMDPath: ",
          "\"\\Programi\\pregled.exe\" is found only as " + native(root_.path() + "/Programi/Pregled.exe") +
              ", in another letter case: Windows finds it, but a disc read on "
@@ -123,7 +125,8 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
              "\"\\Programi\\Pregled.exe\""},
         {cat + "8: error: [I] CMDParam: ",
          "\"\\Dokumenti\\nema.txt\" (looked for " + native(root_.path() + "/Dokumenti/nema.txt") +
-             ") does not exist; there is no folder " + native(root_.path() + "/Dokumenti")},
+             ") does not exist; there is no folder " + native(root_.path() + "/Dokumenti") +
+             ": copy the folder onto the disc, or correct the path"},
         {cat + "9: warning: [I] PicPath: ", "\"\\Slike\\SLIKA.BMP\" is found only as " +
                                                 native(root_.path() + "/Slike/slika.bmp") +
                                                 ", in another letter "
@@ -132,7 +135,8 @@ TEST_F(CheckTool, PathsAreShownAsWrittenThenWhereLookedFor) {
                                                 "the exact case; write \"\\Slike\\slika.bmp\""},
         {native(app_ + "/DravixCD.inf:2: error: [SKIN] .Pic: "),
          "picture \"\\izgled\\nema.jpg\" (looked for " + native(app_ + "/izgled/nema.jpg") +
-             ") does not exist; there is no folder " + native(app_ + "/izgled")},
+             ") does not exist; there is no folder " + native(app_ + "/izgled") +
+             ": copy the folder onto the disc, or correct the path"},
     };
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     for (const auto& c : cases)

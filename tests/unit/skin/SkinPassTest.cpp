@@ -270,10 +270,10 @@ TEST_F(SkinPass, ABrokenValueEndsThePassAtThatKey) {
     EXPECT_EQ(pass.error().kind, ErrorKind::Malformed);
     EXPECT_EQ(pass.error().file, skinFilePath(folder.appPath()));
     EXPECT_EQ(pass.error().line, 3);
-    EXPECT_EQ(pass.error().message, "[TREE] .Top: \"12px\" is not an integer");
+    EXPECT_EQ(pass.error().message, "[TREE] .Top: \"12px\" is not an integer: write 12");
     ASSERT_EQ(sink.items().size(), 1u);
     EXPECT_EQ(sink.items()[0].line, 3);
-    EXPECT_EQ(sink.items()[0].message, "[TREE] .Top: \"12px\" is not an integer");
+    EXPECT_EQ(sink.items()[0].message, "[TREE] .Top: \"12px\" is not an integer: write 12");
     // Sections before TREE applied, TREE and PANEL not.
     EXPECT_EQ(imgSkin->x(), 5);
     const QRect aboutAt = design("cmdAbout");
