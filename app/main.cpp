@@ -6,6 +6,7 @@ DRAVIX_FIRST_THING
 
 int main(int argc, char** argv) {
     dravix::prepareMediumHelpers(argc, argv);
+    dravix::noteIgnoredArguments(argc, argv);
     dravix::silenceQtMessages();
     return dravix::runMenu(argv);
 }

@@ -230,6 +230,7 @@ const ControlSpec kLayout[] = {
      .geometry = {8, 201, 120, 87},
      .stretch = true,
      .accessibleName = UiText::PictureField},
+    // Scrolls as the details page's description does: whole lines, the rest on the wheel.
     {.name = "lblRezultat",
      .kind = K::Label,
      .parent = "TabSheet3",
@@ -237,7 +238,8 @@ const ControlSpec kLayout[] = {
      .font = kDescription,
      .textColor = kWhite,
      .wordWrap = true,
-     .accessibleName = UiText::DescriptionField},
+     .accessibleName = UiText::DescriptionField,
+     .scrolls = true},
     {.name = "TreeView1",
      .kind = K::Tree,
      .geometry = {7, 72, 209, 260},

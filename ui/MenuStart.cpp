@@ -28,6 +28,22 @@ void prepareMediumHelpers(int argc, char** argv) {
     platform::useFileFetchers(kPictureReadingThreads + 1);
 }
 
+QString ignoredArgumentsNote(const QStringList& arguments) {
+    if (arguments.isEmpty()) return QString();
+    return QStringLiteral(
+               "dravixcd: the menu takes no arguments (given: %1): it shows the disc from the "
+               "folder it lives in, and goes on so; to check or preview another folder, run "
+               "dravixcd-check FOLDER or dravixcd-check --preview FOLDER")
+        .arg(arguments.join(QLatin1Char(' ')));
+}
+
+void noteIgnoredArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QString note = ignoredArgumentsNote(arguments);
+    if (!note.isEmpty()) std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+}
+
 namespace {
 
 // Qt's last word about the window system before it gives up; read only on this thread.

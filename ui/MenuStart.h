@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 
@@ -42,6 +43,12 @@ void endIfWindowCannotOpen(QtMsgType type, const QMessageLogContext& context,
 // configuration, or no fonts installed): said on standard error under the program's name, and
 // the program ends with status 1. Called once the application object exists.
 void endIfNoFonts(const char* program);
+
+// The menu takes no arguments: it reads the disc from the folder it lives in. Someone who gives
+// it some ("--help", a folder) hears so in one line, and the menu goes on as without them. The
+// line for the arguments after the program's name; empty when there are none.
+QString ignoredArgumentsNote(const QStringList& arguments);
+void noteIgnoredArguments(int argc, char** argv);
 
 // The menu says nothing to the person at it, not even on a terminal: Qt's own warnings (a
 // missing runtime folder, a font) are dropped too. The author tool reports problems. Called

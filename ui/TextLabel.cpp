@@ -124,13 +124,18 @@ int TextLabel::lineStep() const {
     return std::max(fontMetrics().lineSpacing(), 1);
 }
 
+// A text that scrolls shows whole lines only: a line cut through the middle reads as the end
+// of the text, or as nothing at all.
 QRect TextLabel::textArea() const {
     if (!overflows_) return rect();
-    return rect().adjusted(0, 0, -(kScrollBarWidth + kScrollBarGap), 0);
+    const int step = lineStep();
+    const int whole = std::max(step, height() / step * step);
+    return QRect(0, 0, std::max(0, width() - (kScrollBarWidth + kScrollBarGap)),
+                 std::min(whole, height()));
 }
 
 int TextLabel::maxScrollOffset() const {
-    return overflows_ ? std::max(0, contentHeight_ - height()) : 0;
+    return overflows_ ? std::max(0, contentHeight_ - textArea().height()) : 0;
 }
 
 void TextLabel::scrollTo(int offset) {

@@ -7,6 +7,7 @@
 #include "catalogue/Catalogue.h"
 #include "ui/Controls.h"
 #include "ui/SearchPage.h"
+#include "ui/TextLabel.h"
 #include "unit/ui/UiFixture.h"
 
 namespace dravix::test {
@@ -241,6 +242,52 @@ TEST_F(SearchPage, AnyInputIsTakenWithoutHarm) {
 // query; the results come when the index does, the best one chosen. Put away before that, the
 // page leaves the tree's choice alone and finds on opening again; a window closed meanwhile ends
 // without waiting for the index.
+// The chosen result's description shows whole lines, as the details page's does, and the rest
+// on the wheel: no line cut through the middle at the box's foot.
+TEST(SearchPageDescription, ShowsWholeLinesAndTheRestOnScrolling) {
+    DiscFolder folder;
+    QByteArray opis = "Opis=";
+    for (int i = 1; i <= 14; ++i) opis += "Redak " + QByteArray::number(i) + " opisa.<BR>";
+    folder.writeCatalogue("[Grupa]\nIgre=\n[Igre]\nDuga=\n[Duga]\nNaslov=Duga igra\n" + opis +
+                          "\n");
+    const std::unique_ptr<TfrmMain> w = showMainWindow(folder);
+    w->openSearch();
+    QTest::keyClicks(w->searchField(), QStringLiteral("duga"));
+    auto* label = labelNamed(*w, "lblRezultat");
+    ASSERT_TRUE(label->isVisible());
+    ASSERT_TRUE(label->text().contains(QStringLiteral("Redak 14")));
+    ASSERT_TRUE(label->overflows());
+    const int step = label->fontMetrics().lineSpacing();
+    const int whole = label->height() / step * step;
+    ASSERT_LT(whole, label->height()) << "the box holds whole lines anyway; the test shows nothing";
+    // Below the last whole line nothing is drawn: the same pixels as with no text at all.
+    const QRect foot(0, whole, label->width() - TextLabel::kScrollBarWidth - 1,
+                     label->height() - whole);
+    const QImage withText = label->grab(foot).toImage();
+    const QString text = label->text();
+    label->setText(QString());
+    const QImage without = label->grab(foot).toImage();
+    label->setText(text);
+    EXPECT_EQ(withText, without);
+    EXPECT_NE(label->grab(QRect(0, 0, foot.width(), whole)).toImage(),
+              [&] {
+                  label->setText(QString());
+                  const QImage empty = label->grab(QRect(0, 0, foot.width(), whole)).toImage();
+                  label->setText(text);
+                  return empty;
+              }());
+    // The wheel brings the rest, a whole line at a time, to the very end.
+    const QPointF at(label->width() / 2.0, label->height() / 2.0);
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent down(at, label->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {},
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(label, &down);
+    }
+    EXPECT_GT(label->scrollOffset(), 0);
+    EXPECT_EQ(label->scrollOffset(), label->maxScrollOffset());
+    EXPECT_GE(label->scrollOffset() + whole, label->neededSize(text).height() - step);
+}
+
 TEST(SearchPageLarge, TheIndexIsBuiltAsideAndTheResultsComeWhenItIs) {
     QByteArray catalogue = "[Grupa]\nVelika=\n[Velika]\n";
     QByteArray items;
