@@ -20,6 +20,9 @@ const QString kBannerKey = QStringLiteral(".PicPath");  // compared exactly, let
 const QString kBr = QStringLiteral("<BR>");
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The keys of an item's section.
+const QStringList& itemKeys();
+
 class Walk {
   public:
     Walk(const FillContext& c, Catalogue& out) : c_(c), ini_(*c.catalogue), out_(out) {}
@@ -419,11 +422,23 @@ void Walk::fillItems(CatalogueEntry& group, const QString& parentSection) {
         auto rec = std::make_unique<TMyRec>();
         const QString& s = key.name;
         if (!ini_.hasSection(s)) {
+            // An item's key or the banner's written in the group's own section is taken for
+            // an item of that name.
+            QString meant;
+            if (sameName(s, QStringLiteral("PicPath")) ||
+                !nearestName(s, {kBannerKey}).isEmpty())
+                meant = QStringLiteral("; if you meant the group's banner, write .PicPath, "
+                                       "exactly so");
+            else if (std::any_of(itemKeys().begin(), itemKeys().end(),
+                                 [&](const QString& k) { return sameName(k, s); }))
+                meant = QStringLiteral("; %1 is a key of an item: write it in the item's own "
+                                       "section")
+                            .arg(s);
             warning(key.line,
                     QStringLiteral(
                         "[%1] %2: item section [%2] does not exist: the item shows nothing and "
-                        "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...")
-                        .arg(section, s));
+                        "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...%3")
+                        .arg(section, s, meant));
         }
         const auto read = [&](const char* key, QString& text, int& line) {
             IniFile::Value v = readValue(s, QString::fromLatin1(key));

@@ -287,7 +287,7 @@ QString nearestName(const QString& name, const QStringList& candidates) {
 
 // What a browser would take for an address: a scheme or "www." at the start, after spaces, or
 // a bare domain ("primjer.hr", "vidi.hr/igre"): a name with a dot, no backslash, ending in a
-// country's or a common top-level domain.
+// country's or a common top-level domain (not ".me" or ".io": "READ.ME" is a file).
 bool looksLikeWebAddress(const QString& written) {
     qsizetype i = 0;
     while (i < written.size() && isAsciiSpace(written[i])) ++i;
@@ -308,7 +308,7 @@ bool looksLikeWebAddress(const QString& written) {
     if (domain == QLatin1String("com"))
         return host.count(QLatin1Char('.')) > 1 || host.size() < rest.size();
     static const QStringList domains = QStringLiteral(
-        "hr si ba rs me mk de at it hu cz sk pl uk fr es ch nl be eu net org info biz io edu gov")
+        "hr si ba rs mk de at it hu cz sk pl uk fr es ch nl be eu net org info biz edu gov")
                                            .split(QLatin1Char(' '));
     return domains.contains(domain);
 }

@@ -279,6 +279,20 @@ std::vector<Row> rows() {
                  .said = {"not a key of an item, so the menu ignores it; did you mean Naslov?"},
                  .doc = "not a key of an item, so the menu ignores it; did you mean Naslov?",
                  .fixedCatalogue = kHead + "Naslov=Igra\n"});
+    r.push_back({.name = "a banner written as an item's PicPath",
+                 .catalogue = "[Grupa]\nG=\n[G]\nPicPath=\\Slike\\banner.jpg\n",
+                 .files = {"Menu/Slike/banner.jpg"},
+                 .at = "CDIndex.inf:4: warning: [G] PicPath: ",
+                 .said = {"item section [PicPath] does not exist",
+                          "if you meant the group's banner, write .PicPath, exactly so"},
+                 .doc = "if you meant the group's banner, write .PicPath, exactly so",
+                 .fixedCatalogue = "[Grupa]\nG=\n[G]\n.PicPath=\\Slike\\banner.jpg\n",
+                 .fixedSays = "clean: 1 group, 0 items, 1 picture"});
+    r.push_back({.name = "an item's key in its group's section",
+                 .catalogue = "[Grupa]\nG=\n[G]\nNaslov=Igre\n",
+                 .at = "CDIndex.inf:4: warning: [G] Naslov: ",
+                 .said = {"Naslov is a key of an item: write it in the item's own section"},
+                 .fixedCatalogue = kHead + "Naslov=Igre\n"});
     r.push_back({.name = "a skin key misspelt",
                  .catalogue = kHead,
                  .skin = "[TREE]\n.Lfet=10\n",
