@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "TestSupport.h"
