@@ -84,10 +84,22 @@ Outcome runOn(const QString& root, const QStringList& args) {
     return o;
 }
 
-QString withPlaces(QString text, const Outcome& o) {
-    text.replace(QLatin1String("%ROOT%"), o.root);
-    text.replace(QLatin1String("%APP%"), o.app);
-    return text;
+// The row's words with the disc's folders put in, each path after them in the system's form.
+QString withPlaces(const QString& text, const Outcome& o) {
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool root = text.mid(i).startsWith(QLatin1String("%ROOT%"));
+        const bool app = text.mid(i).startsWith(QLatin1String("%APP%"));
+        if (!root && !app) {
+            out += text[i++];
+            continue;
+        }
+        out += root ? o.root : o.app;
+        i += root ? 6 : 5;
+        for (; i < text.size() && !QStringLiteral(" \":,").contains(text[i]); ++i)
+            out += text[i] == QLatin1Char('/') ? QDir::separator() : text[i];
+    }
+    return out;
 }
 
 // The table of common mistakes, its backquotes taken out, as the author reads it.
