@@ -55,7 +55,7 @@ session() {
   before=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
 
   # The menu reads no command line, Qt's own options included: with "-reverse" obeyed, the
-  # Right key below would close a group instead of opening it.
+  # Right key below would close a group instead of opening it. It says so in one line.
   (cd / && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$runtime" PATH="$work/bin:$PATH" \
     DRAVIX_LAUNCH_LOG="$out/launch.log" "${as_user[@]}" "$disc/Menu/dravixcd" -reverse \
@@ -113,8 +113,10 @@ session() {
   e2e_about_twice "$main"
   e2e_close_ends_cleanly "$pid"
 
-  # The menu says nothing, and nothing was written anywhere but the launch log.
-  [ -z "$(cat "$work/stdout" "$work/stderr")" ] ||
+  # The menu says nothing but the one line that it takes no arguments, and nothing was written
+  # anywhere but the launch log.
+  [ -z "$(cat "$work/stdout")" ] && [ "$(wc -l <"$work/stderr")" = 1 ] &&
+    grep -q '^dravixcd: the menu takes no arguments (given: -reverse)' "$work/stderr" ||
     e2e_fail "the menu printed: $(cat "$work/stdout" "$work/stderr")"
   local after
   after=$(snapshot "$disc"; echo "-- home"; snapshot "$home")
