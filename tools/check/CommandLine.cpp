@@ -46,7 +46,7 @@ QString listed(const QStringList& names, const char* last) {
 const std::vector<OptionRow>& optionRows() {
     static const std::vector<OptionRow> rows = {
         {"json", nullptr, nullptr, "Print the tree, controls and problems as JSON."},
-        {"screenshot", nullptr, "FILE", "Write the main window as drawn to FILE.png."},
+        {"screenshot", nullptr, "FILE", "Write the main window as drawn to FILE.png, or as JPEG to FILE.jpg."},
         {"select", nullptr, "PATH", "Select the node Group/Sub/Item (node texts) first."},
         {"search", nullptr, "TEXT",
          "List what the menu's search page finds for TEXT, in its order; with --screenshot, "
