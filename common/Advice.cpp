@@ -194,10 +194,7 @@ QString otherRootAdvice(const QString& written, const QString& resolved) {
     const QString other = fromRoot ? appPath : base + up;
     const platform::NativeLookup found = platform::lookupNative(other + written);
     if (!found.exists || !QFileInfo(found.path).isFile()) return QString();
-    const QString roots = QStringLiteral(
-        " (an item's CMDPath, CMDParam and PicPath are named from the disc's root, the folder "
-        "above the application folder; a group's .PicPath and the skin's pictures from the "
-        "application folder)");
+    const QString roots = twoRootsExplained();
     if (fromRoot) {
         const QString name = QFileInfo(platform::lookupNative(appPath).path).fileName();
         return QStringLiteral("; it is in the application folder, as %1, but this path is named "
@@ -277,6 +274,13 @@ QString nearestFolded(const QString& name, const QStringList& candidates,
 }
 
 }  // namespace
+
+QString twoRootsExplained() {
+    return QStringLiteral(
+        " (an item's CMDPath, CMDParam and PicPath are named from the disc's root, the folder "
+        "above the application folder; a group's .PicPath and the skin's pictures from the "
+        "application folder)");
+}
 
 QString nearestName(const QString& name, const QStringList& candidates) {
     QStringList folded;

@@ -31,6 +31,10 @@ QString commandLineAdvice(const QString& written, const QString& resolved);
 // How to start the program `program` (as written) with `switches`, which the menu cannot pass.
 QString switchesAdvice(const QString& program, const QString& switches);
 
+// The aside a message about a file found from the other of the two roots carries, which the
+// author tool keeps on the first such message only.
+QString twoRootsExplained();
+
 // What to do about a written path that names nothing (`resolved` is where it was looked for):
 // the advice begins with "; " or ": " and follows "... does not exist". Empty when there is
 // nothing better to say. A web address is webAddressProblem's.

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "catalogue/Catalogue.h"
+#include "common/Advice.h"
 #include "common/Paths.h"
 #include "common/Picture.h"
 #include "common/Text.h"
@@ -526,6 +527,14 @@ std::vector<Diagnostic> forTheAuthor(std::vector<Diagnostic> diagnostics) {
                      [](const Diagnostic& a, const Diagnostic& b) {
                          return std::pair(a.file, a.line) < std::pair(b.file, b.line);
                      });
+    // Where paths are named from is explained once, at the first message that needs it.
+    const QString roots = twoRootsExplained();
+    bool explained = false;
+    for (Diagnostic& d : diagnostics) {
+        if (!d.message.contains(roots)) continue;
+        if (explained) d.message.remove(roots);
+        explained = true;
+    }
     return diagnostics;
 }
 

@@ -198,6 +198,17 @@ std::vector<Row> rows() {
                         "the disc's root",
                  .fixedCatalogue = kHead + "PicPath=\\Menu\\Slike\\igra.jpg\n",
                  .fixedSays = "clean: 1 group, 1 item, 1 picture"});
+    r.push_back({.name = "the two roots explained once",
+                 .catalogue = "[Grupa]\nG=\n[G]\nI=\nJ=\n.PicPath=\\Slike\\banner.jpg\n"
+                              "[I]\nPicPath=\\Slike\\igra.jpg\n[J]\nPicPath=\\Slike\\igra.jpg\n",
+                 .files = {"Menu/Slike/igra.jpg", "Slike/banner.jpg"},
+                 .also =
+                     [](const Outcome& o) {
+                         const QString aside = "named from the disc's root, the folder above";
+                         EXPECT_EQ(o.run.out.count(aside), 1) << o.run.out.toStdString();
+                         EXPECT_EQ(o.run.out.count("but this path is named from"), 3)
+                             << o.run.out.toStdString();
+                     }});
     r.push_back({.name = "a banner under the disc's root",
                  .catalogue = "[Grupa]\nG=\n[G]\n.PicPath=\\Slike\\banner.jpg\n",
                  .files = {"Slike/banner.jpg"},
