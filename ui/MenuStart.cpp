@@ -145,7 +145,8 @@ MenuWindows openMenu(const QString& exePath) {
     return w;
 }
 
-int runMenu(char** argv, const QString& appFolder) {
+int runMenu(char** argv, const QString& appFolder,
+            const std::function<void(MenuWindows&)>& opened) {
     // The command line is not read, not even by Qt (which would act on "-reverse",
     // "-style" and the like): it sees the program's name alone.
     int qtArgc = 1;
@@ -161,7 +162,8 @@ int runMenu(char** argv, const QString& appFolder) {
     if (folder.isEmpty()) folder = QString::fromLocal8Bit(platform::programFolder().c_str());
     const QString exePath = folder.isEmpty() ? QCoreApplication::applicationFilePath()
                                              : QDir(folder).filePath(QStringLiteral("dravixcd"));
-    const MenuWindows windows = openMenu(exePath);
+    MenuWindows windows = openMenu(exePath);
+    if (opened) opened(windows);
     // Closing the window ends the program there and then, even while the medium holds up a
     // read of a picture.
     leaveMenu(app.exec());

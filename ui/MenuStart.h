@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 #include "ui/UnitAbout.h"
@@ -64,8 +65,10 @@ MenuWindows openMenu(const QString& exePath);
 // The whole program after silenceQtMessages(): the application object (which sees the
 // program's name alone, never the rest of the command line), openMenu, the message loop. The
 // menu runs from its executable's own folder; the author tool's preview passes the application
-// folder of a disc instead, so the menu need not be copied there.
-int runMenu(char** argv, const QString& appFolder = QString());
+// folder of a disc instead, so the menu need not be copied there, and its live parts (opened,
+// called once the windows are up).
+int runMenu(char** argv, const QString& appFolder = QString(),
+            const std::function<void(MenuWindows&)>& opened = {});
 
 // Ends the program at once with this status, once its message loop is over. Nothing is torn
 // down: the menu keeps nothing that needs saving, and a thread of the picture reader may be

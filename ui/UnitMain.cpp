@@ -271,6 +271,15 @@ void TfrmMain::showCatalogue(std::shared_ptr<const Catalogue> catalogue) {
 void TfrmMain::FormCreate() {
     session_.setAppPath(folderPart(platform::catalogueFormOf(exePath_)));
 
+    applySkin();
+
+    resetDetails();
+    session_.openCatalogueFile();
+    startup_.catalogueOpened = true;
+    startup_.createStepDone = true;
+}
+
+void TfrmMain::applySkin() {
     SkinTargets targets;
     targets.appPath = session_.appPath();
     targets.imgSkin = imgSkin;
@@ -295,11 +304,29 @@ void TfrmMain::FormCreate() {
         cmdRezerva->setCursor(Qt::PointingHandCursor);
         cmdRezerva->setAccessibleName(uiText(UiText::SearchPage));
     }
+}
 
-    resetDetails();
-    session_.openCatalogueFile();
-    startup_.catalogueOpened = true;
-    startup_.createStepDone = true;
+void TfrmMain::reapplySkin() {
+    for (const char* name : {"imgSkin", "cmdAbout", "cmdPokreni", "cmdMinimize", "cmdClose",
+                             "cmdTitleBar", "cmdRezerva", "TreeView1", "pnlPage",
+                             "edtPretrazivanje", "lstRezultati"}) {
+        const ControlSpec* spec = controlSpec(layout(), name);
+        QWidget* w = controls_.find(QString::fromLatin1(name));
+        if (!spec || !w) continue;
+        w->setGeometry(spec->geometry);
+        w->setVisible(spec->visible);
+        auto* pic = qobject_cast<PictureControl*>(w);
+        if (!pic) continue;
+        const QString builtin = spec->picture ? QString::fromLatin1(spec->picture) : QString();
+        pic->setPicture(builtin.isEmpty() ? Picture() : builtinPicture(builtin));
+        pic->setDoubleSizePicture(builtin.isEmpty() ? Picture()
+                                                    : builtinPicture(doubleSizePath(builtin)));
+        pic->setStretch(spec->stretch);
+        pic->setAutoSize(spec->autoSize);
+    }
+    cmdRezerva->unsetCursor();
+    applySkin();
+    update();
 }
 
 void TfrmMain::resetDetails() {
@@ -459,6 +486,18 @@ void TfrmMain::openSearch() {
     pgctrlPages->setActivePageIndex(pgctrlPages->indexOf(TabSheet3));
     field->setFocus(Qt::ShortcutFocusReason);
     field->selectAll();
+}
+
+void TfrmMain::searchAgain(const CatalogueEntry* chosen) {
+    SearchField* field = searchField();
+    session_.prepareSearchIndex();
+    search(field->text());
+    const int count = results_->rowCount();
+    for (int row = 0; chosen && row < count; ++row)
+        if (results_->entryAt(row) == chosen) {
+            lstRezultati->setCurrentIndex(results_->index(row));
+            break;
+        }
 }
 
 void TfrmMain::searchIndexReady() {

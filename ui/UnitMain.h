@@ -18,6 +18,7 @@ class QModelIndex;
 namespace dravix {
 
 struct Catalogue;
+struct CatalogueEntry;
 class ContentTree;
 class MemoControl;
 class PageControl;
@@ -84,6 +85,13 @@ class TfrmMain : public QWidget {
     // splash.
     SearchField* searchField();
 
+    // The author's live preview: the skin file applied again over the layout's own look (its
+    // pictures, places and visibility; a colour a skin no longer gives stays until the next
+    // start), and the search page's query searched again in the catalogue shown now, `chosen`
+    // chosen again when it is among what is found.
+    void reapplySkin();
+    void searchAgain(const CatalogueEntry* chosen);
+
   signals:
     void closed();  // the window was closed: the program ends
     // To the other windows, which MenuStart connects: the show step wants the splash up and
@@ -116,6 +124,7 @@ class TfrmMain : public QWidget {
     void TreeView1Change(const QModelIndex& node);
     void TreeView1Expanded();
 
+    void applySkin();
     void findControls();
     void connectHandlers();
     void connectSearchPage();

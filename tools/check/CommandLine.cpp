@@ -56,6 +56,10 @@ const std::vector<OptionRow>& optionRows() {
         {"preview", nullptr, nullptr,
          "Open the real, interactive menu on APPFOLDER (needs a display).",
          "json screenshot select search", "--preview opens the menu; it takes no other option"},
+        {"editor", nullptr, "COMMAND",
+         "With --preview: the command that opens a problem's file at its line (default: VISUAL, "
+         "then EDITOR).",
+         nullptr, nullptr, "preview"},
         // Making the disc: after the check, the image or the stick's folder (DiscImage).
         {"image", nullptr, "OUT.iso",
          "Then write the disc as an ISO 9660 image (Joliet, Rock Ridge).",

@@ -9,6 +9,7 @@
 #include "tools/check/CheckRun.h"
 #include "tools/check/CommandLine.h"
 #include "tools/check/DiscImage.h"
+#include "tools/check/Preview.h"
 #include "ui/MenuStart.h"
 
 DRAVIX_FIRST_THING
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
         out << line->answer;
         return 0;
     }
-    if (line->isSet("preview")) return dravix::runMenu(argv, line->folder);
+    if (line->isSet("preview"))
+        return dravix::check::runPreview(argv, line->folder, line->value("editor"));
 
     // The real main window is built, but never on a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
