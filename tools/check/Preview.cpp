@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "ui/MenuStart.h"
 #include "ui/Preview.h"
+#include "ui/ProblemsWindow.h"
 
 namespace dravix::check {
 
@@ -12,8 +13,21 @@ int runPreview(char** argv, const QString& appFolder, const QString& editor) {
     return runMenu(argv, appFolder, [&](MenuWindows& windows) {
         TfrmMain& menu = *windows.main;
         auto* live = new LivePreview(menu, qApp);
-        (void)live;
-        (void)editor;
+        // The tool checks the disc again as a program of its own: this one, off the screen.
+        QString self = QCoreApplication::applicationFilePath();
+        auto* problems = new ProblemsWindow(self, appFolder, chosenEditor(editor));
+        QObject::connect(live, &LivePreview::reloaded, problems,
+                         [problems](const QString& fault) { problems->refresh(fault); });
+        QObject::connect(problems, &ProblemsWindow::problemChosen, live,
+                         [live](const Problem& p) {
+                             live->selectProblem(p.file, p.line, p.section());
+                         });
+        // It goes with the menu: closing the menu ends the preview.
+        QObject::connect(&menu, &TfrmMain::closed, problems, &QWidget::close);
+        problems->placeBeside(menu);
+        problems->show();
+        problems->placeBeside(menu);  // again, now that its frame is known
+        problems->refresh();
     });
 }
 

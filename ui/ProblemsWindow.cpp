@@ -1,0 +1,279 @@
+#include "ui/ProblemsWindow.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "ui/ErrorGuard.h"
+
+namespace dravix {
+
+QString Problem::section() const {
+    static const QRegularExpression named(QStringLiteral("^\\[([^\\]]*)\\]"));
+    const QRegularExpressionMatch m = named.match(message);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString Problem::printed() const {
+    return QStringLiteral("%1:%2: %3: %4").arg(file, QString::number(line), severity, message);
+}
+
+std::vector<Problem> problemsOfReport(const QJsonObject& report) {
+    std::vector<Problem> out;
+    for (const QJsonValue& v : report.value(QLatin1String("diagnostics")).toArray()) {
+        const QJsonObject o = v.toObject();
+        out.push_back({o.value(QLatin1String("severity")).toString(),
+                       o.value(QLatin1String("file")).toString(),
+                       o.value(QLatin1String("line")).toInt(),
+                       o.value(QLatin1String("message")).toString()});
+    }
+    return out;
+}
+
+namespace {
+
+// Editors that open a file at a line given as "+LINE" before it.
+bool takesPlusLine(const QString& program) {
+    static const QStringList known = {
+        QStringLiteral("vi"),    QStringLiteral("vim"),     QStringLiteral("nvim"),
+        QStringLiteral("gvim"),  QStringLiteral("view"),    QStringLiteral("nano"),
+        QStringLiteral("pico"),  QStringLiteral("emacs"),   QStringLiteral("emacsclient"),
+        QStringLiteral("gedit"), QStringLiteral("kate"),    QStringLiteral("kwrite"),
+        QStringLiteral("geany"), QStringLiteral("mousepad"), QStringLiteral("pluma"),
+        QStringLiteral("xed"),   QStringLiteral("micro"),   QStringLiteral("joe"),
+        QStringLiteral("jed"),   QStringLiteral("ne"),      QStringLiteral("mcedit"),
+        QStringLiteral("gnome-text-editor")};
+    QString base = QFileInfo(program).fileName();
+    if (base.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) base.chop(4);
+    return known.contains(base, Qt::CaseInsensitive);
+}
+
+constexpr int kGap = 8;
+constexpr int kWidth = 520;
+constexpr int kLeastWidth = 240;
+
+}  // namespace
+
+EditorCommand editorCommand(const QString& command, const QString& file, int line) {
+    QStringList words = QProcess::splitCommand(command);
+    if (words.isEmpty()) return {};
+    EditorCommand out;
+    out.program = words.takeFirst();
+    out.arguments = words;
+    // "xterm -e vim" starts vim too: the editor may be any word of the command.
+    bool plusLine = takesPlusLine(out.program);
+    for (const QString& w : words) plusLine = plusLine || takesPlusLine(w);
+    if (plusLine && line > 0) out.arguments << QStringLiteral("+%1").arg(line);
+    out.arguments << file;
+    return out;
+}
+
+QString chosenEditor(const QString& given) {
+    if (!given.isEmpty()) return given;
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        const QString v = qEnvironmentVariable(name);
+        if (!v.trimmed().isEmpty()) return v;
+    }
+    return QString();
+}
+
+ProblemsWindow::ProblemsWindow(const QString& checkProgram, const QString& appFolder,
+                               const QString& editor, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      checkProgram_(checkProgram),
+      appFolder_(appFolder),
+      editor_(editor) {
+    setWindowTitle(QStringLiteral("Problems: %1").arg(QFileInfo(appFolder).fileName()));
+    setObjectName(QStringLiteral("problemsWindow"));
+    setAccessibleName(windowTitle());
+    // Beside the menu, which keeps the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    fault_ = new QLabel(this);
+    fault_->setObjectName(QStringLiteral("fault"));
+    fault_->setWordWrap(true);
+    fault_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    fault_->hide();
+    notes_ = new QCheckBox(QStringLiteral("Show &notes (as --verbose does)"), this);
+    notes_->setObjectName(QStringLiteral("notes"));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("problems"));
+    list_->setAccessibleName(QStringLiteral("Problems"));
+    list_->setWordWrap(true);
+    list_->installEventFilter(this);
+    summaryLabel_ = new QLabel(QStringLiteral("Checking…"), this);
+    summaryLabel_->setObjectName(QStringLiteral("summary"));
+    summaryLabel_->setWordWrap(true);
+    summaryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(fault_);
+    layout->addWidget(notes_);
+    layout->addWidget(list_, 1);
+    layout->addWidget(summaryLabel_);
+    resize(kWidth, 388);
+
+    connect(notes_, &QCheckBox::toggled, this, guard("notes", [this](bool) { startCheck(); }));
+    connect(list_, &QListWidget::itemClicked, this,
+            guard("problemChosen", [this](QListWidgetItem* item) { choose(item); }));
+    connect(&check_, &QProcess::finished, this,
+            guard("checkFinished", [this](int, QProcess::ExitStatus) { checkFinished(); }));
+    connect(&check_, &QProcess::errorOccurred, this, guard("checkFinished", [this](QProcess::ProcessError) {
+                if (check_.state() == QProcess::NotRunning) checkFinished();
+            }));
+}
+
+ProblemsWindow::~ProblemsWindow() {
+    check_.disconnect(this);
+    check_.kill();
+    check_.waitForFinished(2000);
+}
+
+void ProblemsWindow::placeBeside(const QWidget& menu) {
+    const QRect m = menu.frameGeometry();
+    const QScreen* screen = menu.screen() ? menu.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+    // What this window's frame adds to its client area, as far as it is known yet.
+    const int frame = std::max(0, frameGeometry().width() - width());
+    const int right = area.right() - (m.right() + kGap);
+    const int left = (m.left() - kGap) - area.left();
+    int w = kWidth;
+    int x;
+    if (right >= w + frame) {
+        x = m.right() + 1 + kGap;
+    } else if (left >= w + frame) {
+        x = m.left() - kGap - w - frame;
+    } else if (std::max(right, left) >= kLeastWidth + frame) {
+        // Narrower, on the side with more room.
+        w = std::max(right, left) - frame;
+        x = right >= left ? m.right() + 1 + kGap : area.left();
+    } else {
+        // No room on either side: below the menu, still not over it.
+        resize(std::min(kWidth, area.width()), height());
+        move(std::max(area.left(), m.left()), m.bottom() + 1 + kGap);
+        return;
+    }
+    resize(w, std::max(height(), m.height()));
+    move(x, std::max(area.top(), m.top()));
+}
+
+void ProblemsWindow::refresh(const QString& fault) {
+    fault_->setText(fault);
+    fault_->setAccessibleName(fault);
+    fault_->setVisible(!fault.isEmpty());
+    startCheck();
+}
+
+QString ProblemsWindow::summary() const {
+    return summaryLabel_->text();
+}
+
+QString ProblemsWindow::faultText() const {
+    return fault_->text();
+}
+
+void ProblemsWindow::startCheck() {
+    if (check_.state() != QProcess::NotRunning) {
+        pending_ = true;  // the newest files are checked once this check is done
+        return;
+    }
+    pending_ = false;
+    QStringList args{QStringLiteral("--json")};
+    if (notes_->isChecked()) args << QStringLiteral("--verbose");
+    args << appFolder_;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The check builds the window off the screen, as it does from a terminal.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    check_.setProcessEnvironment(env);
+    check_.start(checkProgram_, args);
+}
+
+void ProblemsWindow::checkFinished() {
+    if (pending_) {
+        startCheck();
+        return;
+    }
+    const QByteArray out = check_.readAllStandardOutput();
+    const QByteArray err = check_.readAllStandardError();
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &parseError);
+    if (check_.exitStatus() != QProcess::NormalExit || parseError.error != QJsonParseError::NoError ||
+        !doc.isObject()) {
+        problems_.clear();
+        summary_ = QStringLiteral("The check could not be run (%1): %2")
+                       .arg(QDir::toNativeSeparators(checkProgram_),
+                            check_.error() == QProcess::FailedToStart
+                                ? QStringLiteral("it did not start")
+                                : QString::fromLocal8Bit(err).trimmed());
+    } else {
+        problems_ = problemsOfReport(doc.object());
+        summary_ = doc.object().value(QLatin1String("summary")).toString();
+    }
+    showProblems();
+    emit checked();
+}
+
+void ProblemsWindow::showProblems() {
+    const QStringList before{list_->currentItem() ? list_->currentItem()->text() : QString()};
+    list_->clear();
+    const bool withNotes = notes_->isChecked();
+    int shown = 0;
+    for (size_t i = 0; i < problems_.size(); ++i) {
+        const Problem& p = problems_[i];
+        if (p.severity == QLatin1String("note") && !withNotes) continue;
+        auto* item = new QListWidgetItem(p.printed(), list_);
+        item->setData(Qt::UserRole, int(i));
+        item->setToolTip(p.printed());
+        // Heard as the tool prints it, the severity first.
+        item->setData(Qt::AccessibleTextRole,
+                      QStringLiteral("%1, %2 line %3: %4")
+                          .arg(p.severity, QFileInfo(p.file).fileName(), QString::number(p.line),
+                               p.message));
+        if (p.severity == QLatin1String("error")) item->setForeground(QColor(0xb0, 0, 0));
+        if (item->text() == before.first()) list_->setCurrentItem(item);
+        ++shown;
+    }
+    if (shown == 0) {
+        auto* none = new QListWidgetItem(QStringLiteral("No problems"), list_);
+        none->setFlags(Qt::ItemIsEnabled);
+        none->setData(Qt::AccessibleTextRole, none->text());
+    } else if (!list_->currentItem()) {
+        list_->setCurrentRow(0);
+    }
+    summaryLabel_->setText(summary_);
+    summaryLabel_->setAccessibleName(summary_);
+}
+
+bool ProblemsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded(QStringLiteral("problemChosen"), [this] { choose(list_->currentItem()); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProblemsWindow::choose(QListWidgetItem* item) {
+    if (!item || !item->data(Qt::UserRole).isValid()) return;
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || size_t(index) >= problems_.size()) return;
+    const Problem p = problems_[size_t(index)];
+    emit problemChosen(p);
+    if (editor_.isEmpty() || p.file.isEmpty()) return;
+    lastEditor_ = editorCommand(editor_, p.file, p.line);
+    if (!lastEditor_.program.isEmpty())
+        QProcess::startDetached(lastEditor_.program, lastEditor_.arguments);
+}
+
+}  // namespace dravix
