@@ -121,6 +121,8 @@ ProblemsWindow::ProblemsWindow(const QString& checkProgram, const QString& appFo
     layout->addWidget(list_, 1);
     layout->addWidget(summaryLabel_);
     resize(kWidth, 388);
+    // The list takes the keys when the window is first made active: the arrows and Enter.
+    list_->setFocus();
 
     connect(notes_, &QCheckBox::toggled, this, guard("notes", [this](bool) { startCheck(); }));
     connect(list_, &QListWidget::itemClicked, this,
