@@ -10,8 +10,9 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QRegularExpression>
+#include <QListView>
+#include <QPalette>
+#include <QStandardItemModel>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,9 +21,10 @@
 namespace dravix {
 
 QString Problem::section() const {
-    static const QRegularExpression named(QStringLiteral("^\\[([^\\]]*)\\]"));
-    const QRegularExpressionMatch m = named.match(message);
-    return m.hasMatch() ? m.captured(1) : QString();
+    // "[Section] Key: ...": the check's every message about a value starts so.
+    if (!message.startsWith(QLatin1Char('['))) return QString();
+    const qsizetype end = message.indexOf(QLatin1Char(']'));
+    return end > 0 ? message.mid(1, end - 1) : QString();
 }
 
 QString Problem::printed() const {
@@ -103,11 +105,19 @@ ProblemsWindow::ProblemsWindow(const QString& checkProgram, const QString& appFo
     fault_ = new QLabel(this);
     fault_->setObjectName(QStringLiteral("fault"));
     fault_->setWordWrap(true);
-    fault_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    QPalette red = fault_->palette();
+    red.setColor(QPalette::WindowText, QColor(0xb0, 0, 0));
+    fault_->setPalette(red);
+    QFont bold = fault_->font();
+    bold.setBold(true);
+    fault_->setFont(bold);
     fault_->hide();
     notes_ = new QCheckBox(QStringLiteral("Show &notes (as --verbose does)"), this);
     notes_->setObjectName(QStringLiteral("notes"));
-    list_ = new QListWidget(this);
+    list_ = new QListView(this);
+    model_ = new QStandardItemModel(this);
+    list_->setModel(model_);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setObjectName(QStringLiteral("problems"));
     list_->setAccessibleName(QStringLiteral("Problems"));
     list_->setWordWrap(true);
@@ -125,8 +135,8 @@ ProblemsWindow::ProblemsWindow(const QString& checkProgram, const QString& appFo
     list_->setFocus();
 
     connect(notes_, &QCheckBox::toggled, this, guard("notes", [this](bool) { startCheck(); }));
-    connect(list_, &QListWidget::itemClicked, this,
-            guard("problemChosen", [this](QListWidgetItem* item) { choose(item); }));
+    connect(list_, &QAbstractItemView::clicked, this,
+            guard("problemChosen", [this](const QModelIndex& row) { choose(row); }));
     connect(&check_, &QProcess::finished, this,
             guard("checkFinished", [this](int, QProcess::ExitStatus) { checkFinished(); }));
     connect(&check_, &QProcess::errorOccurred, this, guard("checkFinished", [this](QProcess::ProcessError) {
@@ -225,50 +235,57 @@ void ProblemsWindow::checkFinished() {
 }
 
 void ProblemsWindow::showProblems() {
-    const QStringList before{list_->currentItem() ? list_->currentItem()->text() : QString()};
-    list_->clear();
+    const QString before = list_->currentIndex().data().toString();
+    model_->clear();
     const bool withNotes = notes_->isChecked();
-    int shown = 0;
+    QModelIndex again;
     for (size_t i = 0; i < problems_.size(); ++i) {
         const Problem& p = problems_[i];
         if (p.severity == QLatin1String("note") && !withNotes) continue;
-        auto* item = new QListWidgetItem(p.printed(), list_);
-        item->setData(Qt::UserRole, int(i));
+        auto* item = new QStandardItem(p.printed());
+        item->setData(int(i), Qt::UserRole);
         item->setToolTip(p.printed());
         // Heard as the tool prints it, the severity first.
-        item->setData(Qt::AccessibleTextRole,
-                      QStringLiteral("%1, %2 line %3: %4")
+        item->setData(QStringLiteral("%1, %2 line %3: %4")
                           .arg(p.severity, QFileInfo(p.file).fileName(), QString::number(p.line),
-                               p.message));
+                               p.message),
+                      Qt::AccessibleTextRole);
         if (p.severity == QLatin1String("error")) item->setForeground(QColor(0xb0, 0, 0));
-        if (item->text() == before.first()) list_->setCurrentItem(item);
-        ++shown;
+        model_->appendRow(item);
+        if (item->text() == before) again = item->index();
     }
-    if (shown == 0) {
-        auto* none = new QListWidgetItem(QStringLiteral("No problems"), list_);
+    if (model_->rowCount() == 0) {
+        auto* none = new QStandardItem(QStringLiteral("No problems"));
         none->setFlags(Qt::ItemIsEnabled);
-        none->setData(Qt::AccessibleTextRole, none->text());
-    } else if (!list_->currentItem()) {
-        list_->setCurrentRow(0);
+        none->setData(none->text(), Qt::AccessibleTextRole);
+        model_->appendRow(none);
+    } else {
+        list_->setCurrentIndex(again.isValid() ? again : model_->index(0, 0));
     }
     summaryLabel_->setText(summary_);
     summaryLabel_->setAccessibleName(summary_);
+}
+
+QStringList ProblemsWindow::rows() const {
+    QStringList out;
+    for (int r = 0; r < model_->rowCount(); ++r) out << model_->index(r, 0).data().toString();
+    return out;
 }
 
 bool ProblemsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            guarded(QStringLiteral("problemChosen"), [this] { choose(list_->currentItem()); });
+            guarded(QStringLiteral("problemChosen"), [this] { choose(list_->currentIndex()); });
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ProblemsWindow::choose(QListWidgetItem* item) {
-    if (!item || !item->data(Qt::UserRole).isValid()) return;
-    const int index = item->data(Qt::UserRole).toInt();
+void ProblemsWindow::choose(const QModelIndex& row) {
+    if (!row.isValid() || !row.data(Qt::UserRole).isValid()) return;
+    const int index = row.data(Qt::UserRole).toInt();
     if (index < 0 || size_t(index) >= problems_.size()) return;
     const Problem p = problems_[size_t(index)];
     emit problemChosen(p);

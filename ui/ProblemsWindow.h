@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -8,8 +9,8 @@
 
 class QCheckBox;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QStandardItemModel;
 class QJsonObject;
 
 namespace dravix {
@@ -59,7 +60,9 @@ class ProblemsWindow : public QWidget {
     void refresh(const QString& fault = QString());
     bool isChecking() const { return check_.state() != QProcess::NotRunning || pending_; }
     const std::vector<Problem>& problems() const { return problems_; }
-    QListWidget* list() const { return list_; }
+    QListView* list() const { return list_; }
+    // The rows as listed: the problems as the tool prints them, or "No problems".
+    QStringList rows() const;
     QCheckBox* notesSwitch() const { return notes_; }
     QString summary() const;
     QString faultText() const;
@@ -77,7 +80,7 @@ class ProblemsWindow : public QWidget {
     void startCheck();
     void checkFinished();
     void showProblems();
-    void choose(QListWidgetItem* item);
+    void choose(const QModelIndex& row);
 
     QString checkProgram_;
     QString appFolder_;
@@ -89,7 +92,8 @@ class ProblemsWindow : public QWidget {
     EditorCommand lastEditor_;
     QLabel* fault_ = nullptr;
     QCheckBox* notes_ = nullptr;
-    QListWidget* list_ = nullptr;
+    QListView* list_ = nullptr;
+    QStandardItemModel* model_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "../ui/UiFixture.h"
 
 #include <QFile>
-#include <cstdio>
+#include <filesystem>
 
 #include "ui/Preview.h"
 
@@ -28,8 +28,10 @@ inline void overwrite(const QString& path, const QByteArray& bytes) {
 inline void saveByRename(const QString& path, const QByteArray& bytes) {
     const QString temp = path + QStringLiteral(".tmp~");
     overwrite(temp, bytes);
-    ASSERT_EQ(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()),
-              0);
+    // Over the old file in one step, as rename() does and MoveFileEx on Windows.
+    std::error_code error;
+    std::filesystem::rename(temp.toStdWString(), path.toStdWString(), error);
+    ASSERT_FALSE(error) << error.message();
 }
 
 class PreviewFixture : public ::testing::Test {

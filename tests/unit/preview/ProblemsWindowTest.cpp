@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QScreen>
 
 #include "ui/ProblemsWindow.h"
@@ -60,10 +60,8 @@ bool waitForCheck(ProblemsWindow& problems) {
     return waitUntil([&] { return !problems.isChecking(); }, 60000);
 }
 
-QStringList rowsOf(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
+QModelIndex row(const ProblemsWindow& problems, int r) {
+    return problems.list()->model()->index(r, 0);
 }
 
 class ProblemsWindowTest : public PreviewFixture {};
@@ -81,29 +79,29 @@ TEST_F(ProblemsWindowTest, ListsWhatTheToolPrintsAndChoosingSelectsTheItem) {
     const ToolRun printed = runCheckTool({folder.nativePath()});
     QStringList toolLines = printed.out.split('\n', Qt::SkipEmptyParts);
     const QString summary = toolLines.takeLast();
-    EXPECT_EQ(rowsOf(problems.list()), toolLines);
+    EXPECT_EQ(problems.rows(), toolLines);
     EXPECT_EQ(problems.summary(), summary);
-    ASSERT_GE(problems.list()->count(), 2);
+    ASSERT_GE(problems.rows().size(), 2);
     // Each problem heard with its severity, file and line.
-    const QString heard = problems.list()->item(0)->data(Qt::AccessibleTextRole).toString();
+    const QString heard = row(problems, 0).data(Qt::AccessibleTextRole).toString();
     EXPECT_TRUE(heard.startsWith("warning, CDIndex.inf line ")) << heard.toStdString();
 
     // The description's problem names [B]: choosing it selects B in the menu, by the keys.
-    int row = -1;
-    for (int i = 0; i < problems.list()->count(); ++i)
-        if (problems.list()->item(i)->text().contains("[B] Opis")) row = i;
-    ASSERT_GE(row, 0) << rowsOf(problems.list()).join('\n').toStdString();
+    int at = -1;
+    for (int i = 0; i < problems.rows().size(); ++i)
+        if (problems.rows()[i].contains("[B] Opis")) at = i;
+    ASSERT_GE(at, 0) << problems.rows().join('\n').toStdString();
     clickItem({"Igre", "A"});
     problems.list()->setFocus();
-    problems.list()->setCurrentRow(0);
-    for (int i = 0; i < row; ++i) QTest::keyClick(problems.list(), Qt::Key_Down);
+    problems.list()->setCurrentIndex(row(problems, 0));
+    for (int i = 0; i < at; ++i) QTest::keyClick(problems.list(), Qt::Key_Down);
     EXPECT_EQ(selectedSections(), QStringList({"Igre", "A"}));  // arrows alone choose nothing
     QTest::keyClick(problems.list(), Qt::Key_Return);
     EXPECT_EQ(selectedSections(), QStringList({"Igre", "B"}));
 
     // And with the mouse.
     clickItem({"Igre", "A"});
-    const QRect r = problems.list()->visualItemRect(problems.list()->item(row));
+    const QRect r = problems.list()->visualRect(row(problems, at));
     QTest::mouseClick(problems.list()->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(selectedSections(), QStringList({"Igre", "B"}));
 }
@@ -116,14 +114,14 @@ TEST_F(ProblemsWindowTest, SaysNoProblemsAndNotesComeUnderTheSwitch) {
     ProblemsWindow problems(checkProgram(), folder.nativePath(), QString());
     problems.refresh();
     ASSERT_TRUE(waitForCheck(problems));
-    EXPECT_EQ(rowsOf(problems.list()), QStringList({"No problems"}));
+    EXPECT_EQ(problems.rows(), QStringList({"No problems"}));
     EXPECT_TRUE(problems.summary().contains("--verbose lists them")) << problems.summary().toStdString();
     QTest::mouseClick(problems.notesSwitch(), Qt::LeftButton, {},
                       problems.notesSwitch()->rect().center());
     ASSERT_TRUE(waitForCheck(problems));
-    ASSERT_EQ(problems.list()->count(), 1);
-    EXPECT_TRUE(problems.list()->item(0)->text().contains(": note: [B] Naslov"))
-        << problems.list()->item(0)->text().toStdString();
+    ASSERT_EQ(problems.rows().size(), 1);
+    EXPECT_TRUE(problems.rows()[0].contains(": note: [B] Naslov"))
+        << problems.rows()[0].toStdString();
 }
 
 TEST_F(ProblemsWindowTest, ShowsTheFaultAndUpdatesOnReload) {
@@ -132,7 +130,7 @@ TEST_F(ProblemsWindowTest, ShowsTheFaultAndUpdatesOnReload) {
                      [&](const QString& fault) { problems.refresh(fault); });
     problems.refresh();
     ASSERT_TRUE(waitForCheck(problems));
-    EXPECT_EQ(rowsOf(problems.list()), QStringList({"No problems"}));
+    EXPECT_EQ(problems.rows(), QStringList({"No problems"}));
     overwrite(cataloguePath(), "");
     ASSERT_TRUE(waitForReload(0));
     ASSERT_TRUE(waitForCheck(problems));
@@ -141,11 +139,15 @@ TEST_F(ProblemsWindowTest, ShowsTheFaultAndUpdatesOnReload) {
     ASSERT_TRUE(waitForReload(1));
     ASSERT_TRUE(waitForCheck(problems));
     EXPECT_EQ(problems.faultText(), QString());
-    EXPECT_EQ(problems.list()->count(), 1);
-    EXPECT_TRUE(problems.list()->item(0)->text().contains(": warning: ")) << rowsOf(problems.list()).join('\n').toStdString();
+    EXPECT_EQ(problems.rows().size(), 1);
+    EXPECT_TRUE(problems.rows()[0].contains(": warning: ")) << problems.rows().join('\n').toStdString();
 }
 
 TEST_F(ProblemsWindowTest, ChoosingAProblemOpensItsFileAtItsLineInTheEditor) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the editor here is a shell script; tests/windows/e2e_preview.sh starts a "
+                    "Windows program as the editor";
+#endif
     // An editor named vim that writes down how it was started.
     const QString log = folder.contentPath() + "/editor.log";
     const QString editor = writeFile(folder.contentPath(), "bin/vim",
@@ -160,7 +162,7 @@ TEST_F(ProblemsWindowTest, ChoosingAProblemOpensItsFileAtItsLineInTheEditor) {
     ASSERT_TRUE(waitForCheck(problems));
     ASSERT_EQ(problems.problems().size(), 1u);
     const Problem p = problems.problems().front();
-    problems.list()->setCurrentRow(0);
+    problems.list()->setCurrentIndex(row(problems, 0));
     QTest::keyClick(problems.list(), Qt::Key_Enter);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(log).size() > 0; }, 10000));
     QFile f(log);
