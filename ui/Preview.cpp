@@ -36,6 +36,11 @@ Stamps stampsOf(const QStringList& nativePaths) {
 
 namespace {
 
+// A file of the disc as the watch names it: one spelling for each, whatever the system's.
+QString watchedName(const QString& cataloguePath) {
+    return QDir::fromNativeSeparators(platform::toNative(cataloguePath));
+}
+
 // The folder that holds the path, or the nearest one above it that exists: a folder removed
 // and made again is seen from the one above it.
 QString nearestFolder(const QString& nativePath) {
@@ -195,14 +200,14 @@ LivePreview::~LivePreview() {
 }
 
 QStringList LivePreview::catalogueSide() const {
-    QStringList out{platform::toNative(catalogueFilePath(window_.session().appPath()))};
+    QStringList out{watchedName(catalogueFilePath(window_.session().appPath()))};
     if (const Catalogue* c = window_.session().catalogue())
-        for (const QString& p : c->pictures) out << platform::toNative(p);
+        for (const QString& p : c->pictures) out << watchedName(p);
     return out;
 }
 
 QStringList LivePreview::skinSide() const {
-    QStringList out{platform::toNative(skinFilePath(window_.session().appPath()))};
+    QStringList out{watchedName(skinFilePath(window_.session().appPath()))};
     for (QWidget* w : window_.controls().inOrder()) {
         auto* pic = qobject_cast<PictureControl*>(w);
         // The details' pictures are the catalogue's; built-in pictures are the program's own.
@@ -211,7 +216,7 @@ QStringList LivePreview::skinSide() const {
             continue;
         const QString file = pic->picture().sourceFile();
         if (!file.isEmpty() && !file.startsWith(QLatin1Char(':')))
-            out << platform::toNative(file);
+            out << watchedName(file);
     }
     return out;
 }

@@ -170,8 +170,9 @@ void ProblemsWindow::placeBeside(const QWidget& menu) {
         x = right >= left ? m.right() + 1 + kGap : area.left();
     } else {
         // No room on either side: below the menu, still not over it.
-        resize(std::min(kWidth, area.width()), height());
-        move(std::max(area.left(), m.left()), m.bottom() + 1 + kGap);
+        const int top = m.bottom() + 1 + kGap;
+        resize(std::min(kWidth, area.width()), std::max(120, std::min(height(), area.bottom() - top)));
+        move(std::max(area.left(), m.left()), top);
         return;
     }
     resize(w, std::max(height(), m.height()));

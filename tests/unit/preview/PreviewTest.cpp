@@ -2,12 +2,8 @@
 // saved, and the person's menu, which watches nothing.
 #include "PreviewFixture.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QFileSystemWatcher>
-#include <QGuiApplication>
-#include <QListWidget>
-#include <QScreen>
 
 #include "ui/Preview.h"
 
