@@ -55,5 +55,6 @@ void registerPicture();
 void registerMetafile();
 void registerProcess();
 void registerSearch();
+void registerPreview();
 
 }  // namespace bench

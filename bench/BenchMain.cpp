@@ -462,6 +462,8 @@ std::string buildTable(const std::map<std::string, Result>& results) {
                    "search/two-words-long", 16.7);
     t.searchMemory("search index memory, 100,000 items of 2,047-character descriptions",
                    "search/index-long");
+    t.limit("preview reload, 2,000 items, one line saved: save to tree drawn", "preview/reload-2000",
+            "an instant's feel", 150);
     t.limit("catalogue fill with the model, 100,000 items", "fill/100000",
             "the item tree's fill, last table", 657);
     // What the first window may read: the Menu folder and the largest single item picture.
@@ -557,6 +559,7 @@ int main(int argc, char** argv) {
     bench::registerMetafile();
     bench::registerProcess();
     bench::registerSearch();
+    bench::registerPreview();
 
     bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

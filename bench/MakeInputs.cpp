@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     ok &= writeFile(out + "/ini-10mb.inf", makeCatalogue(ini, 1));
 
     // Fill: the same kind of catalogue at three sizes, without pictures.
-    for (int n : {1000, 10000, 100000}) {
+    for (int n : {1000, 2000, 10000, 100000}) {
         Shape fill;
         fill.items = n;
         ok &= writeFile(out + QStringLiteral("/fill-%1.inf").arg(n), makeCatalogue(fill, 2));

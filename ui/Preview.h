@@ -39,7 +39,7 @@ class DiscWatch : public QObject {
   public:
     // A burst of writes (an editor saving in two steps, a script writing line by line, an
     // autosave) gives one change this long after its last write.
-    static constexpr int kQuietMs = 120;
+    static constexpr int kQuietMs = 60;
 
     explicit DiscWatch(QObject* parent = nullptr);
     // The files (native paths) to watch from now on, as they are now.

@@ -167,6 +167,30 @@ TEST_F(AuthoringDoc, EveryExampleIsWhatTheAuthorToolSays) {
     EXPECT_GE(consoles, 5);
 }
 
+// The synopses are not run, but every option they show is one the tool takes.
+TEST_F(AuthoringDoc, TheSynopsesNameOnlyOptionsTheToolHas) {
+    const test::ToolRun help = test::runCheckTool({QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    int named = 0;
+    for (const Block& b : fencedBlocks(docText())) {
+        if (b.info != QLatin1String("sh")) continue;
+        for (const QString& line : b.lines) {
+            if (!line.startsWith(QLatin1String("dravixcd-check"))) continue;
+            QString words = line;
+            for (const char* mark : {"[", "]", "\"", "|"}) words.replace(QLatin1String(mark), QLatin1String(" "));
+            for (const QString& option : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                if (!option.startsWith(QLatin1String("--"))) continue;
+                ++named;
+                EXPECT_TRUE(help.out.contains(option + QLatin1Char(' ')) ||
+                            help.out.contains(option + QLatin1Char('\n')) ||
+                            help.out.contains(option + QLatin1Char('=')))
+                    << "line " << b.line << ": " << option.toStdString() << " is not in --help";
+            }
+        }
+    }
+    EXPECT_GE(named, 5);
+}
+
 TEST_F(AuthoringDoc, TheReadmeLeadsThere) {
     EXPECT_TRUE(readText(test::sourceDir() + QStringLiteral("/README.md"))
                     .contains(QLatin1String("(docs/authoring.md)")));
