@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 #include "catalogue/Catalogue.h"
@@ -11,7 +12,7 @@
 #include "skin/SkinFile.h"
 #include "ui/ContentTree.h"
 #include "ui/ErrorGuard.h"
-#include "ui/PictureControl.h"
+#include "common/Paths.h"
 #include "ui/UnitMain.h"
 
 namespace dravix {
@@ -96,7 +97,8 @@ void DiscWatch::settle() {
 void DiscWatch::arm() {
     QSet<QString> want;
     for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) {
-        if (QFileInfo(it.key()).isFile()) want.insert(it.key());
+        // A folder stands for the files in it that are not watched one by one.
+        if (const QFileInfo info(it.key()); info.isFile() || info.isDir()) want.insert(it.key());
         want.insert(nearestFolder(it.key()));
     }
     const QStringList had = watchedPaths();
@@ -201,22 +203,35 @@ LivePreview::~LivePreview() {
 
 QStringList LivePreview::catalogueSide() const {
     QStringList out{watchedName(catalogueFilePath(window_.session().appPath()))};
-    if (const Catalogue* c = window_.session().catalogue())
-        for (const QString& p : c->pictures) out << watchedName(p);
+    const Catalogue* c = window_.session().catalogue();
+    if (!c) return out;
+    // The system watches only so many files for a user (8,192 on many Linux systems), and the
+    // author's other programs want some: beyond these pictures only their folders are watched,
+    // which sees a picture replaced, added or removed, not one written over in place.
+    const qsizetype n = std::min<qsizetype>(c->pictures.size(), kMaxWatchedPictures);
+    for (qsizetype i = 0; i < n; ++i) out << watchedName(c->pictures[i]);
+    QSet<QString> folders;
+    for (qsizetype i = n; i < c->pictures.size(); ++i)
+        folders.insert(QFileInfo(watchedName(c->pictures[i])).absolutePath());
+    for (const QString& f : folders) out << f;
+    // The selection's own is always among them.
+    if (const CatalogueEntry* e = window_.session().selected(); e && e->record && e->record->picture >= n)
+        out << watchedName(c->pictures[e->record->picture]);
     return out;
 }
 
+// The skin file and every picture it names, those not there yet too: read from the file, not
+// from the window, and without loading a picture.
 QStringList LivePreview::skinSide() const {
-    QStringList out{watchedName(skinFilePath(window_.session().appPath()))};
-    for (QWidget* w : window_.controls().inOrder()) {
-        auto* pic = qobject_cast<PictureControl*>(w);
-        // The details' pictures are the catalogue's; built-in pictures are the program's own.
-        if (!pic || w->objectName() == QLatin1String("imgPicture") ||
-            w->objectName() == QLatin1String("imgRezultat"))
+    const QString appPath = window_.session().appPath();
+    QStringList out{watchedName(skinFilePath(appPath))};
+    const IniFile skin(skinFilePath(appPath));
+    const QString pic = skinKeyName(SkinKey::Pic);
+    for (const SkinSection& section : skinSections()) {
+        if (std::find(section.keys.begin(), section.keys.end(), SkinKey::Pic) == section.keys.end())
             continue;
-        const QString file = pic->picture().sourceFile();
-        if (!file.isEmpty() && !file.startsWith(QLatin1Char(':')))
-            out << watchedName(file);
+        const QString written = skin.readString(section.name, pic);
+        if (!written.isEmpty()) out << watchedName(joinPath(appPath, written));
     }
     return out;
 }

@@ -73,6 +73,9 @@ class DiscWatch : public QObject {
 class LivePreview : public QObject {
     Q_OBJECT
   public:
+    // Pictures of the catalogue watched one by one, in the order it names them.
+    static constexpr qsizetype kMaxWatchedPictures = 2000;
+
     explicit LivePreview(TfrmMain& window, QObject* parent = nullptr);
     ~LivePreview() override;
 

@@ -163,6 +163,39 @@ TEST_F(Preview, ASkinSavedAgainIsAppliedAgainOverTheLayout) {
     EXPECT_EQ(pictureNamed(*window, "cmdAbout")->x(), layoutLeft);
 }
 
+// A picture the skin names that is not there yet is watched for too; once it comes, the skin
+// is applied again with it.
+TEST_F(Preview, ASkinPictureAddedLaterIsApplied) {
+    overwrite(folder.nativePath() + "/DravixCD.inf", crlf("[cmdABOUT]\n.Pic=\\Izgled\\o.bmp\n"));
+    ASSERT_TRUE(waitForReload(0));
+    EXPECT_TRUE(live->watch().files().contains(folder.nativePath() + "/Izgled/o.bmp"));
+    folder.write("Izgled/o.bmp", DiscFolder::bmp({41, 17}, Qt::green));
+    ASSERT_TRUE(waitUntil([&] {
+        return pictureNamed(*window, "cmdAbout")->picture().size() == QSize(41, 17);
+    }));
+}
+
+// A picture file rewritten in another format, or cut short, is read again as it now is: the
+// menu goes on, with the same item chosen.
+TEST_F(Preview, APictureReplacedByAnotherFormatOrCutShortIsReadAgain) {
+    folder.writeContent("pics/b.bmp", DiscFolder::bmp({265, 193}, Qt::red));
+    overwrite(cataloguePath(), crlf(catalogueWith("Slika\nPicPath=\\pics\\b.bmp")));
+    ASSERT_TRUE(waitForReload(0));
+    clickItem({"Igre", "B"});
+    QImage png(30, 20, QImage::Format_RGB32);
+    png.fill(Qt::blue);
+    for (const QByteArray& bytes : {encoded(png, "PNG"), DiscFolder::bmp({265, 193}, Qt::red).left(60),
+                                    QByteArray()}) {
+        const int before = live->reloadCount();
+        folder.writeContent("pics/b.bmp", bytes);
+        ASSERT_TRUE(waitUntil([&] { return live->reloadCount() > before && !live->isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return window->session().picturesSettled(); }));
+        EXPECT_EQ(selectedSections(), QStringList({"Igre", "B"}));
+        EXPECT_EQ(window->session().details().title, "Slika");
+        pictureNamed(*window, "imgPicture")->grab();  // drawn as it is, whatever it is
+    }
+}
+
 // What the parse does aside: the tree on the screen is the old one, whole, until the new one
 // is there.
 TEST_F(Preview, TheOldTreeStaysUsableWhileALargeCatalogueLoads) {
