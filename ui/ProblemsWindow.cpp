@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/ErrorGuard.h"
 
@@ -45,20 +46,31 @@ std::vector<Problem> problemsOfReport(const QJsonObject& report) {
 
 namespace {
 
-// Editors that open a file at a line given as "+LINE" before it.
-bool takesPlusLine(const QString& program) {
-    static const QStringList known = {
-        QStringLiteral("vi"),    QStringLiteral("vim"),     QStringLiteral("nvim"),
-        QStringLiteral("gvim"),  QStringLiteral("view"),    QStringLiteral("nano"),
-        QStringLiteral("pico"),  QStringLiteral("emacs"),   QStringLiteral("emacsclient"),
-        QStringLiteral("gedit"), QStringLiteral("kate"),    QStringLiteral("kwrite"),
-        QStringLiteral("geany"), QStringLiteral("mousepad"), QStringLiteral("pluma"),
-        QStringLiteral("xed"),   QStringLiteral("micro"),   QStringLiteral("joe"),
-        QStringLiteral("jed"),   QStringLiteral("ne"),      QStringLiteral("mcedit"),
-        QStringLiteral("gnome-text-editor")};
-    QString base = QFileInfo(program).fileName();
+// How an editor is told the line to open its file at.
+enum class LineForm { None, PlusLine, DashN, GotoColon, Colon };
+
+LineForm lineFormOf(const QString& program) {
+    struct Known {
+        LineForm form;
+        QStringList names;
+    };
+    static const Known known[] = {
+        // "+LINE FILE"
+        {LineForm::PlusLine,
+         {"vi", "vim", "nvim", "gvim", "view", "nano", "pico", "emacs", "emacsclient", "gedit",
+          "kate", "kwrite", "geany", "mousepad", "pluma", "xed", "micro", "joe", "jed", "ne",
+          "mcedit", "gnome-text-editor"}},
+        {LineForm::DashN, {"notepad++"}},          // "-nLINE FILE"
+        {LineForm::GotoColon, {"code", "codium"}},  // "--goto FILE:LINE"
+        {LineForm::Colon, {"subl", "sublime_text"}},  // "FILE:LINE"
+    };
+    // The author may write a Windows path on either system.
+    QString base = program.mid(std::max(program.lastIndexOf(QLatin1Char('/')),
+                                        program.lastIndexOf(QLatin1Char('\\'))) + 1);
     if (base.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) base.chop(4);
-    return known.contains(base, Qt::CaseInsensitive);
+    for (const Known& k : known)
+        if (k.names.contains(base, Qt::CaseInsensitive)) return k.form;
+    return LineForm::None;
 }
 
 constexpr int kGap = 8;
@@ -74,10 +86,28 @@ EditorCommand editorCommand(const QString& command, const QString& file, int lin
     out.program = words.takeFirst();
     out.arguments = words;
     // "xterm -e vim" starts vim too: the editor may be any word of the command.
-    bool plusLine = takesPlusLine(out.program);
-    for (const QString& w : words) plusLine = plusLine || takesPlusLine(w);
-    if (plusLine && line > 0) out.arguments << QStringLiteral("+%1").arg(line);
-    out.arguments << file;
+    LineForm form = lineFormOf(out.program);
+    for (const QString& w : words)
+        if (form == LineForm::None) form = lineFormOf(w);
+    if (line <= 0) form = LineForm::None;
+    const QString n = QString::number(line);
+    switch (form) {
+        case LineForm::PlusLine:
+            out.arguments << QLatin1Char('+') + n << file;
+            break;
+        case LineForm::DashN:
+            out.arguments << QStringLiteral("-n") + n << file;
+            break;
+        case LineForm::GotoColon:
+            out.arguments << QStringLiteral("--goto") << file + QLatin1Char(':') + n;
+            break;
+        case LineForm::Colon:
+            out.arguments << file + QLatin1Char(':') + n;
+            break;
+        case LineForm::None:
+            out.arguments << file;
+            break;
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "tools/check/Preview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "platform/Process.h"
 #include "ui/MenuStart.h"
@@ -14,7 +16,12 @@ int runPreview(char** argv, const QString& appFolder, const QString& editor) {
         TfrmMain& menu = *windows.main;
         auto* live = new LivePreview(menu, qApp);
         // The tool checks the disc again as a program of its own: this one, off the screen.
+        // Started from a stick it runs from a copy in memory, whose own name is no file: the
+        // file is the one in the folder it was copied from.
         QString self = QCoreApplication::applicationFilePath();
+        if (const QString own = QString::fromLocal8Bit(platform::programFolder().c_str());
+            !own.isEmpty() && !QFileInfo(self).isFile())
+            self = QDir(own).filePath(QStringLiteral("dravixcd-check"));
         auto* problems = new ProblemsWindow(self, appFolder, chosenEditor(editor));
         QObject::connect(live, &LivePreview::reloaded, problems,
                          [problems](const QString& fault) { problems->refresh(fault); });

@@ -27,9 +27,13 @@ TEST(EditorCommand, OpensTheFileAtItsLineWhereTheEditorTakesIt) {
         {"gedit", "gedit", {"+12", f}},
         {"\"/opt/My Editor/kate\" --new", "/opt/My Editor/kate", {"--new", "+12", f}},
         {"C:/Tools/vim.exe", "C:/Tools/vim.exe", {"+12", f}},
-        {"code --wait", "code", {"--wait", f}},
+        {"code --wait", "code", {"--wait", "--goto", f + ":12"}},
+        {"\"C:\\Program Files\\Notepad++\\notepad++.exe\"", "C:\\Program Files\\Notepad++\\notepad++.exe",
+         {"-n12", f}},
+        {"subl -w", "subl", {"-w", f + ":12"}},
         {"notepad", "notepad", {f}},
-        {"subl; rm -rf ~", "subl;", {"rm", "-rf", "~", f}},  // no shell: words, not commands
+        {"mousepadx", "mousepadx", {f}},
+        {"ed; rm -rf ~", "ed;", {"rm", "-rf", "~", f}},  // no shell: words, not commands
         {"", "", {}},
     };
     for (const Case& c : cases) {
@@ -39,6 +43,7 @@ TEST(EditorCommand, OpensTheFileAtItsLineWhereTheEditorTakesIt) {
         EXPECT_EQ(got.arguments, c.arguments);
     }
     EXPECT_EQ(editorCommand("vim", f, 0).arguments, QStringList({f}));  // no line: the file
+    EXPECT_EQ(editorCommand("code", f, 0).arguments, QStringList({f}));
 }
 
 TEST(EditorCommand, TheOptionFirstThenVisualThenEditor) {
