@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The author's live preview as an author uses it: the real dravixcd-check --preview on a copy of
-# the sample disc, the problems window beside the menu, the catalogue edited and saved while it
-# runs. What the windows show is read back through the accessibility bus (AT-SPI), as a screen
-# reader hears it. Usage: test_live_preview.sh BUILD_DIR
+# the sample disc, the problems window beside the menu, the catalogue, a picture and the skin
+# edited and saved while it runs. What the windows show is read back through the accessibility
+# bus (AT-SPI), as a screen reader hears it, and by the screen's pixels. Usage: test_live_preview.sh BUILD_DIR
 # shellcheck source-path=SCRIPTDIR
 source "$(dirname "$0")/lib.sh"
 
@@ -83,6 +83,32 @@ xdotool key Up
 wait_heard "^ *label\|Upute za disk\|" "the item above the one found again"
 xdotool key Down
 wait_heard "^ *label\|Popis svih igara\|" "back on the edited item"
+
+# ---- a picture and a skin saved anew: drawn again in place -----------------------------------
+read -r mx my < <(e2e_window_pos "$main")
+# Waits until the screen's pixel at x y satisfies a condition on r g b (as fx sees them).
+wait_pixel() {
+  local x=$1 y=$2 test=$3 what=$4 rgb r g b
+  for _ in $(seq 1 40); do
+    e2e_screenshot "$work/shot.png"
+    rgb=$(e2e_pixel "$work/shot.png" "$x" "$y")
+    read -r r g b <<<"$rgb"
+    if awk -v r="$r" -v g="$g" -v b="$b" "BEGIN{exit !($test)}"; then return 0; fi
+    sleep 0.25
+  done
+  e2e_fail "$what: the pixel at $x,$y is $rgb ($work/shot.png)"
+}
+# The item's picture (the box at 324, 58 in the window, 265 x 193), rewritten in place red.
+convert -size 200x150 xc:'#e00000' "BMP3:$work/red.bmp"
+cat "$work/red.bmp" >"$disc/Slike/popis.bmp"
+wait_pixel $((mx + 456)) $((my + 154)) "r>200&&g<40&&b<40" "the picture saved anew"
+# A skin that paints the title bar green, its picture added after it.
+printf '[cmdTITLEBAR]\r\n.Pic=\\Izgled\\naslov.bmp\r\n' >"$disc/Menu/DravixCD.inf"
+mkdir -p "$disc/Menu/Izgled"
+convert -size 570x22 xc:'#00c000' "BMP3:$disc/Menu/Izgled/naslov.bmp"
+wait_pixel $((mx + 300)) $((my + 12)) "g>150&&r<60&&b<60" "the skin saved anew"
+# And the title and selection came through both.
+wait_heard "^ *label\|Popis svih igara\|" "the title after the skin"
 
 # ---- a line the menu passes over: listed, and chosen from the keyboard ------------------------
 sed -i 's/^Ocjena=\r$/Ocjena=\r\nsmece bez znaka\r/' "$catalogue"
