@@ -3,6 +3,7 @@
 #include "tools/check/Listing.h"
 #include "tools/check/NamedPaths.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -411,6 +412,15 @@ const char* screenshotFormat(const QString& file) {
     return nullptr;
 }
 
+// Whether this build can write a format at all: Qt's JPEG writer is a plugin that a build may
+// leave out (the Windows tool carries only what the menu reads), and finding that out after the
+// whole check would waste the author's run.
+bool canWrite(const char* format) {
+    QBuffer probe;
+    probe.open(QIODevice::WriteOnly);
+    return QImage(1, 1, QImage::Format_RGB32).save(&probe, format);
+}
+
 // Only what the menu can read counts: a folder or a file it may not read gives it nothing.
 qint64 fileSize(const QString& cataloguePath) {
     const platform::NativeLookup found = platform::lookupNative(cataloguePath);
@@ -573,6 +583,14 @@ Report run(const Options& options) {
                                   "--screenshot %1: the name must end in .png or .jpg (or .jpeg), "
                                   "the format the picture is written in")
                                   .arg(options.screenshot);
+        return report;
+    }
+    if (!options.screenshot.isEmpty() && !canWrite(screenshotFormat(options.screenshot))) {
+        report.usageErrors << QStringLiteral(
+                                  "--screenshot %1: this build of the tool cannot write %2; "
+                                  "name the file .png")
+                                  .arg(options.screenshot,
+                                       QLatin1String(screenshotFormat(options.screenshot)));
         return report;
     }
     DiagnosticSink sink;
