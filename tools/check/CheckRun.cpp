@@ -100,7 +100,7 @@ static QJsonArray diagnosticsJson(const std::vector<Diagnostic>& items) {
 
 const QString kCatalogueName = QString::fromLatin1(kCatalogueFileName);
 
-static bool holdsCatalogue(const QString& nativeFolder) {
+bool holdsCatalogue(const QString& nativeFolder) {
     // Found as the menu finds it: in any letter case.
     return platform::lookupNative(platform::catalogueFormOf(nativeFolder) + QLatin1Char('\\') +
                                   kCatalogueName)

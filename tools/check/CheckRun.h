@@ -49,6 +49,9 @@ struct Report {
 
 Report run(const Options& options);
 
+// Whether `nativeFolder` holds CDIndex.inf, in any letter case, as the menu finds it.
+bool holdsCatalogue(const QString& nativeFolder);
+
 // When `folder` (native) holds no catalogue but a folder below it does (two levels at most):
 // that folder, the application folder the author most likely meant. Empty otherwise.
 QString applicationFolderBelow(const QString& folder);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "catalogue/Catalogue.h"
+#include "skin/SkinFile.h"
 #include "tools/check/CheckRun.h"
 
 namespace dravix::check {
@@ -141,6 +143,22 @@ Result<QString> applicationFolder(const QStringList& rest, bool preview) {
     const auto bad = [](const QString& message) {
         return Error{ErrorKind::NotFound, QString(), 0, message};
     };
+    if (const QFileInfo file(folder); file.isFile()) {
+        // The file the author was editing, given in place of its folder.
+        const QString name = file.fileName();
+        const char* what = name.compare(QLatin1String(kCatalogueFileName), Qt::CaseInsensitive) == 0
+                               ? "the catalogue"
+                           : name.compare(QLatin1String(kSkinFileName), Qt::CaseInsensitive) == 0
+                               ? "the skin"
+                               : nullptr;
+        return bad(what ? QStringLiteral("%1 is %2 itself, not its folder; give the folder that "
+                                         "holds it: %3")
+                              .arg(QDir::toNativeSeparators(folder), QLatin1String(what),
+                                   QDir::toNativeSeparators(file.absolutePath()))
+                        : QStringLiteral("%1 is a file, not a folder; give the application "
+                                         "folder, where CDIndex.inf is")
+                              .arg(QDir::toNativeSeparators(folder)));
+    }
     if (!QFileInfo(folder).isDir())
         return bad(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
     if (const QString below = applicationFolderBelow(folder); !below.isEmpty())
@@ -187,6 +205,14 @@ Result<CommandLine> readCommandLine(const QStringList& arguments) {
         return badUse(QStringLiteral("give at most one APPFOLDER\n\n") + help.chopped(1));
     if (const QString conflict = conflictIn(rows, line.values.keys()); !conflict.isEmpty())
         return badUse(conflict);
+    // "--search Menu": the folder was taken for the text, and the current folder for the disc.
+    if (const QString query = line.value("search");
+        rest.isEmpty() && !query.isEmpty() && QFileInfo(query).isDir() &&
+        holdsCatalogue(QDir::toNativeSeparators(QFileInfo(query).absoluteFilePath())))
+        return badUse(QStringLiteral("--search: the text to search for is missing: %1 is the "
+                                     "application folder, taken as the text. Run:\n  "
+                                     "dravixcd-check --search \"TEXT\" %1")
+                          .arg(QDir::toNativeSeparators(query)));
     const std::optional<Medium> medium = mediumNamed(
         line.isSet("medium") ? line.value("medium")
                              : QString::fromLatin1(line.isSet("folder") ? "usb" : "cd"));
@@ -197,6 +223,7 @@ Result<CommandLine> readCommandLine(const QStringList& arguments) {
     Result<QString> folder = applicationFolder(rest, line.isSet("preview"));
     if (!folder) return folder.error();
     line.folder = *folder;
+    line.folderGiven = !rest.isEmpty();
     return line;
 }
 

@@ -31,6 +31,7 @@ struct CommandLine {
     QString answer;                  // printed alone, with exit status 0 (--help)
     QHash<QString, QString> values;  // option name -> its value ("" for one that takes none)
     QString folder;                  // APPFOLDER, absolute (native)
+    bool folderGiven = false;        // false: the current folder, APPFOLDER left out
     Medium medium = Medium::Cd;
 
     bool isSet(const char* name) const { return values.contains(QLatin1String(name)); }

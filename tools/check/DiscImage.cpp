@@ -37,6 +37,11 @@ int writeStick(const DiscPlan& plan, const DiscOptions& o, QTextStream& out) {
         return writeFolder(base, plan.entries,
                            [&progress](int stage, qint64 done) { return progress(stage, done); });
     }();
+    if (!written && writingInterrupted()) {
+        out << "interrupted: no folder written (what was copied into "
+            << QDir::toNativeSeparators(base) << " is taken away again)\n";
+        return 1;
+    }
     if (!written) {
         out << "the folder " << QDir::toNativeSeparators(base)
             << " is not complete: " << written.error().message << "\n";
@@ -71,7 +76,8 @@ int writeImage(const DiscPlan& plan, const DiscOptions& o, QTextStream& out) {
                         [&progress](int stage, qint64 done) { return progress(stage, done); });
     }();
     const QString name = QDir::toNativeSeparators(target.absoluteFilePath());
-    if (!size) {
+    // Ctrl+C as the last bytes went out stops it too: the person asked for no image.
+    if (!size || writingInterrupted()) {
         out << (writingInterrupted() ? QStringLiteral("interrupted") : size.error().message)
             << ": no image written\n";
         return 1;

@@ -184,7 +184,20 @@ bool checkStarts(DiscPlan& plan, const IniFile& ini, const QString& file) {
         const QString where = onDisc(program);
         const QString named = QStringLiteral("[autorun] %1").arg(QString::fromLatin1(key));
         const int at = plan.find(where);
-        if (at < 0) {
+        const bool windowsMenu =
+            where.toCaseFolded() ==
+            (plan.appRel + QLatin1Char('/') + kWindowsMenu).toCaseFolded();
+        if (at < 0 && windowsMenu) {
+            // A disc made with the Linux menu alone: this autorun.inf would start nothing on
+            // Windows, so the missing menu is no longer a mere warning.
+            plan.error(file,
+                       QStringLiteral("%1: \"%2\", the menu for Windows, is not on the disc: "
+                                      "inserted into a Windows PC, the disc would start "
+                                      "nothing; add it with --windows-program PATH "
+                                      "(dravixcd.exe from the Windows build)")
+                           .arg(named, program),
+                       v.line);
+        } else if (at < 0) {
             plan.error(
                 file,
                 QStringLiteral("%1: \"%2\" is not on the disc: inserting it would start "
@@ -268,12 +281,43 @@ QByteArray autorunInf(const QString& menu, const QString& label) {
     return bytes;
 }
 
+namespace {
+
+// What becomes of --label when the author wrote autorun.inf: the label= there is what Windows
+// shows, and the tool leaves the file as written.
+QString labelBesideOwnAutorun(const DiscPlan& plan, const DiscOptions& options,
+                              const QString& rel) {
+    if (options.label.isEmpty()) return QString();
+    if (!plan.image)
+        return QStringLiteral(
+            "--label is not used: a stick has no volume label of the tool's, and Windows shows "
+            "it by the label= of the disc's own autorun.inf, kept as written; write the name "
+            "there");
+    const IniFile ini(platform::catalogueFormOf(plan.native(rel)));
+    const QString own = ini.readValue(QStringLiteral("autorun"), QStringLiteral("label")).text;
+    const QString volume = volumeLabel(options.label).label;
+    return own.isEmpty()
+               ? QStringLiteral("--label names the volume alone (\"%1\"): the disc's own "
+                                "autorun.inf, kept as written, has no label=, so Windows shows "
+                                "that; add label=%2 to it for the name as written")
+                     .arg(volume, options.label)
+               : QStringLiteral("--label names the volume alone (\"%1\"): Windows shows the disc "
+                                "by the label= of its own autorun.inf, kept as written, \"%2\"; "
+                                "write the name there")
+                     .arg(volume, own);
+}
+
+}  // namespace
+
 void addAutorun(DiscPlan& plan, const DiscOptions& options) {
     const qint64 when = fixedTime(plan);
     const QString label = discLabel(plan, options);
     if (const int at = plan.find(kAutorunInf); at >= 0) {
         // The author's own: it stays, and it is checked.
-        checkOwnAutorun(plan, plan.entries[size_t(at)].path);
+        const QString rel = plan.entries[size_t(at)].path;
+        checkOwnAutorun(plan, rel);
+        if (const QString said = labelBesideOwnAutorun(plan, options, rel); !said.isEmpty())
+            plan.done << said;
     } else if (!plan.menuRel.isEmpty()) {
         const QString menu = windowsForm(plan.menuRel);
         const QByteArray bytes = autorunInf(menu, label);

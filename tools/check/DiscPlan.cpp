@@ -168,6 +168,7 @@ Result<DiscPlan> startPlan(const DiscOptions& o) {
         return usage(QStringLiteral("%1 has no folder above it to be the disc")
                          .arg(QDir::toNativeSeparators(o.appFolder)));
     plan.appRel = QDir(plan.root).relativeFilePath(app.canonicalFilePath());
+    plan.image = o.folder.isEmpty();
     std::optional<QString> problem;
     if (!o.image.isEmpty()) problem = imageTargetProblem(plan.root, o.image);
     if (!problem && !o.folder.isEmpty()) problem = folderTargetProblem(plan.root, o.folder);
@@ -318,7 +319,11 @@ VolumeLabel volumeLabel(const QString& wanted) {
         const bool allowed = (u >= QLatin1Char('A') && u <= QLatin1Char('Z')) ||
                              (u >= QLatin1Char('0') && u <= QLatin1Char('9')) ||
                              u == QLatin1Char('_');
-        label += allowed ? u : QLatin1Char('_');
+        // A run of what ISO 9660 lacks ("Čitanka – 2": a space, a dash, a space) is one "_".
+        if (allowed)
+            label += u;
+        else if (!label.endsWith(QLatin1Char('_')))
+            label += QLatin1Char('_');
     }
     label = label.left(32);
     if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size())

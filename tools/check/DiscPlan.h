@@ -36,6 +36,7 @@ struct DiscPlan {
     QString linuxRel;                     // the Linux menu on the disc, or empty
     bool scanStopped = false;             // too many entries: the disc was not looked at whole
     bool level3 = false;                  // a file of 4 GiB or more
+    bool image = true;                    // an ISO image; false: a folder for a USB stick
 
     int find(const QString& rel) const;  // in any letter case; -1 when absent
     void add(DiscEntry e, const QString& reads = QString());
@@ -59,6 +60,15 @@ Result<DiscPlan> startPlan(const DiscOptions& options);
 std::optional<QString> jolietCharacterProblem(const QString& name);
 // The entry `rel`'s name longer than Joliet keeps, its path longer than Joliet allows.
 QStringList jolietLengthProblems(const QString& rel, const QString& name);
+
+// What the medium cannot hold of the entry `rel`'s name: for an image Joliet's rules, each an
+// error; for a folder (a USB stick) those of FAT32 and exFAT, with a warning where a CD's would
+// refuse the name.
+struct NameProblem {
+    Severity severity;
+    QString message;
+};
+std::vector<NameProblem> nameProblems(const QString& rel, const QString& name, bool image);
 
 // Every file and folder under the root, in name order, with what the disc cannot hold of them.
 void scanDisc(DiscPlan& plan);

@@ -13,6 +13,7 @@ namespace dravix::check {
 namespace {
 
 constexpr int kJolietNameLength = 64;
+constexpr int kStickNameLength = 255;  // FAT32's and exFAT's long names, in UTF-16 units
 constexpr int kJolietPathBytes = 240;
 // Each costs a few hundred bytes here and in the writer; a disc of more is not a menu's disc.
 constexpr qint64 kMaxEntries = 1'000'000;
@@ -71,13 +72,72 @@ QStringList jolietLengthProblems(const QString& rel, const QString& name) {
 
 namespace {
 
+// What FAT32 and exFAT (and so Windows) refuse in a name: the control characters and
+// " * / : < > ? \ |. A ";" and characters beyond 16 bits they hold.
+bool stickForbids(QChar c) {
+    return c.unicode() < 0x20 || QStringView(u"\"*/:<>?\\|").contains(c);
+}
+
+std::vector<NameProblem> stickNameProblems(const QString& rel, const QString& name) {
+    const auto error = [](const QString& m) { return NameProblem{Severity::Error, m}; };
+    const auto warning = [](const QString& m) { return NameProblem{Severity::Warning, m}; };
+    if (name.contains(QChar::ReplacementCharacter))
+        return {error(QStringLiteral("the name is not valid UTF-8: neither Windows nor the "
+                                     "catalogue can name it; rename it"))};
+    for (const QChar c : name)
+        if (stickForbids(c))
+            return {error(QStringLiteral("the name holds %1, which a stick formatted FAT32 or "
+                                         "exFAT cannot hold, nor a Windows path; rename it")
+                              .arg(c.unicode() < 0x20 ? QStringLiteral("a control character")
+                                                      : QStringLiteral("\"%1\"").arg(c)))};
+    std::vector<NameProblem> problems;
+    if (name.size() > kStickNameLength)
+        problems.push_back(error(QStringLiteral("the name has %1 characters, and a stick "
+                                                "formatted FAT32 or exFAT holds %2; shorten it")
+                                     .arg(name.size())
+                                     .arg(kStickNameLength)));
+    else if (name.size() > kJolietNameLength)
+        problems.push_back(warning(QStringLiteral("the name has %1 characters: a stick holds it "
+                                                  "(FAT32 and exFAT keep %2), but a CD's Joliet "
+                                                  "names (what Windows reads) keep %3, and "
+                                                  "--image refuses it; shorten it if the disc is "
+                                                  "to be a CD too")
+                                       .arg(name.size())
+                                       .arg(kStickNameLength)
+                                       .arg(kJolietNameLength)));
+    if (const qsizetype bytes = rel.toUtf8().size(); bytes > kJolietPathBytes)
+        problems.push_back(warning(QStringLiteral("its path on the disc is %1 bytes long (UTF-8): "
+                                                  "a stick holds it, but a CD's Joliet names "
+                                                  "allow %2, and --image refuses it; use shorter "
+                                                  "names or fewer folders if the disc is to be a "
+                                                  "CD too")
+                                       .arg(bytes)
+                                       .arg(kJolietPathBytes)));
+    return problems;
+}
+
+}  // namespace
+
+std::vector<NameProblem> nameProblems(const QString& rel, const QString& name, bool image) {
+    if (!image) return stickNameProblems(rel, name);
+    if (const std::optional<QString> problem = jolietCharacterProblem(name))
+        return {{Severity::Error, *problem}};
+    std::vector<NameProblem> problems;
+    for (const QString& problem : jolietLengthProblems(rel, name))
+        problems.push_back({Severity::Error, problem});
+    return problems;
+}
+
+namespace {
+
 void checkName(DiscPlan& plan, const QString& rel, const QString& name) {
     const QString nativePath = plan.native(rel);
-    if (const std::optional<QString> problem = jolietCharacterProblem(name)) {
-        plan.error(nativePath, *problem);
-        return;
+    for (const NameProblem& p : nameProblems(rel, name, plan.image)) {
+        if (p.severity == Severity::Error)
+            plan.error(nativePath, p.message);
+        else
+            plan.warning(nativePath, p.message);
     }
-    for (const QString& problem : jolietLengthProblems(rel, name)) plan.error(nativePath, problem);
     // Windows sees one of two names that differ only in letter case.
     if (const int other = plan.find(rel); other >= 0)
         plan.error(nativePath,

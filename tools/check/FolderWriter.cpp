@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace dravix::check {
@@ -36,22 +37,54 @@ std::optional<Error> copyInto(QFile& out, const DiscEntry& e, QByteArray& buffer
     return std::nullopt;
 }
 
+// What the writer made, in order: taken away again when it is stopped, since a stick left half
+// written looks whole.
+class Made {
+  public:
+    bool folder(const QString& path) {
+        const bool existed = QFileInfo(path).isDir();
+        if (!QDir().mkpath(path)) return false;
+        if (!existed) paths_.push_back(path);
+        return true;
+    }
+    void file(const QString& path) { paths_.push_back(path); }
+    void takeAway() {
+        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it)
+            if (!QFile::remove(*it)) QDir().rmdir(*it);
+        paths_.clear();
+    }
+
+  private:
+    std::vector<QString> paths_;
+};
+
 }  // namespace
 
 Result<qint64> writeFolder(const QString& base, const std::vector<DiscEntry>& entries,
                            const IsoProgress& progress) {
     qint64 done = 0;
-    if (!QDir().mkpath(base)) return failed(base, QStringLiteral("cannot be made"));
+    Made made;
+    if (!made.folder(base)) return failed(base, QStringLiteral("cannot be made"));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    bool stopped = false;
+    const IsoProgress watched = [&](int stage, qint64 n) {
+        stopped = progress && !progress(stage, n);
+        return !stopped;
+    };
     for (const DiscEntry& e : entries) {
         const QString to = base + QLatin1Char('/') + e.path;
         if (e.folder) {
-            if (!QDir().mkpath(to)) return failed(to, QStringLiteral("cannot be made"));
+            if (!made.folder(to)) return failed(to, QStringLiteral("cannot be made"));
             continue;
         }
         QFile out(to);
         if (!out.open(QIODevice::WriteOnly)) return failed(to, out.errorString());
-        if (std::optional<Error> error = copyInto(out, e, buffer, done, progress)) return *error;
+        made.file(to);
+        if (std::optional<Error> error = copyInto(out, e, buffer, done, watched)) {
+            out.close();
+            if (stopped) made.takeAway();
+            return *error;
+        }
         if (!out.flush()) return failed(to, out.errorString());
         // Set while open: that is how Qt sets it.
         out.setFileTime(QDateTime::fromSecsSinceEpoch(e.mtime, Qt::UTC),

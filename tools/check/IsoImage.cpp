@@ -273,8 +273,14 @@ Error isoError(const QString& message) {
     return {ErrorKind::IoError, QString(), 0, message};
 }
 
+// Given up part way (an error, Ctrl+C), the writer is freed without its close, which would pad
+// the file it was taking in out to its full size first (gigabytes of zeros for a large one) and
+// then write the image's tables. After a close it has nothing left to do.
 struct ArchiveFree {
-    void operator()(struct archive* a) const { archive_write_free(a); }
+    void operator()(struct archive* a) const {
+        archive_write_fail(a);
+        archive_write_free(a);
+    }
 };
 using Archive = std::unique_ptr<struct archive, ArchiveFree>;
 

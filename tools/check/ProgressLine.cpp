@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 #include "platform/Terminal.h"
@@ -10,19 +11,51 @@ namespace dravix::check {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void onInterrupt(int) {
-    gInterrupted = 1;
+volatile std::sig_atomic_t gWriting = 0;
+volatile std::sig_atomic_t gInterrupted = 0;  // the signal that stopped the writing, or 0
+
+// Only what may be done in a signal handler: the signal's own ending, unblocked, or the status a
+// shell would give for it.
+[[noreturn]] void endBy(int signal) {
+#ifndef _WIN32
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+#endif
+    std::_Exit(128 + signal);
+}
+
+extern "C" void onInterrupt(int signal) {
+    if (!gWriting) endBy(signal);
+    gInterrupted = signal;
+#ifdef _WIN32
+    std::signal(signal, onInterrupt);  // Windows puts the default back before each call
+#endif
 }
 
 }  // namespace
+
+void endOnInterrupt() {
+    std::signal(SIGINT, onInterrupt);
+#ifdef SIGTERM
+    std::signal(SIGTERM, onInterrupt);
+#endif
+}
 
 bool writingInterrupted() {
     return gInterrupted != 0;
 }
 
+void endAsInterrupted() {
+    endBy(gInterrupted ? int(gInterrupted) : SIGINT);
+}
+
 InterruptsStopWriting::InterruptsStopWriting() {
     gInterrupted = 0;
+    gWriting = 1;
     previous_ = std::signal(SIGINT, onInterrupt);
 #ifdef SIGTERM
     previousTerm_ = std::signal(SIGTERM, onInterrupt);
@@ -32,6 +65,7 @@ InterruptsStopWriting::InterruptsStopWriting() {
 }
 
 InterruptsStopWriting::~InterruptsStopWriting() {
+    gWriting = 0;
     std::signal(SIGINT, previous_);
 #ifdef SIGTERM
     std::signal(SIGTERM, previousTerm_);

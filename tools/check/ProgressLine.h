@@ -6,6 +6,12 @@
 
 namespace dravix::check {
 
+// Ctrl+C (SIGINT) and SIGTERM for the tool's whole run, set up first thing: each ends it at
+// once, as the signal itself does (a shell sees status 130 for Ctrl+C), whatever it is doing,
+// also when it was started with them ignored (in the background of a script), and on Windows,
+// whose console would otherwise end it with a status of its own.
+void endOnInterrupt();
+
 // Set by Ctrl+C (or SIGTERM) while the disc is written: the progress line then stops the
 // writer, which leaves nothing behind.
 bool writingInterrupted();
@@ -23,6 +29,10 @@ class InterruptsStopWriting {
     void (*previous_)(int);
     void (*previousTerm_)(int);
 };
+
+// After a writer stopped by a signal has taken away what it wrote: ends the tool as that signal
+// would have.
+[[noreturn]] void endAsInterrupted();
 
 // "12.3 MB" and "123 MB": a tenth where it tells something.
 QString megabytes(qint64 bytes);

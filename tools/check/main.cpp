@@ -1,6 +1,7 @@
 // dravixcd-check: reads a disc folder exactly as the menu does and tells its author every
 // problem the menu passes over in silence; or, with --preview, runs the menu itself on it.
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -10,6 +11,7 @@
 #include "tools/check/CommandLine.h"
 #include "tools/check/DiscImage.h"
 #include "tools/check/Preview.h"
+#include "tools/check/ProgressLine.h"
 #include "ui/MenuStart.h"
 
 DRAVIX_FIRST_THING
@@ -75,6 +77,7 @@ int makeDiscAfterCheck(const Report& report, const CommandLine& line, QTextStrea
 int main(int argc, char** argv) {
     // The preview reads the medium as the menu does, through helpers that are this program.
     dravix::prepareMediumHelpers(argc, argv);
+    dravix::check::endOnInterrupt();
     // Only the disc's problems go to the author; Qt's remarks about this machine (a missing
     // runtime folder, say) are not among them. What stops Qt altogether (no display for the
     // preview) is.
@@ -99,6 +102,14 @@ int main(int argc, char** argv) {
         out << line->answer;
         return 0;
     }
+    // Without APPFOLDER the tool reads where it was started: where that holds no catalogue, the
+    // author most likely forgot the folder, and the problems below are of the wrong one.
+    if (!line->folderGiven && !dravix::check::holdsCatalogue(line->folder))
+        err << "dravixcd-check: no APPFOLDER was given, so the current folder "
+            << QDir::toNativeSeparators(line->folder)
+            << " was read, and it holds no CDIndex.inf; give the application folder, where "
+               "CDIndex.inf is: dravixcd-check APPFOLDER\n";
+    err.flush();
     if (line->isSet("preview"))
         return dravix::check::runPreview(argv, line->folder, line->value("editor"));
 
@@ -113,6 +124,13 @@ int main(int argc, char** argv) {
     const Report report = dravix::check::run(checkOptions(*line));
     printReport(report, *line, out, err);
     if (!report.usageErrors.isEmpty()) return 2;
-    if (line->making()) return makeDiscAfterCheck(report, *line, out, err);
+    if (line->making()) {
+        const int status = makeDiscAfterCheck(report, *line, out, err);
+        out.flush();
+        // Stopped by Ctrl+C, the writer has taken its work away: the tool ends as the signal
+        // would have ended it.
+        if (dravix::check::writingInterrupted()) dravix::check::endAsInterrupted();
+        return status;
+    }
     return report.problemCount() > 0 ? 1 : 0;
 }
