@@ -155,7 +155,8 @@ sleep 0.3
 kill -INT "$writer"
 status=0
 wait "$writer" || status=$?
-[ "$status" != 0 ] || e2e_fail "interrupted, the tool still ended with 0: $(cat "$work/big.txt")"
+# Ended as Ctrl+C ends a program: a shell sees 130.
+[ "$status" = 130 ] || e2e_fail "interrupted, the tool ended with $status: $(cat "$work/big.txt")"
 [ ! -e "$work/big.iso" ] || e2e_fail "an interrupted image lies under the final name"
 if compgen -G "$work/big.iso*" >/dev/null; then e2e_fail "left behind: $(ls "$work"/big.iso*)"; fi
 [ -z "$(ls -A "$TMPDIR")" ] || e2e_fail "the writer's temporary files were left: $(ls -A "$TMPDIR")"

@@ -39,9 +39,14 @@ extern "C" void onInterrupt(int signal) {
 }  // namespace
 
 void endOnInterrupt() {
+#ifdef _WIN32
     std::signal(SIGINT, onInterrupt);
-#ifdef SIGTERM
     std::signal(SIGTERM, onInterrupt);
+#else
+    // The system's own ending, not a handler: a signal that ends the process also ends a read
+    // that a drive holds up (a handler would run only once the read returned).
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 #endif
 }
 

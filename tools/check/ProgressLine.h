@@ -7,9 +7,10 @@
 namespace dravix::check {
 
 // Ctrl+C (SIGINT) and SIGTERM for the tool's whole run, set up first thing: each ends it at
-// once, as the signal itself does (a shell sees status 130 for Ctrl+C), whatever it is doing,
-// also when it was started with them ignored (in the background of a script), and on Windows,
-// whose console would otherwise end it with a status of its own.
+// once, as the signal itself does (a shell sees status 130 for Ctrl+C), whatever it is doing
+// (also inside a read the drive holds up), also when it was started with them ignored (in the
+// background of a script), and on Windows, whose console would otherwise end it with a status
+// of its own.
 void endOnInterrupt();
 
 // Set by Ctrl+C (or SIGTERM) while the disc is written: the progress line then stops the
