@@ -319,11 +319,10 @@ VolumeLabel volumeLabel(const QString& wanted) {
         const bool allowed = (u >= QLatin1Char('A') && u <= QLatin1Char('Z')) ||
                              (u >= QLatin1Char('0') && u <= QLatin1Char('9')) ||
                              u == QLatin1Char('_');
-        // A run of what ISO 9660 lacks ("Čitanka – 2": a space, a dash, a space) is one "_".
-        if (allowed)
-            label += u;
-        else if (!label.endsWith(QLatin1Char('_')))
-            label += QLatin1Char('_');
+        // A run of what ISO 9660 lacks ("Čitanka – 2": a space, a dash, a space), with any "_"
+        // beside it, is one "_".
+        const QChar put = allowed ? u : QLatin1Char('_');
+        if (put != QLatin1Char('_') || !label.endsWith(put)) label += put;
     }
     label = label.left(32);
     if (label.isEmpty() || label.count(QLatin1Char('_')) == label.size())

@@ -490,6 +490,60 @@ TEST_F(CheckTool, TheDiscRootNamesTheApplicationFolder) {
     }
 }
 
+// What an author types wrong first, run where the author would run it: the folder left out
+// after --search, the catalogue given for its folder, no folder at all where there is no
+// catalogue. Each names the mistake and what to type.
+TEST_F(CheckTool, MistakesOnTheCommandLineAreNamed) {
+    write("Menu/CDIndex.inf", "[Grupa]\n");
+    const QString empty = root_.path() + "/Prazna";
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString native = QDir::toNativeSeparators(app_);
+    const struct {
+        QStringList args;
+        QString in;  // the working folder
+        int status;
+        QString said;    // on standard error; empty: nothing
+    } cases[] = {
+        {{"--search", "Menu"},
+         root_.path(),
+         2,
+         "dravixcd-check: --search: the text to search for is missing: Menu is the application "
+         "folder, taken as the text. Run:\n  dravixcd-check --search \"TEXT\" Menu\n"},
+        {{"--search", "Menu", "Menu"}, root_.path(), 0, {}},
+        {{"--search", "Menu"}, app_, 0, {}},
+        {{"Menu/CDIndex.inf"},
+         root_.path(),
+         2,
+         "dravixcd-check: " + QDir::toNativeSeparators(app_ + "/CDIndex.inf") +
+             " is the catalogue itself, not its folder; give the folder that holds it: " + native +
+             "\n"},
+        {{app_ + "/CDIndex.inf", "--preview"},
+         empty,
+         2,
+         " is the catalogue itself, not its folder; give the folder that holds it: " + native},
+        {{},
+         empty,
+         1,
+         "dravixcd-check: no APPFOLDER was given, so the current folder " +
+             QDir::toNativeSeparators(empty) +
+             " was read, and it holds no CDIndex.inf; give the application folder, where "
+             "CDIndex.inf is: dravixcd-check APPFOLDER\n"},
+        {{}, app_, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.args.join(' ') + " in " + c.in).toStdString());
+        const test::ToolRun r = test::runCheckTool(c.args, c.in);
+        EXPECT_EQ(r.exitCode, c.status) << r.out.toStdString() << r.err.toStdString();
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(r.err, "");
+        } else if (c.said.startsWith("dravixcd-check: ")) {
+            EXPECT_TRUE(r.err.startsWith(c.said)) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        }
+    }
+}
+
 TEST_F(CheckTool, EveryProblemIsOneLineWithFileAndLine) {
     write("Menu/CDIndex.inf",
           "[Grupa]\nG=\n!Loop=\n"

@@ -64,6 +64,75 @@ TEST(DiscRules, JolietNames) {
     }
 }
 
+// An image holds Joliet's names; a folder for a stick FAT32's and exFAT's, which are longer and
+// refuse other characters: there a name only a CD would refuse is a warning.
+TEST(DiscRules, NamesByWhatTheyGoOnto) {
+    const QString deep =
+        QString(60, 'a') + "/" + QString(60, 'b') + "/" + QString(60, 'c') + "/" + QString(60, 'd');
+    const struct {
+        QString rel;
+        QStringList image, folder;  // "severity: " and the start of each message
+    } cases[] = {
+        {"Slike/igra.jpg", {}, {}},
+        {QString(70, 'n'),
+         {"error: the name has 70 characters, and Joliet"},
+         {"warning: the name has 70 characters: a stick holds it (FAT32 and exFAT keep 255), but "
+          "a CD's Joliet names (what Windows reads) keep 64, and --image refuses it"}},
+        // A name this long is a path longer than Joliet allows too.
+        {QString(255, 'n'),
+         {"error: the name has 255 characters, and Joliet", "error: its path on the disc is 255"},
+         {"warning: the name has 255 characters: a stick holds it",
+          "warning: its path on the disc is 255 bytes long (UTF-8): a stick holds it"}},
+        {QString(256, 'n'),
+         {"error: the name has 256 characters, and Joliet", "error: its path on the disc is 256"},
+         {"error: the name has 256 characters, and a stick formatted FAT32 or exFAT holds 255",
+          "warning: its path on the disc is 256"}},
+        {deep,
+         {"error: its path on the disc is 243 bytes long (UTF-8), and Joliet allows 240"},
+         {"warning: its path on the disc is 243 bytes long (UTF-8): a stick holds it, but a CD's "
+          "Joliet names allow 240"}},
+        {"Upute;1.txt", {"error: the name holds \";\", which a Joliet name"}, {}},
+        {"a|b.txt", {}, {"error: the name holds \"|\", which a stick formatted FAT32 or exFAT"}},
+        {"\"Igre\".txt", {}, {"error: the name holds \"\"\", which a stick"}},
+        {"a:b.txt", {"error: the name holds \":\""}, {"error: the name holds \":\""}},
+        {QString::fromUtf8("emoji\U0001F600"), {"error: the name holds a character beyond"}, {}},
+        {QString("bad") + QChar::ReplacementCharacter, {"error: the name is not valid UTF-8"},
+         {"error: the name is not valid UTF-8"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool image : {true, false}) {
+            SCOPED_TRACE(c.rel.toStdString() + (image ? " (image)" : " (folder)"));
+            const QStringList& expected = image ? c.image : c.folder;
+            QStringList said;
+            for (const NameProblem& p : nameProblems(c.rel, c.rel.section('/', -1), image))
+                said << severityName(p.severity) + QStringLiteral(": ") + p.message;
+            ASSERT_EQ(said.size(), expected.size()) << said.join('\n').toStdString();
+            for (qsizetype i = 0; i < said.size(); ++i)
+                EXPECT_TRUE(said[i].startsWith(expected[i])) << said[i].toStdString();
+        }
+    }
+}
+
+TEST(DiscRules, TheVolumeLabel) {
+    const struct {
+        QString wanted, label;
+        bool changed;
+    } cases[] = {
+        {"Primjer", "PRIMJER", false},
+        {QString::fromUtf8("Čitanka – 2"), "CITANKA_2", true},
+        {"Igre  i   zabava", "IGRE_I_ZABAVA", true},
+        {"Moj_disk", "MOJ_DISK", false},
+        {"Moj _ disk", "MOJ_DISK", true},
+        {QString::fromUtf8("– – –"), "DRAVIXCD", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted.toStdString());
+        const VolumeLabel v = volumeLabel(c.wanted);
+        EXPECT_EQ(v.label, c.label);
+        EXPECT_EQ(v.changed, c.changed);
+    }
+}
+
 TEST(DiscRules, AutorunInfInTheCodePageWindowsReads) {
     const struct {
         QString label;
@@ -358,6 +427,121 @@ TEST_F(PlanOnDisc, TheMenusAndTheirAutorunFiles) {
         if (sh >= 0) {
             EXPECT_EQ(plan.entries[size_t(sh)].mode, 0755);
             EXPECT_EQ(plan.entries[size_t(sh)].content, autorunSh("Menu", "dravixcd"));
+        }
+    }
+}
+
+// The disc, made here, scanned for an image and for a stick: a long name stops only the image.
+TEST_F(PlanOnDisc, TheScanJudgesNamesByWhatTheyGoOnto) {
+    const QString name = QString(66, 'u') + ".txt";
+    test::writeFile(root_, "Dokumenti/" + name, "x");
+    for (const bool image : {true, false}) {
+        SCOPED_TRACE(image ? "image" : "folder");
+        Result<DiscPlan> plan =
+            startPlan(image ? options(work_.path() + "/disk.iso") : options({}, work_.path() + "/stick"));
+        ASSERT_TRUE(plan.ok());
+        scanDisc(*plan);
+        ASSERT_EQ(plan->diagnostics.size(), 1u) << messages(*plan).join('\n').toStdString();
+        EXPECT_EQ(plan->diagnostics[0].file, root_ + "/Dokumenti/" + name);
+        EXPECT_EQ(plan->diagnostics[0].severity, image ? Severity::Error : Severity::Warning);
+        EXPECT_EQ(plan->errorCount(), image ? 1 : 0);
+    }
+}
+
+// The author's own autorun.inf beside the options: a Windows menu it starts that the disc lacks
+// is an error naming --windows-program; --label is said not to be what Windows shows.
+TEST_F(PlanOnDisc, TheAuthorsAutorunBesideTheOptions) {
+    const QString script = test::writeFile(work_.path(), "linux/dravixcd", "#!/bin/sh\n");
+    const QString noMenu =
+        "warning: no dravixcd.exe in Menu, none given (--windows-program PATH) and none beside "
+        "this tool: the disc has no menu for Windows";
+    const struct {
+        const char* name;
+        QByteArray autorun;
+        bool windowsOnDisc;
+        bool image;
+        QString label;
+        QStringList said;
+        QString labelSaid;  // the line said of --label; empty: none
+    } cases[] = {
+        {"the Linux menu alone, autorun.inf starting the Windows one",
+         "[autorun]\r\nopen=Menu\\dravixcd.exe\r\n",
+         false,
+         true,
+         {},
+         {noMenu,
+          "error: [autorun] open: \"Menu\\dravixcd.exe\", the menu for Windows, is not on the "
+          "disc: inserted into a Windows PC, the disc would start nothing; add it with "
+          "--windows-program PATH (dravixcd.exe from the Windows build)"},
+         {}},
+        {"the same in other letter case, for a stick",
+         "[autorun]\r\nopen=\\MENU\\DravixCD.EXE\r\n",
+         false,
+         false,
+         {},
+         {noMenu,
+          "error: [autorun] open: \"\\MENU\\DravixCD.EXE\", the menu for Windows, is not on "
+          "the disc: inserted into a Windows PC, the disc would start nothing; add it with "
+          "--windows-program PATH (dravixcd.exe from the Windows build)"},
+         {}},
+        {"the Linux menu alone, autorun.inf starting another program",
+         "[autorun]\r\nopen=Menu\\Start.exe\r\n",
+         false,
+         true,
+         {},
+         {noMenu,
+          "error: [autorun] open: \"Menu\\Start.exe\" is not on the disc: inserting it would "
+          "start nothing; name a program on the disc"},
+         {}},
+        {"--label for an image, autorun.inf with its own label",
+         "[autorun]\r\nopen=Menu\\dravixcd.exe\r\nlabel=Moj disk\r\n",
+         true,
+         true,
+         QString::fromUtf8("Čitanka – 2"),
+         {},
+         "--label names the volume alone (\"CITANKA_2\"): Windows shows the disc by the label= "
+         "of its own autorun.inf, kept as written, \"Moj disk\"; write the name there"},
+        {"--label for an image, autorun.inf without a label",
+         "[autorun]\r\nopen=Menu\\dravixcd.exe\r\n",
+         true,
+         true,
+         "Primjer",
+         {},
+         "--label names the volume alone (\"PRIMJER\"): the disc's own autorun.inf, kept as "
+         "written, has no label=, so Windows shows that; add label=Primjer to it for the name as "
+         "written"},
+        {"--label for a stick",
+         "[autorun]\r\nopen=Menu\\dravixcd.exe\r\nlabel=Moj disk\r\n",
+         true,
+         false,
+         "Primjer",
+         {},
+         "--label is not used: a stick has no volume label of the tool's, and Windows shows it by "
+         "the label= of the disc's own autorun.inf, kept as written; write the name there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(root_ + "/Menu/dravixcd.exe");
+        if (c.windowsOnDisc) test::writeFile(root_, "Menu/dravixcd.exe", "MZ");
+        test::writeFile(root_, "autorun.inf", c.autorun);
+        DiscOptions o = c.image ? options(work_.path() + "/disk.iso")
+                                : options({}, work_.path() + "/stick");
+        o.linuxProgram = c.windowsOnDisc ? QString() : script;
+        o.label = c.label;
+        o.toolFolder = work_.path() + "/tool";
+        Result<DiscPlan> plan = startPlan(o);
+        ASSERT_TRUE(plan.ok());
+        scanDisc(*plan);
+        addMenus(*plan, o);
+        addAutorun(*plan, o);
+        EXPECT_EQ(messages(*plan), c.said);
+        EXPECT_TRUE(plan->done.contains("keeps the disc's own autorun.inf"))
+            << plan->done.join('\n').toStdString();
+        const auto labelLines = std::count_if(plan->done.begin(), plan->done.end(),
+                                              [](const QString& l) { return l.startsWith("--label"); });
+        EXPECT_EQ(labelLines, c.labelSaid.isEmpty() ? 0 : 1) << plan->done.join('\n').toStdString();
+        if (!c.labelSaid.isEmpty()) {
+            EXPECT_TRUE(plan->done.contains(c.labelSaid)) << plan->done.join('\n').toStdString();
         }
     }
 }

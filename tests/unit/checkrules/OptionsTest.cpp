@@ -84,6 +84,8 @@ TEST(ToolOptions, CommandLineIsReadByTheTableAlone) {
     QTemporaryDir root;
     const QString app = root.path() + "/Menu";
     test::writeFile(root.path(), "Menu/CDIndex.inf", "[Grupa]\r\n");
+    test::writeFile(root.path(), "Menu/DravixCD.inf", "[frmMain]\r\n");
+    test::writeFile(root.path(), "Menu/pomoc.txt", "x");
     const struct {
         QStringList args;
         QString said;    // the words for a bad use; empty: read
@@ -101,6 +103,21 @@ TEST(ToolOptions, CommandLineIsReadByTheTableAlone) {
          {}},
         {{root.path() + "/nema"}, "is not a folder", {}},
         {{root.path()}, " does: that is the application folder. Run:\n  dravixcd-check ", {}},
+        // The folder taken for the text: --search's value, and no folder after it.
+        {{"--search", app},
+         "--search: the text to search for is missing: " + QDir::toNativeSeparators(app) +
+             " is the application folder, taken as the text",
+         {}},
+        {{"--search", app, app}, {}, app},
+        {{app + "/CDIndex.inf"},
+         QDir::toNativeSeparators(app + "/CDIndex.inf") +
+             " is the catalogue itself, not its folder; give the folder that holds it: " +
+             QDir::toNativeSeparators(app),
+         {}},
+        {{app + "/DravixCD.inf"}, " is the skin itself, not its folder", {}},
+        {{app + "/pomoc.txt"},
+         " is a file, not a folder; give the application folder, where CDIndex.inf is",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -114,6 +131,7 @@ TEST(ToolOptions, CommandLineIsReadByTheTableAlone) {
         }
         ASSERT_TRUE(line.ok()) << line.error().message.toStdString();
         EXPECT_EQ(line->folder, QDir(app).absolutePath());
+        EXPECT_TRUE(line->folderGiven);
         EXPECT_EQ(line->isSet("search"), !c.search.isNull());
         EXPECT_EQ(line->value("search"), c.search.isNull() ? QString() : c.search);
     }
