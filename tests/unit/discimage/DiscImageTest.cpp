@@ -264,6 +264,8 @@ TEST_F(DiscImage, VolumeLabelWithinIsoRules) {
         {"Primjer", "PRIMJER"},
         {"DravixCD primjer", "DRAVIXCD_PRIMJER"},
         {"Čitanka i žutokljunac Đuro", "CITANKA_I_ZUTOKLJUNAC_DURO"},
+        // A space, a dash and a space: one "_".
+        {"Čitanka – 2", "CITANKA_2"},
         {"Enciklopedija prirode i društva, drugo izdanje", "ENCIKLOPEDIJA_PRIRODE_I_DRUSTVA_"},
         {"***", "DRAVIXCD"},
     };

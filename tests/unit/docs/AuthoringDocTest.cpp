@@ -102,12 +102,16 @@ class AuthoringDoc : public ::testing::Test {
                 QStringLiteral("docs/authoring.md:%1: %2").arg(b.line).arg(command).toStdString());
             EXPECT_EQ(normalised(printed).toStdString(),
                       normalised(expected.join(QLatin1Char('\n'))).toStdString());
-            // An image written after a clean check ends with the line that says so.
+            // An image (or a stick's folder) written after a clean check, with nothing said of
+            // the disc's layout, ends with the line that says so.
             for (const QString& a : args)
-                if (a.startsWith(disc_->path() + QLatin1Char('.'))) QFile::remove(a);
+                if (a.startsWith(disc_->path() + QLatin1Char('.')) && !QFile::remove(a))
+                    QDir(a).removeRecursively();
             const QString last = expected.isEmpty() ? QString() : expected.last();
-            const bool cleanImage = last.startsWith(QLatin1String("wrote ")) &&
-                                    expected.first().startsWith(QLatin1String("clean:"));
+            const bool cleanImage =
+                last.startsWith(QLatin1String("wrote ")) &&
+                expected.first().startsWith(QLatin1String("clean:")) &&
+                !expected.join(QLatin1Char('\n')).contains(QLatin1String(": warning: "));
             const int status =
                 expected.join(QLatin1Char('\n')).contains(QLatin1String("dravixcd-check: ")) ? 2
                 : last.startsWith(QLatin1String("clean:")) || cleanImage                     ? 0
