@@ -185,8 +185,7 @@ bool checkStarts(DiscPlan& plan, const IniFile& ini, const QString& file) {
         const QString named = QStringLiteral("[autorun] %1").arg(QString::fromLatin1(key));
         const int at = plan.find(where);
         const bool windowsMenu =
-            where.toCaseFolded() ==
-            (plan.appRel + QLatin1Char('/') + kWindowsMenu).toCaseFolded();
+            where.toCaseFolded() == (plan.appRel + QLatin1Char('/') + kWindowsMenu).toCaseFolded();
         if (at < 0 && windowsMenu) {
             // A disc made with the Linux menu alone: this autorun.inf would start nothing on
             // Windows, so the missing menu is no longer a mere warning.
@@ -296,15 +295,16 @@ QString labelBesideOwnAutorun(const DiscPlan& plan, const DiscOptions& options,
     const IniFile ini(platform::catalogueFormOf(plan.native(rel)));
     const QString own = ini.readValue(QStringLiteral("autorun"), QStringLiteral("label")).text;
     const QString volume = volumeLabel(options.label).label;
-    return own.isEmpty()
-               ? QStringLiteral("--label names the volume alone (\"%1\"): the disc's own "
-                                "autorun.inf, kept as written, has no label=, so Windows shows "
-                                "that; add label=%2 to it for the name as written")
-                     .arg(volume, options.label)
-               : QStringLiteral("--label names the volume alone (\"%1\"): Windows shows the disc "
-                                "by the label= of its own autorun.inf, kept as written, \"%2\"; "
-                                "write the name there")
-                     .arg(volume, own);
+    return own.isEmpty() ? QStringLiteral(
+                               "--label names the volume alone (\"%1\"): the disc's own "
+                               "autorun.inf, kept as written, has no label=, so Windows shows "
+                               "that; add label=%2 to it for the name as written")
+                               .arg(volume, options.label)
+                         : QStringLiteral(
+                               "--label names the volume alone (\"%1\"): Windows shows the disc "
+                               "by the label= of its own autorun.inf, kept as written, \"%2\"; "
+                               "write the name there")
+                               .arg(volume, own);
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ std::vector<NameProblem> stickNameProblems(const QString& rel, const QString& na
     const auto error = [](const QString& m) { return NameProblem{Severity::Error, m}; };
     const auto warning = [](const QString& m) { return NameProblem{Severity::Warning, m}; };
     if (name.contains(QChar::ReplacementCharacter))
-        return {error(QStringLiteral("the name is not valid UTF-8: neither Windows nor the "
-                                     "catalogue can name it; rename it"))};
+        return {
+            error(QStringLiteral("the name is not valid UTF-8: neither Windows nor the "
+                                 "catalogue can name it; rename it"))};
     for (const QChar c : name)
         if (stickForbids(c))
             return {error(QStringLiteral("the name holds %1, which a stick formatted FAT32 or "

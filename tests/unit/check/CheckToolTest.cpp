@@ -502,7 +502,7 @@ TEST_F(CheckTool, MistakesOnTheCommandLineAreNamed) {
         QStringList args;
         QString in;  // the working folder
         int status;
-        QString said;    // on standard error; empty: nothing
+        QString said;  // on standard error; empty: nothing
     } cases[] = {
         {{"--search", "Menu"},
          root_.path(),

@@ -96,7 +96,8 @@ TEST(DiscRules, NamesByWhatTheyGoOnto) {
         {"\"Igre\".txt", {}, {"error: the name holds \"\"\", which a stick"}},
         {"a:b.txt", {"error: the name holds \":\""}, {"error: the name holds \":\""}},
         {QString::fromUtf8("emoji\U0001F600"), {"error: the name holds a character beyond"}, {}},
-        {QString("bad") + QChar::ReplacementCharacter, {"error: the name is not valid UTF-8"},
+        {QString("bad") + QChar::ReplacementCharacter,
+         {"error: the name is not valid UTF-8"},
          {"error: the name is not valid UTF-8"}},
     };
     for (const auto& c : cases) {
@@ -437,8 +438,8 @@ TEST_F(PlanOnDisc, TheScanJudgesNamesByWhatTheyGoOnto) {
     test::writeFile(root_, "Dokumenti/" + name, "x");
     for (const bool image : {true, false}) {
         SCOPED_TRACE(image ? "image" : "folder");
-        Result<DiscPlan> plan =
-            startPlan(image ? options(work_.path() + "/disk.iso") : options({}, work_.path() + "/stick"));
+        Result<DiscPlan> plan = startPlan(image ? options(work_.path() + "/disk.iso")
+                                                : options({}, work_.path() + "/stick"));
         ASSERT_TRUE(plan.ok());
         scanDisc(*plan);
         ASSERT_EQ(plan->diagnostics.size(), 1u) << messages(*plan).join('\n').toStdString();
@@ -524,8 +525,8 @@ TEST_F(PlanOnDisc, TheAuthorsAutorunBesideTheOptions) {
         QFile::remove(root_ + "/Menu/dravixcd.exe");
         if (c.windowsOnDisc) test::writeFile(root_, "Menu/dravixcd.exe", "MZ");
         test::writeFile(root_, "autorun.inf", c.autorun);
-        DiscOptions o = c.image ? options(work_.path() + "/disk.iso")
-                                : options({}, work_.path() + "/stick");
+        DiscOptions o =
+            c.image ? options(work_.path() + "/disk.iso") : options({}, work_.path() + "/stick");
         o.linuxProgram = c.windowsOnDisc ? QString() : script;
         o.label = c.label;
         o.toolFolder = work_.path() + "/tool";
@@ -537,8 +538,9 @@ TEST_F(PlanOnDisc, TheAuthorsAutorunBesideTheOptions) {
         EXPECT_EQ(messages(*plan), c.said);
         EXPECT_TRUE(plan->done.contains("keeps the disc's own autorun.inf"))
             << plan->done.join('\n').toStdString();
-        const auto labelLines = std::count_if(plan->done.begin(), plan->done.end(),
-                                              [](const QString& l) { return l.startsWith("--label"); });
+        const auto labelLines =
+            std::count_if(plan->done.begin(), plan->done.end(),
+                          [](const QString& l) { return l.startsWith("--label"); });
         EXPECT_EQ(labelLines, c.labelSaid.isEmpty() ? 0 : 1) << plan->done.join('\n').toStdString();
         if (!c.labelSaid.isEmpty()) {
             EXPECT_TRUE(plan->done.contains(c.labelSaid)) << plan->done.join('\n').toStdString();
