@@ -14,35 +14,45 @@ endforeach()
 # Each program imports only the functions its live code calls, and loads late the system DLLs it
 # seldom needs, instead of before its first line: MinGW's import libraries kept every DLL that
 # any linked object names (scripts/windows/short-imports says why), and Windows loads them, with
-# what they import in turn, at every start. Made once per build folder, from MinGW's own.
+# what they import in turn, at every start. Made once per build folder, from MinGW's own. Which
+# DLLs, and which are loaded late, the list of system DLLs says (the import test reads it too).
+set(DRAVIX_SYSTEM_DLLS ${CMAKE_SOURCE_DIR}/scripts/windows/system-dlls)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DRAVIX_SYSTEM_DLLS})
+set(short_dlls)
+set(late_dlls)
+file(STRINGS ${DRAVIX_SYSTEM_DLLS} system_dll_lines REGEX "^[a-z]")
+foreach(line ${system_dll_lines})
+  string(REGEX MATCHALL "[^ \t]+" fields "${line}")
+  list(POP_FRONT fields dll)
+  if("short" IN_LIST fields)
+    list(APPEND short_dlls ${dll})
+  endif()
+  if("late" IN_LIST fields)
+    list(APPEND late_dlls ${dll})
+  endif()
+endforeach()
 if(DRAVIX_WINDOWS_LINKER STREQUAL "lld")
   set(DRAVIX_SHORT_IMPORTS ${CMAKE_BINARY_DIR}/short-imports)
   set(short_imports_script ${CMAKE_SOURCE_DIR}/scripts/windows/short-imports)
-  # Made again when the script or the list below changes.
+  # Made again when the script, the list of DLLs or this file changes.
   if(NOT EXISTS ${DRAVIX_SHORT_IMPORTS}/.made
       OR ${short_imports_script} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made
+      OR ${DRAVIX_SYSTEM_DLLS} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made
       OR ${CMAKE_CURRENT_LIST_FILE} IS_NEWER_THAN ${DRAVIX_SHORT_IMPORTS}/.made)
     set(mingw_libs)
-    # The system libraries Qt's Windows parts link (those that hold more than imports, as
-    # shell32's and ws2_32's, are left to MinGW's own by the script).
-    foreach(lib advapi32 authz comdlg32 d3d11 d3d9 dwmapi dxgi gdi32 imm32 mpr netapi32 ole32
-        oleaut32 opengl32 shcore shell32 shlwapi user32 userenv uxtheme version winmm winspool
-        ws2_32 wtsapi32)
+    foreach(lib ${short_dlls})
       execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${lib}.a
         OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
       list(APPEND mingw_libs ${path})
     endforeach()
-    execute_process(COMMAND ${Python3_EXECUTABLE} ${short_imports_script} ${DRAVIX_SHORT_IMPORTS}
-      ${mingw_libs} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE error)
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${short_imports_script}
+      --dlltool ${DRAVIX_DLLTOOL} ${DRAVIX_SHORT_IMPORTS} ${mingw_libs}
+      RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE error)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "scripts/windows/short-imports failed: ${error}")
     endif()
     file(TOUCH ${DRAVIX_SHORT_IMPORTS}/.made)
   endif()
-  # Loaded at the first call, if any: the file dialogs (never opened), the graphics adapter
-  # query (OpenGL windows only), network shares, access rights, the session, sounds and precise
-  # timers, and the profile folder.
-  set(late_dlls comdlg32 d3d9 netapi32 authz wtsapi32 winmm userenv)
   foreach(program dravixcd dravixcd-check bench_bare_qt)
     if(TARGET ${program})
       target_link_options(${program} PRIVATE -L${DRAVIX_SHORT_IMPORTS})

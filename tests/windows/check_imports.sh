@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Each Windows program is one file on the disc: it may import only DLLs that every Windows 10
 # has, never Qt's, the compiler's runtimes (libstdc++, libgcc, winpthread) or libjpeg.
-#   check_imports.sh [--late DLL,DLL...] PROGRAM.exe...
-# With --late, the named DLLs must not be loaded before the program starts: loaded at their
-# first call, or not imported at all (the file dialogs pull in the print spooler, Direct3D a
-# graphics runtime, and a disc menu's start waits for neither).
+#   check_imports.sh [--late] PROGRAM.exe...
+# The DLLs are those of scripts/windows/system-dlls, the list the build reads too. With --late,
+# those it marks "late" must not be loaded before the program starts: loaded at their first
+# call, or not imported at all (the file dialogs pull in the print spooler, Direct3D a graphics
+# runtime, and a disc menu's start waits for neither).
 set -euo pipefail
+list=$(dirname "$0")/../../scripts/windows/system-dlls
+[ -r "$list" ] || { echo "FAIL: no list of system DLLs at $list"; exit 1; }
+system_dlls=" $(awk '/^[a-z]/ {print $1}' "$list" | tr '\n' ' ') "
 late=""
 if [ "${1:-}" = --late ]; then
-  late=" $(echo "$2" | tr 'A-Z,' 'a-z ') "
-  shift 2
+  late=" $(awk '/^[a-z]/ && / late( |$)/ {print $1}' "$list" | tr '\n' ' ') "
+  shift
 fi
-system_dlls=" advapi32 authz bcrypt comctl32 comdlg32 crypt32 d3d9 d3d11 d3d12 dwmapi dwrite dxgi
-  gdi32 imm32 kernel32 mpr msvcrt netapi32 ntdll ole32 oleaut32 opengl32 secur32 setupapi shcore
-  shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 wtsapi32 "
-system_dlls=" $(echo $system_dlls) "
+[ "$system_dlls" != "  " ] || { echo "FAIL: $list names no DLL"; exit 1; }
 # The DLLs a program loads late (at their first call) are imports too; objdump does not name them.
 delay_loaded() {
   python3 - "$1" <<'PY'
