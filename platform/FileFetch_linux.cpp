@@ -76,11 +76,14 @@ bool send(int fd, const Message& m) {
     return sendAll(fd, m.bytes().constData(), size_t(m.bytes().size()));
 }
 
-// Reads fields as Message wrote them; once a field fails, every later one fails too.
+// Reads fields as Message wrote them; once a field fails, every later one fails too. A field
+// refused for its value (a count beyond its bound) fails the same way: the rest of the message
+// is left unread, so the stream is out of step, and a helper whose answer failed is let go.
 class Receiver {
   public:
     explicit Receiver(int fd) : fd_(fd) {}
     bool ok() const { return ok_; }
+    void refuse() { ok_ = false; }
     uint8_t u8() {
         char c = 0;
         take(&c, 1);
@@ -95,7 +98,7 @@ class Receiver {
         const int64_t n = i64();
         QByteArray out;
         if (!ok_ || n < 0 || uint64_t(n) > limit) {
-            ok_ = false;
+            refuse();
             return out;
         }
         out.resize(qsizetype(n));
@@ -155,7 +158,10 @@ std::optional<ProcessLaunch> takeLaunch(Receiver& in) {
     ProcessLaunch launch;
     launch.program = in.text();
     const int64_t n = in.i64();
-    if (n < 0 || n > kMaxArguments) return std::nullopt;
+    if (n < 0 || n > kMaxArguments) {
+        in.refuse();
+        return std::nullopt;
+    }
     for (int64_t i = 0; i < n; ++i) launch.arguments << in.text();
     launch.workingDirectory = in.text();
     launch.viaOpener = in.u8() != 0;

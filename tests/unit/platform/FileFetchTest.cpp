@@ -145,6 +145,18 @@ TEST(FileFetch, AProgramThatDoesNotServeIsRefusedHelpers) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
 }
 
+// An answer refused at one of its counts leaves the rest of it unread: the helper that gave it
+// is let go, so that no later read takes those bytes for its answer; the plan is made here.
+TEST(FileFetch, AHelperWhoseAnswerIsRefusedIsLetGo) {
+    QTemporaryDir dir;
+    test::writeFile(dir.path(), "a.jpg", "abc");
+    QProcess p;
+    p.start(QStringLiteral(DRAVIX_OUT_OF_STEP_HELPERS), {dir.path() + "/a.jpg"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+}
+
 TEST(FileFetch, LaunchPlansComeFromAHelper) {
     QTemporaryDir dir;
     test::writeFile(dir.path(), "Programi/run.sh", "#!/bin/sh\nexit 0\n");
