@@ -97,6 +97,13 @@ void drawScaled(QPainter& painter, const QRectF& target, const QImage& image, QS
 
 }  // namespace
 
+Picture Picture::withNaturalSize(QSize size) const {
+    if (!d_ || !size.isValid() || !nearlyTheSameSize(size, d_->size)) return *this;
+    auto d = std::make_shared<Data>(*d_);
+    d->size = size;
+    return Picture(std::move(d));
+}
+
 Decoded<QImage> Picture::render(QSize target, bool stretch) const {
     return render(target, stretch, QRect(QPoint(0, 0), stretch ? target : size()));
 }

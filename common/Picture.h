@@ -53,6 +53,12 @@ class Picture {
     // allocated. Icons, drawn at their own size, are returned whole.
     Decoded<QImage> render(QSize target, bool stretch, QRect clip) const;
 
+    // The same picture standing for one of `size`, a few pixels off its own (each side within
+    // 2%; otherwise the picture as it is): auto-size and a draw at the natural size take `size`,
+    // while a draw stretched into the size of its pixels shows them as decoded. For a picture
+    // drawn at the size of the control that shows it rather than at the size it stands for.
+    Picture withNaturalSize(QSize size) const;
+
     struct Data;
     explicit Picture(std::shared_ptr<const Data> d) : d_(std::move(d)) {}
     const Data* data() const { return d_.get(); }

@@ -134,7 +134,7 @@ PictureControl* createPicture(const ControlSpec& spec, QWidget* parent) {
     c->setStretch(spec.stretch);
     if (spec.picture) {
         const QString path = QString::fromLatin1(spec.picture);
-        c->setPicture(builtinPicture(path));
+        c->setPicture(builtinPicture(path).withNaturalSize(spec.pictureSize));
         c->setDoubleSizePicture(builtinPicture(doubleSizePath(path)));
     }
     c->setAutoSize(spec.autoSize);

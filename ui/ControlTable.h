@@ -48,6 +48,9 @@ struct ControlSpec {
     bool stretch = false;
     bool autoSize = false;
     const char* picture = nullptr;  // built-in picture, a resource path
+    // The size the built-in picture stands for, where it was drawn at the control's size instead
+    // (Picture::withNaturalSize): what auto-size gives it. Invalid: its own.
+    QSize pictureSize;
     std::optional<UiText> caption;  // a caption in words, translated
     const char* text = nullptr;     // otherwise the text as is: a placeholder, a name
     FontSpec font;

@@ -42,6 +42,8 @@ const ControlSpec kLayout[] = {
      .geometry = {0, 0, 609, 385},
      .stretch = true,
      .picture = ":/images/background.jpg",
+     // A picture of 610 x 388 drawn at its control's size, so shown as decoded.
+     .pictureSize = {610, 388},
      .accessibleName = UiText::BackgroundPicture},
     // Hot zone over the painted launch button.
     {.name = "cmdPokreni",

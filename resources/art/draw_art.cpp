@@ -258,6 +258,8 @@ QImage background(const BackgroundStyle& s) {
 
 // The built-in background is drawn at the size of the control that shows it (imgSkin, 609 x 385),
 // so the menu shows it as decoded: no fitting at start, and its one-pixel lines stay one pixel.
+// It stands for a picture of 610 x 388 (the layout's pictureSize), the size a skin's .AutoSize
+// gives it.
 // Frames and painted buttons in window pixels:
 //   tree frame  x 5..217, y 68..336 around the tree (x 7..215, y 72..331);
 //   panel frame x 220..603, y 27..336 around the panel (x 223..597, y 32..331);

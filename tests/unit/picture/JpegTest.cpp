@@ -89,6 +89,25 @@ TEST(JpegRender, StretchedAndNaturalRendersShowThePicture) {
     }
 }
 
+// A picture drawn at a few pixels off the size it stands for: its natural size is the one it
+// stands for, drawn at that size it fills it, and stretched into its own pixels' size it is
+// those pixels as decoded. A size far off its own is not taken.
+TEST(JpegRender, APictureStandsForOneAFewPixelsLarger) {
+    const QImage image = test::quadrants(QSize(609, 385));
+    const auto loaded = loadPictureFromBytes(test::encoded(image, "jpg", 90, false), "jpg", "mem");
+    ASSERT_TRUE(loaded.ok());
+    const Picture p = loaded->withNaturalSize(QSize(610, 388));
+    EXPECT_EQ(p.size(), QSize(610, 388));
+    const QImage natural = p.render(QSize(1, 1), false).value;
+    EXPECT_EQ(natural.size(), QSize(610, 388));
+    expectQuadrants(natural);
+    EXPECT_EQ(p.render(QSize(609, 385), true).value, loaded->render(QSize(609, 385), true).value);
+    for (const QSize far : {QSize(1218, 770), QSize(300, 385), QSize()}) {
+        SCOPED_TRACE(testing::Message() << far.width() << "x" << far.height());
+        EXPECT_EQ(loaded->withNaturalSize(far).size(), QSize(609, 385));
+    }
+}
+
 // A picture fitted to a box a few pixels off its size (a skin's background: 610 x 388 in
 // 609 x 385) is filtered between neighbours rather than averaged over areas; it must come out
 // as the averaging would, edge to edge, for opaque and transparent pictures alike.

@@ -19,8 +19,7 @@ TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
     // The auto-sized controls take their pictures' sizes, which their layouts give.
     const auto laidOut = [](const char* name) { return layoutGeometry<TfrmMain>(name).size(); };
     const Case cases[] = {
-        {pictureNamed(w, "imgSkin"),
-         laidOut("imgSkin")},  // drawn at its control's size: shown as decoded
+        {pictureNamed(w, "imgSkin"), {610, 388}},  // drawn at its control's size (below)
         {pictureNamed(w, "cmdTitleBar"), laidOut("cmdTitleBar")},
         {pictureNamed(w, "cmdClose"), laidOut("cmdClose")},
         {pictureNamed(w, "cmdMinimize"), laidOut("cmdMinimize")},
@@ -32,6 +31,15 @@ TEST(BuiltinPictures, EveryWindowGetsItsPictureAtItsSize) {
         EXPECT_EQ(c.control->picture().format(), PictureFormat::Jpeg);
         EXPECT_EQ(c.control->picture().size(), c.natural);
     }
+    // The background's pixels are those of its control, so it is shown as decoded.
+    PictureControl* background = pictureNamed(w, "imgSkin");
+    const QImage pixels = QImage(QStringLiteral(":/images/background.jpg"));
+    EXPECT_EQ(pixels.size(), laidOut("imgSkin"));
+    EXPECT_TRUE(background->stretch());
+    EXPECT_EQ(background->renderedImage().convertToFormat(QImage::Format_RGB32),
+              background->picture()
+                  .render(pixels.size(), true)
+                  .value.convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(pictureNamed(w, "cmdPokreni")->picture().isEmpty());
     EXPECT_TRUE(pictureNamed(w, "cmdAbout")->picture().isEmpty());
     EXPECT_TRUE(splash.Image1->picture().isEmpty());
@@ -65,9 +73,9 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
     auto w = showMainWindow(folder);
     ASSERT_FALSE(pictureNamed(*w, "imgSkin")->picture().isEmpty());
     const QImage shot = w->grab().toImage();
-    // The picture is stretched into its control.
+    // The picture's pixels are stretched into its control (and are as many).
     const QSize control = layoutGeometry<TfrmMain>("imgSkin").size();
-    const QSize picture = pictureNamed(*w, "imgSkin")->picture().size();
+    const QSize picture = QImage(QStringLiteral(":/images/background.jpg")).size();
     const double sx = double(control.width()) / picture.width();
     const double sy = double(control.height()) / picture.height();
 
@@ -114,6 +122,29 @@ TEST(BuiltinPictures, BackgroundButtonsLieUnderTheHotZonesAndFramesWhereTheLayou
             const int a = int(along * (l.vertical ? sy : sx));
             EXPECT_NEAR(goldenPosition(shot, l.vertical, expected, a), expected, 1.5) << "at " << a;
         }
+    }
+}
+
+// The built-in background stands for a picture of 610 x 388: a skin that auto-sizes it without
+// a picture of its own gives it that size, and it is drawn whole at it.
+TEST(BuiltinPictures, TheBackgroundAutoSizesToThePictureItStandsFor) {
+    DiscFolder folder;
+    folder.writeCatalogue("[Grupa]\nA=\n");
+    folder.writeSkin("[SKIN]\n.Stretch=0\n.AutoSize=1\n");
+    auto w = showMainWindow(folder);
+    PictureControl* background = pictureNamed(*w, "imgSkin");
+    EXPECT_FALSE(background->stretch());
+    EXPECT_EQ(background->geometry(), QRect(0, 0, 610, 388));
+    const QImage drawn = background->renderedImage();
+    ASSERT_EQ(drawn.size(), QSize(610, 388));
+    // Whole to its last column and row: the yellow strip at the bottom reaches both.
+    for (const QPoint at : {QPoint(300, 387), QPoint(609, 360), QPoint(609, 387)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        const QColor p = drawn.pixelColor(at);
+        EXPECT_EQ(p.alpha(), 255);
+        EXPECT_GT(p.red(), 180);
+        EXPECT_GT(p.green(), 150);
+        EXPECT_LT(p.blue(), 110);
     }
 }
 
