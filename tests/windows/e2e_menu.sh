@@ -29,6 +29,12 @@ session() {
   # Wine's desktop process keeps the display it was started on: end it with the last server.
   wineserver -k 2>/dev/null || true
   e2e_start_x "$wm"
+  # A Croatian keyboard, as the person at the menu has, where "š" has a key of its own. On
+  # another layout xdotool types it by lending a spare key that letter for the moment of the
+  # press, and Wine, which looks the key's letter up when it reads the press, found the key lent
+  # back already now and then (a press in twenty, under openbox): the query lost its "š" and
+  # found nothing to open.
+  setxkbmap -layout hr || e2e_fail "setxkbmap (x11-xkb-utils) could not set a Croatian keyboard"
   work=$(mktemp -d)
   # shellcheck disable=SC2064  # this session's folder
   trap "e2e_cleanup; wineserver -k 2>/dev/null; echo 'kept for a look: $work' >&2" EXIT
