@@ -17,9 +17,16 @@ build=$(cd "${1:?usage: e2e_menu.sh BUILD_WINDOWS_DIR}" && pwd)
 [ -n "${WINEPREFIX:-}" ] || e2e_fail "WINEPREFIX is not set (scripts/test-windows sets it)"
 wine_run=$here/../../scripts/windows/wine-run
 
-# A Windows path of ours as the Unix path it stands for, resolved.
+# A Windows path of ours as the Unix path it stands for, resolved. Wine's Z: is the Unix root
+# in every prefix, so such a path is turned here: winepath, a Wine program started for each
+# path, now and then answered nothing while the menu and the viewer were starting.
 unix_path() {
-  realpath -m "$(WINEDEBUG=-all winepath -u "$1" 2>/dev/null)"
+  local path=$1
+  case $path in
+    [Zz]:\\*) path=${path:2} path=${path//\\//} ;;
+    *) path=$(WINEDEBUG=-all winepath -u "$path" 2>/dev/null) ;;
+  esac
+  realpath -m "$path"
 }
 
 session() {
