@@ -44,10 +44,11 @@ function(dravix_portable_program program)
   dravix_strip_keeping_debug(${program} ${debug_file})
   # The menu draws on X11 alone (the xcb platform, which static Qt links by default); the
   # author's tool also builds the main window offscreen. JPEG and icons are read by our own
-  # code, so Qt's readers stay out, as on Windows.
+  # code, so Qt's readers stay out, as on Windows; the tool keeps Qt's JPEG plugin for writing
+  # --screenshot FILE.jpg.
   if(program STREQUAL "dravixcd-check")
-    qt_import_plugins(${program} INCLUDE Qt6::QOffscreenIntegrationPlugin
-      EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
+    qt_import_plugins(${program} INCLUDE Qt6::QOffscreenIntegrationPlugin Qt6::QJpegPlugin
+      EXCLUDE Qt6::QICOPlugin)
   else()
     qt_import_plugins(${program} EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
   endif()

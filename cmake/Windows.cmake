@@ -80,11 +80,12 @@ dravix_windows_resources(dravixcd-check "DravixCD disc checker")
 # The author's tool builds the main window offscreen; the menu needs only the windows platform,
 # which static Qt links by default.
 # JPEG is decoded by our own code throughout, files and the JPEGs inside metafile bitmaps alike:
-# both programs leave Qt's JPEG reader out, and libjpeg's encoder, which it brings, with it.
+# the menu leaves Qt's JPEG plugin out, and libjpeg's encoder, which it brings, with it. The
+# author's tool keeps it to write --screenshot FILE.jpg (its size is no one's start-up).
 # Icons, the program's own included, are read by our own reader too: Qt's goes as well.
 qt_import_plugins(dravixcd EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
-qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin
-  EXCLUDE Qt6::QJpegPlugin Qt6::QICOPlugin)
+qt_import_plugins(dravixcd-check INCLUDE Qt6::QOffscreenIntegrationPlugin Qt6::QJpegPlugin
+  EXCLUDE Qt6::QICOPlugin)
 
 # Qt's style pictures stay out of the programs (resources/QtStylePictures.cpp says why);
 # QApplication's registration of them finds the empty one there.

@@ -4,7 +4,6 @@
 // disc changed as the message says is clean. Advice that does not work fails its row.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,24 +146,6 @@ std::vector<Row> rows() {
              .status = 0});
     }
     for (const char* name : {"shot.jpg", "shot.jpeg", "shot.png"}) {
-        // A build without Qt's JPEG writer (the Windows tool) says so at once and writes nothing.
-        QBuffer probe;
-        probe.open(QIODevice::WriteOnly);
-        const bool png = QByteArray(name).endsWith(".png");
-        if (!png && !QImage(1, 1, QImage::Format_RGB32).save(&probe, "JPEG")) {
-            r.push_back({.name = name,
-                         .catalogue = kHead + "Naslov=Igra\n",
-                         .args = {"--screenshot", QStringLiteral("%ROOT%/") + QLatin1String(name)},
-                         .said = {"cannot write JPEG", "name the file .png"},
-                         .doc = "this build of the tool cannot write JPEG; name the file .png",
-                         .also =
-                             [name](const Outcome& o) {
-                                 EXPECT_FALSE(QFile::exists(o.root + QLatin1Char('/') +
-                                                            QLatin1String(name)));
-                             },
-                         .status = 2});
-            continue;
-        }
         r.push_back(
             {.name = name,
              .catalogue = kHead + "Naslov=Igra\n",
