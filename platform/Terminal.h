@@ -9,4 +9,9 @@ bool stderrIsTerminal();
 // time (the disc image's file dates) is then the same on every machine.
 void useUtcAsLocalTime();
 
+// A windowed program's standard output, where it was given none (started at a prompt, not
+// redirected), goes to the console of the program that started it: what it prints there
+// (--version) is read at the prompt. Nothing on Linux, where it is there already.
+void writeToParentConsole();
+
 }  // namespace dravix::platform

@@ -16,4 +16,6 @@ void useUtcAsLocalTime() {
     tzset();
 }
 
+void writeToParentConsole() {}
+
 }  // namespace dravix::platform

@@ -8,6 +8,7 @@
 #include "catalogue/Catalogue.h"
 #include "skin/SkinFile.h"
 #include "tools/check/CheckRun.h"
+#include "version/Version.h"
 
 namespace dravix::check {
 
@@ -81,6 +82,9 @@ const std::vector<OptionRow>& optionRows() {
          nullptr, "image folder"},
         {"help", "h", nullptr, "Print this help.", nullptr, nullptr, nullptr,
          [](const QString& help) { return help; }},
+        {"version", nullptr, nullptr, "Print the version and the commit it was built from.",
+         nullptr, nullptr, nullptr,
+         [](const QString&) { return QStringLiteral(DRAVIX_VERSION_LINE("dravixcd-check")); }},
     };
     return rows;
 }
