@@ -14,4 +14,13 @@ void useUtcAsLocalTime();
 // (--version) is read at the prompt. Nothing on Linux, where it is there already.
 void writeToParentConsole();
 
+// Whether the console the program writes to is its own and closes when it ends: a console
+// program started from Explorer (a double-click, or a folder dropped on it) gets a window
+// that would vanish before its words can be read. Never when it was started from a prompt
+// (the console has other programs too) or with its input or output redirected; never on Linux.
+bool consoleClosesAtExit();
+
+// Writes the prompt on standard output and waits for a key on the console.
+void waitForKey(const char* prompt);
+
 }  // namespace dravix::platform

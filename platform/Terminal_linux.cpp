@@ -18,4 +18,10 @@ void useUtcAsLocalTime() {
 
 void writeToParentConsole() {}
 
+bool consoleClosesAtExit() {
+    return false;
+}
+
+void waitForKey(const char*) {}
+
 }  // namespace dravix::platform

@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Process.h"
+#include "platform/Terminal.h"
 #include "tools/check/CheckRun.h"
 #include "tools/check/CommandLine.h"
 #include "tools/check/DiscImage.h"
@@ -72,12 +73,7 @@ int makeDiscAfterCheck(const Report& report, const CommandLine& line, QTextStrea
     return status == 0 && report.problemCount() > 0 ? 1 : status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // The preview reads the medium as the menu does, through helpers that are this program.
-    dravix::prepareMediumHelpers(argc, argv);
-    dravix::check::endOnInterrupt();
+int checkTool(int argc, char** argv, bool ownConsole) {
     // Only the disc's problems go to the author; Qt's remarks about this machine (a missing
     // runtime folder, say) are not among them. What stops Qt altogether (no display for the
     // preview) is.
@@ -93,6 +89,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QTextStream err(stderr);
     QTextStream out(stdout);
+    // A double-click on the tool gives it no folder: it says how to use it, and what to drop
+    // on it.
+    if (ownConsole && argc == 1) {
+        out << dravix::check::helpText(arguments.value(0), dravix::check::optionRows())
+            << "\nOr drop the application folder of a disc (where CDIndex.inf is) on this "
+               "program in Explorer to check it.\n";
+        return 0;
+    }
     const dravix::Result<CommandLine> line = dravix::check::readCommandLine(arguments);
     if (!line) {
         err << "dravixcd-check: " << line.error().message << "\n";
@@ -133,4 +137,17 @@ int main(int argc, char** argv) {
         return status;
     }
     return report.problemCount() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The preview reads the medium as the menu does, through helpers that are this program.
+    dravix::prepareMediumHelpers(argc, argv);
+    dravix::check::endOnInterrupt();
+    // Started from Explorer, the tool's window closes as it ends: what it said waits for a key.
+    const bool ownConsole = dravix::platform::consoleClosesAtExit();
+    const int status = checkTool(argc, argv, ownConsole);
+    if (ownConsole) dravix::platform::waitForKey("\nPress any key to close this window . . .");
+    return status;
 }
