@@ -7,15 +7,20 @@
 #include <tlhelp32.h>
 #include <wchar.h>
 
+/* The one process running NAME; 0 when none or several (whose console would be a guess). */
 static DWORD processNamed(const wchar_t* name) {
     DWORD pid = 0;
+    int count = 0;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof entry;
     for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry))
-        if (_wcsicmp(entry.szExeFile, name) == 0) pid = entry.th32ProcessID;
+        if (_wcsicmp(entry.szExeFile, name) == 0) {
+            pid = entry.th32ProcessID;
+            ++count;
+        }
     CloseHandle(snap);
-    return pid;
+    return count == 1 ? pid : 0;
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -25,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const DWORD pid = processNamed(argv[1]);
     if (pid == 0) {
-        fwprintf(stderr, L"console-peek: no process runs %ls\n", argv[1]);
+        fwprintf(stderr, L"console-peek: not one process runs %ls (none, or several)\n", argv[1]);
         return 3;
     }
     FreeConsole();

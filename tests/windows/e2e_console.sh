@@ -30,7 +30,8 @@ windows() { winepath -w "$1" 2>/dev/null; }
 work=$(mktemp -d)
 pids=()
 # shellcheck disable=SC2064  # this run's folder
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+# A tool left waiting for its key by a failure ends with the prefix's other programs.
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 cp -r "$here/../../examples/sample-disc" "$work/disc"
 cp "$tool" "$work/dravixcd-check.exe"  # as unpacked: the tool alone in its folder
 prompt="Press any key to close this window"
@@ -78,9 +79,9 @@ ended_with "$pid" 0 "double-clicked"
 echo "== double-clicked: the usage, waited for a key, status 0"
 
 # ---- a folder dropped on it: checked, the result, then a key ----------------------------------
-for case in "Menu|0|^clean: 5 groups, 7 items" "disc|2|holds no CDIndex.inf, but"; do
+for case in "disc/Menu|0|^clean: 5 groups, 7 items" "disc|2|holds no CDIndex.inf, but"; do
   IFS='|' read -r folder want line <<<"$case"
-  (cd "$work" && exec wineconsole dravixcd-check.exe "$(windows "$work/disc/$folder")") &
+  (cd "$work" && exec wineconsole dravixcd-check.exe "$(windows "$work/$folder")") &
   pid=$!
   pids+=("$pid")
   screen dravixcd-check.exe "$work/drop.txt" "$prompt"
@@ -88,19 +89,19 @@ for case in "Menu|0|^clean: 5 groups, 7 items" "disc|2|holds no CDIndex.inf, but
   still_waiting "$pid" 1 || fail "$folder dropped: the window closed without a key"
   screen dravixcd-check.exe "$work/drop.txt" "$prompt" --key
   ended_with "$pid" "$want" "$folder dropped"
-  echo "== the disc's $folder folder dropped: \"$(grep "$line" "$work/drop.txt" | head -1 | cut -c1-60)\", waited, status $want"
+  echo "== the folder $folder dropped: \"$(grep "$line" "$work/drop.txt" | head -1 | cut -c1-60)\", waited, status $want"
 done
 
 # ---- from a prompt: never waits ------------------------------------------------------------------
 # cmd's own pause holds the window for the look, after the tool has ended without waiting.
 menu=$(windows "$work/disc/Menu")
-(cd "$work" && exec wineconsole cmd /c "dravixcd-check.exe $menu & pause") &
+(cd "$work" && exec wineconsole cmd /c "dravixcd-check.exe $menu & echo the tool has ended & pause") &
 pid=$!
 pids+=("$pid")
-screen cmd.exe "$work/prompt.txt" "Press any key to continue"
+screen cmd.exe "$work/prompt.txt" "^the tool has ended"
 grep -q '^clean: ' "$work/prompt.txt" || fail "from a prompt: the window shows $(grep . "$work/prompt.txt" | head -5)"
 if grep -q "$prompt" "$work/prompt.txt"; then fail "from a prompt, the tool waited for a key"; fi
-screen cmd.exe "$work/prompt.txt" "Press any key to continue" --key
+screen cmd.exe "$work/prompt.txt" "^the tool has ended" --key
 ended_with "$pid" 0 "from a prompt"
 (cd "$work" && exec timeout 60 wineconsole cmd /c "dravixcd-check.exe $menu") ||
   fail "from a prompt, the tool did not end by itself (status $?)"
