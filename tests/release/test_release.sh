@@ -45,8 +45,11 @@ import os, subprocess, sys, tarfile, time, zipfile
 dist, name, epoch, root = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 def fail(msg):
     sys.exit(f"FAIL: {msg}")
-disc = subprocess.run(["git", "-C", root, "ls-files", "examples/sample-disc"], check=True,
-                      capture_output=True, text=True).stdout.split()
+def tracked(*where):
+    out = subprocess.run(["git", "-C", root, "ls-files", "-z", *where], check=True,
+                         capture_output=True, text=True).stdout
+    return [p for p in out.split("\0") if p]
+disc = tracked("examples/sample-disc")
 disc_files = {p[len("examples/"):] for p in disc}
 disc_dirs = {os.path.dirname(p) for p in disc_files} | {"sample-disc"}
 for d in list(disc_dirs):
@@ -73,7 +76,9 @@ if got_files != files or got_dirs != dirs:
 names = [i.filename for i in z.infolist()]
 if names != sorted(names):
     fail("the zip's entries are not in name order")
+# The commit's time, UTC, in the two-second steps a zip keeps.
 when = max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
+when = when[:5] + (when[5] // 2 * 2,)
 for i in z.infolist():
     mode = (i.external_attr >> 16) & 0o777
     want = 0o755 if i.is_dir() or i.filename in programs else 0o644
@@ -101,13 +106,11 @@ for kind, programs_, texts in (("linux-x86_64", ["dravixcd-check", "dravixcd", "
     print(f"tar: {len(got_files)} files in {len(got_dirs)} folders, owners, modes and dates fixed")
 
 # The source: the commit's tree, every tracked file, with the commit written in.
-tracked = subprocess.run(["git", "-C", root, "ls-files"], check=True, capture_output=True,
-                         text=True).stdout.split("\n")
-tracked = {f"{name}/{p}" for p in tracked if p}
+commit_files = {f"{name}/{p}" for p in tracked()}
 t = tarfile.open(os.path.join(dist, f"{name}-source.tar.xz"))
 got = {m.name for m in t.getmembers() if not m.isdir()}
-if got != tracked:
-    fail(f"the source archive differs from the commit's files: {sorted(got ^ tracked)[:10]}")
+if got != commit_files:
+    fail(f"the source archive differs from the commit's files: {sorted(got ^ commit_files)[:10]}")
 head = subprocess.run(["git", "-C", root, "rev-parse", "HEAD"], check=True, capture_output=True,
                       text=True).stdout.strip()
 written = t.extractfile(f"{name}/cmake/commit.txt").read().decode().strip()
