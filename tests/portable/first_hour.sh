@@ -80,4 +80,7 @@ e2e_screenshot "$work/menu.png"
 e2e_close_ends_cleanly "$pid"
 echo "== the Linux menu from the image, through autorun.sh: splash, tree, closed with status 0"
 fusermount -u "$PORTABLE_ROOT$mnt"
+trap portable_finish EXIT
+portable_finish
+rm -rf "$work"
 echo "ok: the Linux first hour from $(basename "$tarball")"

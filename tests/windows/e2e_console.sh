@@ -31,7 +31,7 @@ work=$(mktemp -d)
 pids=()
 # shellcheck disable=SC2064  # this run's folder
 # A tool left waiting for its key by a failure ends with the prefix's other programs.
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$here/../../examples/sample-disc" "$work/disc"
 cp "$tool" "$work/dravixcd-check.exe"  # as unpacked: the tool alone in its folder
 prompt="Press any key to close this window"

@@ -81,4 +81,7 @@ fusermount -u "$mnt"
 
 # The tool double-clicked and given a folder by Explorer, from the unpacked zip.
 DRAVIX_TOOL_DIR=$W bash "$here/e2e_console.sh" "$build"
+trap e2e_cleanup EXIT
+wineserver -k 2>/dev/null || true
+rm -rf "$work"
 echo "ok: the Windows first hour from $(basename "$zip")"
