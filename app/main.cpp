@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "version/Version.h"
 #include "platform/Process.h"
 #include "platform/Terminal.h"
 #include "ui/MenuStart.h"
+#include "version/Version.h"
 
 DRAVIX_FIRST_THING
 

@@ -3,7 +3,8 @@
 # maps, names every library they take code from; and the script stops at a library nobody can
 # name (an object from no Debian package and no setup script), which a notices file would
 # otherwise leave out without a word.
-#   notices.sh PROGRAM...   (each with its link map beside it)
+#   notices.sh PROGRAM...   (each with its link map beside it, or PROGRAM=MAP[=NAME] as
+#                            scripts/notices takes it)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 notices=$here/../../scripts/notices
@@ -18,8 +19,17 @@ sed -n '/^Contents$/,/^$/p' "$work/NOTICES"
 
 # Each library's section, with its licence: Qt's LGPL with the way to relink, libjpeg-turbo's
 # required sentence, the compiler's runtime exception.
+map_of() {  # SPEC: the link map scripts/notices reads for it
+  local spec=$1 program=${1%%=*} rest
+  if [ "$spec" != "$program" ]; then
+    rest=${spec#*=}
+    echo "${rest%%=*}"
+  else
+    echo "${program%.exe}.map"
+  fi
+}
 for program in "$@"; do
-  map=${program%.exe}.map
+  map=$(map_of "$program")
   # By object names, which both linkers' maps give.
   if grep -q 'qcoreapplication\.cpp\.o' "$map"; then
     grep -q 'GNU Lesser General Public License, version 3' "$work/NOTICES" || fail "Qt is linked, no LGPL"
@@ -44,8 +54,8 @@ fi
 grep -q "$first" "$work/err" || fail "--check did not name $first: $(cat "$work/err")"
 
 # ... and a program that takes code from a library of nowhere stops the script, naming it.
-program=$1
-map=${program%.exe}.map
+program=${1%%=*}
+map=$(map_of "$1")
 mkdir "$work/nowhere"
 printf 'int mystery(void) { return 1; }\n' >"$work/nowhere/mystery.c"
 cp "$map" "$work/with-mystery.map"
@@ -59,4 +69,4 @@ if "$notices" "$work/MYSTERY" "$program=$work/with-mystery.map" 2>"$work/err"; t
 fi
 grep -q "mystery" "$work/err" || fail "scripts/notices failed without naming the library: $(cat "$work/err")"
 [ ! -e "$work/MYSTERY" ] || fail "scripts/notices left notices behind after failing"
-echo "ok: the notices name every library of $(for p in "$@"; do basename "$p"; done | tr '\n' ' ')"
+echo "ok: the notices name every library of $(for p in "$@"; do basename "${p%%=*}"; done | tr '\n' ' ')"

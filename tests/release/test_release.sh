@@ -135,7 +135,8 @@ done
 cmp "$L/THIRD-PARTY-NOTICES" "$W/THIRD-PARTY-NOTICES.txt" || fail "the two archives' notices differ"
 cmp "$L/LICENSE" LICENSE || fail "the archive's LICENSE is not the project's"
 "$root/scripts/notices" --check "$L/THIRD-PARTY-NOTICES" "$WIN/dravixcd.exe" "$WIN/dravixcd-check.exe" \
-  "$PORT/dravixcd" "$PORT/dravixcd-check"
+  "$PORT/dravixcd-check" "$PORT/dravixcd.program=$PORT/dravixcd-program.map=dravixcd" \
+  "$PORT/dravixcd-launcher=$PORT/dravixcd-launcher.map=dravixcd"
 grep -q "^DravixCD $version, commit $commit\$" "$L/README" || fail "the README names another version"
 grep -q "dravixcd-check.exe --image disc.iso sample-disc" "$W/README.txt" || fail "README.txt: no first disc"
 
