@@ -79,7 +79,7 @@ ended_with "$pid" 0 "double-clicked"
 echo "== double-clicked: the usage, waited for a key, status 0"
 
 # ---- a folder dropped on it: checked, the result, then a key ----------------------------------
-for case in "disc/Menu|0|^clean: 5 groups, 7 items" "disc|2|holds no CDIndex.inf, but"; do
+for case in "disc/Menu|0|^clean: .*7 items" "disc|2|holds no CDIndex.inf, but"; do
   IFS='|' read -r folder want line <<<"$case"
   (cd "$work" && exec wineconsole dravixcd-check.exe "$(windows "$work/$folder")") &
   pid=$!

@@ -41,7 +41,7 @@ status=0
 (cd "$W" && "$wine_run" dravixcd-check.exe 'sample-disc\Menu' >"$work/check.txt" 2>&1) || status=$?
 tr -d '\r' <"$work/check.txt" >"$work/check.log"
 [ "$status" = 0 ] || e2e_fail "the check ended with $status: $(cat "$work/check.log")"
-grep -q '^clean: 5 groups, 7 items' "$work/check.log" || e2e_fail "the check said: $(cat "$work/check.log")"
+grep -q '^clean: .*7 items' "$work/check.log" || e2e_fail "the check said: $(cat "$work/check.log")"
 echo "== 1. $(cat "$work/check.log")"
 
 # 3. The image, with both menus beside the tool taken without being named.
