@@ -62,10 +62,13 @@ QString severityName(Severity severity) {
     return QStringLiteral("error");
 }
 
-QString Diagnostic::format() const {
+QString Diagnostic::where() const {
     // A problem of the whole file has no line, and says so as compilers do: "file: error: ...".
-    const QString where = line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
-    return QStringLiteral("%1: %2: %3").arg(where, severityName(severity), message);
+    return line > 0 ? file + QLatin1Char(':') + QString::number(line) : file;
+}
+
+QString Diagnostic::format() const {
+    return QStringLiteral("%1: %2: %3").arg(where(), severityName(severity), message);
 }
 
 }  // namespace dravix

@@ -126,7 +126,10 @@ struct Diagnostic {
     // for errors and warnings.
     QString noteKind = {};
 
-    QString format() const;  // "file:line: error: message"; "file: error: message" at line 0
+    // Every problem is printed by these two, as GCC-style tools do: "file:line: error: message",
+    // and "file: error: message" for one of the whole file (line 0).
+    QString where() const;  // "file:line", or "file" at line 0
+    QString format() const;
 };
 
 // The menu passes no sink and stays silent; the author tool collects everything.

@@ -22,14 +22,6 @@ qint64 totalSize(const std::vector<DiscEntry>& entries) {
     return total;
 }
 
-// A problem of the disc's layout: the file as its system names it, the line where there is one.
-QString discLine(const Diagnostic& d) {
-    return QStringLiteral("%1%2: %3: %4")
-        .arg(QDir::toNativeSeparators(d.file),
-             d.line > 0 ? QLatin1Char(':') + QString::number(d.line) : QString(),
-             severityName(d.severity), d.message);
-}
-
 int writeStick(const DiscPlan& plan, const DiscOptions& o, QTextStream& out) {
     const QString base = QFileInfo(o.folder).absoluteFilePath();
     Result<qint64> written = [&] {
@@ -117,7 +109,11 @@ int makeDisc(const DiscOptions& options, QTextStream& out, QTextStream& err) {
     DiscPlan& plan = *started;
     completePlan(plan, options);
     for (const QString& line : plan.done) out << line << "\n";
-    for (const Diagnostic& d : plan.diagnostics) out << discLine(d) << "\n";
+    for (Diagnostic d : plan.diagnostics) {
+        // The plan keeps the files as Qt names them; the author reads them as the system does.
+        d.file = QDir::toNativeSeparators(d.file);
+        out << d.format() << "\n";
+    }
     const int errors = plan.errorCount();
     if (errors > 0 && (!options.force || plan.scanStopped)) {
         out << "no " << (options.image.isEmpty() ? "folder" : "image")

@@ -91,8 +91,7 @@ QStringList listedLines(const std::vector<Diagnostic>& diagnostics, bool withNot
             k.moreLine = lines.size();
             lines << QString();
             // The count is written once all are known; where it goes is where the next would.
-            k.where = (d.line > 0 ? d.file + QLatin1Char(':') + QString::number(d.line) : d.file) +
-                      QStringLiteral(": ") + severityName(d.severity);
+            k.where = d.where() + QStringLiteral(": ") + severityName(d.severity);
         }
         ++k.more;
         k.lastLine = d.line;

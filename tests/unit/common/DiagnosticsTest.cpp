@@ -29,6 +29,32 @@ TEST(DiagnosticSink, StopsListingAtItsLimitAndSaysSo) {
     EXPECT_TRUE(sink.items().back().message.contains(QStringLiteral("not listed")));
 }
 
+// One printing for every problem, as GCC-style tools write them: a problem of the whole file
+// (line 0, or a line never known) names the file alone, with no ":0" an editor would take for
+// a line.
+TEST(Diagnostic, PrintsTheLineOnlyWhereThereIsOne) {
+    const struct {
+        int line;
+        Severity severity;
+        const char* printed;
+    } cases[] = {
+        {12, Severity::Error, "D:\\disc\\CDIndex.inf:12: error: [I] CMDPath: 50%"},
+        {1, Severity::Note, "D:\\disc\\CDIndex.inf:1: note: [I] CMDPath: 50%"},
+        {0, Severity::Warning, "D:\\disc\\CDIndex.inf: warning: [I] CMDPath: 50%"},
+        {-1, Severity::Error, "D:\\disc\\CDIndex.inf: error: [I] CMDPath: 50%"},
+    };
+    for (const auto& c : cases) {
+        const Diagnostic d{QStringLiteral("D:\\disc\\CDIndex.inf"), c.line, c.severity,
+                           QStringLiteral("[I] CMDPath: 50%")};
+        EXPECT_EQ(d.format(), QString::fromUtf8(c.printed)) << c.line;
+        EXPECT_TRUE(d.format().startsWith(d.where() + QStringLiteral(": "))) << c.line;
+    }
+    // A file or message holding "%1" stays as written: nothing in it is taken for a place holder.
+    const Diagnostic placeholders{QStringLiteral("%2.inf"), 0, Severity::Error,
+                                  QStringLiteral("%1 %3")};
+    EXPECT_EQ(placeholders.format(), QStringLiteral("%2.inf: error: %1 %3"));
+}
+
 // Using the value of a failed result is our fault, not the disc's: it stops with the error it
 // held in every build, instead of reading an empty optional.
 TEST(ResultDeathTest, TheValueOfAFailedResultIsNeverRead) {
