@@ -120,14 +120,31 @@ std::unique_ptr<SearchIndex> SearchIndexBuild::wait() {
     return std::move(index_);
 }
 
+// Per item, its words each once with the fields they are in: word << kFieldBits | fields, the
+// items' one after the other; and the words by number.
+struct SearchIndex::Tokens {
+    std::vector<std::uint32_t> tokens;
+    std::vector<std::uint32_t> start{0};  // where each item's tokens start, and the end
+    std::vector<QString> words;           // by number, as first seen
+};
+
 SearchIndex::SearchIndex(const Catalogue& catalogue, const std::atomic<bool>* stop) {
     forEachEntry(catalogue, [this](const CatalogueEntry& e) {
         if (e.isItem()) items_.push_back(&e);
         return true;
     });
-    // Words get numbers as first seen; the dictionary is sorted once all are known.
+    Tokens found;
+    // Stopped, the index knows its items and no words.
+    if (!readItems(stop, found)) return;
+    const std::vector<std::uint32_t> rank = sortDictionary(found.words);
+    fillPostings(found, rank);
+}
+
+// Words get numbers as first seen; the dictionary is sorted once all are known. False when
+// told to stop.
+bool SearchIndex::readItems(const std::atomic<bool>* stop, Tokens& found) const {
     QHash<QString, std::uint32_t> ids;
-    std::vector<QString> byId;
+    std::vector<QString>& byId = found.words;
     QString buffer;
     const auto idOf = [&](const QString& w) {
         auto it = ids.constFind(w);
@@ -146,13 +163,12 @@ SearchIndex::SearchIndex(const Catalogue& catalogue, const std::atomic<bool>* st
         return *groupWords.insert(g, std::move(w));
     };
 
-    // Per item, its words each once with the fields they are in: word << kFieldBits | fields.
-    std::vector<std::uint32_t> tokens;
-    std::vector<std::uint32_t> tokenStart{0};
+    std::vector<std::uint32_t>& tokens = found.tokens;
+    std::vector<std::uint32_t>& tokenStart = found.start;
     tokenStart.reserve(items_.size() + 1);
     std::vector<std::uint32_t> mine;
     for (const CatalogueEntry* item : items_) {
-        if (stop && stop->load(std::memory_order_relaxed)) return;
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         mine.clear();
         const auto add = [&](QStringView text, std::uint32_t field) {
             eachWord(text, buffer, nullptr,
@@ -175,10 +191,13 @@ SearchIndex::SearchIndex(const Catalogue& catalogue, const std::atomic<bool>* st
         }
         tokenStart.push_back(std::uint32_t(tokens.size()));
     }
-    groupWords.clear();
-    ids.clear();
+    return true;
+}
 
-    // The dictionary, sorted by its UTF-8 bytes, so that a prefix's words lie together.
+// The dictionary, sorted by its UTF-8 bytes, so that a prefix's words lie together; what it
+// gives is each word number's place in it. The words by number are let go as soon as read,
+// so that the two copies are not held longer than needed.
+std::vector<std::uint32_t> SearchIndex::sortDictionary(std::vector<QString>& byId) {
     std::vector<QByteArray> utf8;
     utf8.reserve(byId.size());
     for (const QString& w : byId) utf8.push_back(w.toUtf8());
@@ -201,19 +220,19 @@ SearchIndex::SearchIndex(const Catalogue& catalogue, const std::atomic<bool>* st
         words_.insert(words_.end(), utf8[id].begin(), utf8[id].end());
     }
     wordStart_.push_back(std::uint32_t(words_.size()));
-    utf8.clear();
-    utf8.shrink_to_fit();
-    order.clear();
-    order.shrink_to_fit();
+    return rank;
+}
 
-    // Postings by word, each word's in item order.
+// Postings by word, each word's in item order.
+void SearchIndex::fillPostings(const Tokens& found, const std::vector<std::uint32_t>& rank) {
+    const std::vector<std::uint32_t>& tokens = found.tokens;
     postingStart_.assign(rank.size() + 1, 0);
     for (std::uint32_t t : tokens) ++postingStart_[rank[t >> kFieldBits] + 1];
     for (size_t i = 1; i < postingStart_.size(); ++i) postingStart_[i] += postingStart_[i - 1];
     postings_.resize(tokens.size());
     std::vector<std::uint32_t> next(postingStart_.begin(), postingStart_.end() - 1);
     for (std::uint32_t item = 0; item < items_.size(); ++item)
-        for (std::uint32_t k = tokenStart[item]; k < tokenStart[item + 1]; ++k) {
+        for (std::uint32_t k = found.start[item]; k < found.start[item + 1]; ++k) {
             const std::uint32_t t = tokens[k];
             postings_[next[rank[t >> kFieldBits]]++] = item << kFieldBits | (t & 7u);
         }

@@ -64,6 +64,12 @@ class SearchIndex {
     // The dictionary's words that start with a folded prefix: [first, last).
     std::pair<std::uint32_t, std::uint32_t> prefixRange(const QByteArray& prefix) const;
     QByteArrayView word(std::uint32_t i) const;
+    // The build's three steps, in order: each item's words (numbered as first seen), the
+    // dictionary sorted (giving each number its rank), the postings by word.
+    struct Tokens;
+    bool readItems(const std::atomic<bool>* stop, Tokens& found) const;
+    std::vector<std::uint32_t> sortDictionary(std::vector<QString>& byId);
+    void fillPostings(const Tokens& found, const std::vector<std::uint32_t>& rank);
 
     std::vector<const CatalogueEntry*> items_;  // in walk order
     // The folded words, sorted, one after the other (UTF-8), and where each starts.
