@@ -32,6 +32,10 @@ class Walk {
 
   private:
     void fillItems(CatalogueEntry& group, const QString& parentSection);
+    // An item named in a group whose own section is missing (its key written in the group's
+    // section, often one of an item's keys or the banner's).
+    void warnNoItemSection(const QString& section, const IniFile::KeyName& key);
+    std::unique_ptr<TMyRec> itemRecord(const QString& section);
     CatalogueEntry& addNode(CatalogueEntry* parent, const QString& text, const QString& section,
                             const IniFile::KeyName& key, CatalogueEntry::Kind kind);
     std::unique_ptr<TMyRec> bannerRecord(const QString& section);
@@ -419,57 +423,61 @@ void Walk::fillItems(CatalogueEntry& group, const QString& parentSection) {
         }
         CatalogueEntry& item = addNode(&group, key.name, section, key, CatalogueEntry::Kind::Item);
         item.imageIndex = kImageNormal;
-        auto rec = std::make_unique<TMyRec>();
-        const QString& s = key.name;
-        if (!ini_.hasSection(s)) {
-            // An item's key or the banner's written in the group's own section is taken for
-            // an item of that name.
-            QString meant;
-            if (sameName(s, QStringLiteral("PicPath")) ||
-                !nearestName(s, {kBannerKey}).isEmpty())
-                meant = QStringLiteral("; if you meant the group's banner, write .PicPath, "
-                                       "exactly so");
-            else if (std::any_of(itemKeys().begin(), itemKeys().end(),
-                                 [&](const QString& k) { return sameName(k, s); }))
-                meant = QStringLiteral("; %1 is a key of an item: write it in the item's own "
-                                       "section")
-                            .arg(s);
-            warning(key.line,
-                    QStringLiteral(
-                        "[%1] %2: item section [%2] does not exist: the item shows nothing and "
-                        "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...%3")
-                        .arg(section, s, meant));
-        }
-        const auto read = [&](const char* key, QString& text, int& line) {
-            IniFile::Value v = readValue(s, QString::fromLatin1(key));
-            text = std::move(v.text);
-            line = v.line;
-        };
-        read("Naslov", rec->Naslov, rec->lines.Naslov);
-        read("Opis", rec->Opis, rec->lines.Opis);
-        rec->Opis.replace(kBr, kCrLf);
-        read("Ocjena", rec->Ocjena, rec->lines.Ocjena);
-        read("CMDPath", rec->CMDPath, rec->lines.CMDPath);
-        read("CMDParam", rec->CMDParam, rec->lines.CMDParam);
-        if (c_.sink) {
-            checkItemKeys(s);
-            checkMnemonic(s, "Naslov", rec->Naslov, rec->lines.Naslov);
-            checkMnemonic(s, "Ocjena", rec->Ocjena, rec->lines.Ocjena);
-            checkMnemonic(s, "Opis", ini_.readString(s, QStringLiteral("Opis")), rec->lines.Opis);
-        }
-        checkLaunchPath(s, QStringLiteral("CMDPath"), rec->CMDPath);
-        checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
-        const IniFile::Value pic = readValue(s, QStringLiteral("PicPath"));
-        rec->pictureWritten = pic.text;
-        rec->pictureLine = pic.line;
-        if (!pic.text.isEmpty())
-            namePicture(*rec, contentRoot(c_.appPath), pic.text, s, QStringLiteral("PicPath"),
-                        pic.line);
-        item.record = std::move(rec);
+        if (!ini_.hasSection(key.name)) warnNoItemSection(section, key);
+        item.record = itemRecord(key.name);
         item.selectedImageIndex = kImageSelected;
         tick(0, 1);
     }
     repeatDepth_ -= repeat;
+}
+
+void Walk::warnNoItemSection(const QString& section, const IniFile::KeyName& key) {
+    const QString& s = key.name;
+    // An item's key or the banner's written in the group's own section is taken for an item
+    // of that name.
+    QString meant;
+    if (sameName(s, QStringLiteral("PicPath")) || !nearestName(s, {kBannerKey}).isEmpty())
+        meant = QStringLiteral("; if you meant the group's banner, write .PicPath, exactly so");
+    else if (std::any_of(itemKeys().begin(), itemKeys().end(),
+                         [&](const QString& k) { return sameName(k, s); }))
+        meant =
+            QStringLiteral("; %1 is a key of an item: write it in the item's own section").arg(s);
+    warning(key.line,
+            QStringLiteral("[%1] %2: item section [%2] does not exist: the item shows nothing and "
+                           "opens nothing; add [%2] with its Naslov, Opis, CMDPath ...%3")
+                .arg(section, s, meant));
+}
+
+// An item's section read into its record, with what the author is told of it, in the order
+// the keys are checked.
+std::unique_ptr<TMyRec> Walk::itemRecord(const QString& s) {
+    auto rec = std::make_unique<TMyRec>();
+    const auto read = [&](const char* key, QString& text, int& line) {
+        IniFile::Value v = readValue(s, QString::fromLatin1(key));
+        text = std::move(v.text);
+        line = v.line;
+    };
+    read("Naslov", rec->Naslov, rec->lines.Naslov);
+    read("Opis", rec->Opis, rec->lines.Opis);
+    rec->Opis.replace(kBr, kCrLf);
+    read("Ocjena", rec->Ocjena, rec->lines.Ocjena);
+    read("CMDPath", rec->CMDPath, rec->lines.CMDPath);
+    read("CMDParam", rec->CMDParam, rec->lines.CMDParam);
+    if (c_.sink) {
+        checkItemKeys(s);
+        checkMnemonic(s, "Naslov", rec->Naslov, rec->lines.Naslov);
+        checkMnemonic(s, "Ocjena", rec->Ocjena, rec->lines.Ocjena);
+        checkMnemonic(s, "Opis", ini_.readString(s, QStringLiteral("Opis")), rec->lines.Opis);
+    }
+    checkLaunchPath(s, QStringLiteral("CMDPath"), rec->CMDPath);
+    checkLaunchPath(s, QStringLiteral("CMDParam"), rec->CMDParam);
+    const IniFile::Value pic = readValue(s, QStringLiteral("PicPath"));
+    rec->pictureWritten = pic.text;
+    rec->pictureLine = pic.line;
+    if (!pic.text.isEmpty())
+        namePicture(*rec, contentRoot(c_.appPath), pic.text, s, QStringLiteral("PicPath"),
+                    pic.line);
+    return rec;
 }
 
 }  // namespace
