@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "catalogue/Catalogue.h"
 #include "common/Advice.h"
@@ -574,23 +575,77 @@ void addWindowJson(Report& report, TfrmMain& window, const QJsonObject* details,
     report.json["summary"] = report.summary;
 }
 
+// A screenshot is refused before anything is read when its name gives no format this build
+// writes.
+std::optional<QString> screenshotProblem(const QString& screenshot) {
+    if (screenshot.isEmpty()) return std::nullopt;
+    if (!screenshotFormat(screenshot))
+        return QStringLiteral(
+                   "--screenshot %1: the name must end in .png or .jpg (or .jpeg), "
+                   "the format the picture is written in")
+            .arg(screenshot);
+    if (!canWrite(screenshotFormat(screenshot)))
+        return QStringLiteral(
+                   "--screenshot %1: this build of the tool cannot write %2; "
+                   "name the file .png")
+            .arg(screenshot, QLatin1String(screenshotFormat(screenshot)));
+    return std::nullopt;
+}
+
+// --select: false when the path names no node (told as a usage error).
+bool selectNode(TfrmMain& window, const QString& select, QJsonObject& details, Report& report) {
+    const Result<const CatalogueEntry*> chosen =
+        selectPath(window.session().catalogue(), select.split(QLatin1Char('/')));
+    const CatalogueEntry* node = chosen ? *chosen : nullptr;
+    if (!node) {
+        report.usageErrors << chosen.error().message;
+        return false;
+    }
+    // Opened down to the node and scrolled to it, as when a person selects it.
+    ContentTree& tree = *window.controls().get<ContentTree>(QStringLiteral("TreeView1"));
+    tree.selectEntry(node);
+    const QRect row = tree.visualRect(tree.indexOf(node));
+    details["selectedShown"] = !row.isEmpty() && tree.viewport()->rect().contains(row);
+    detailsJson(window, details);
+    return true;
+}
+
+// The search page as the person would see it after typing the query; the result chosen there
+// is the selection the screenshot shows.
+void showSearch(TfrmMain& window, const Options& options, Report& report) {
+    if (!options.select.isEmpty())
+        report.usageErrors << QStringLiteral(
+            "--search and --select both choose what is "
+            "shown; give one of them");
+    window.openSearch();
+    window.searchField()->setText(options.search);
+    window.session().waitForSearchIndex();
+    listSearchResults(*window.searchResults(), options.search, report);
+}
+
+// The window as drawn; a picture that failed only when drawn is told as the catalogue's error.
+void takeScreenshot(TfrmMain& window, const QString& screenshot, DiagnosticSink& sink,
+                    Report& report) {
+    const QImage shot = window.grab().toImage();
+    const CatalogueEntry* shown = window.session().selected();
+    const auto& drawError =
+        window.controls().get<PictureControl>(QStringLiteral("imgPicture"))->drawError();
+    if (drawError && shown && shown->record) {
+        const Written v = pictureValue(*shown);
+        sink.error(shown->source.file, v.line,
+                   QStringLiteral("[%1] %2: picture \"%3\" as drawn: %4")
+                       .arg(v.section, v.key, v.text, drawError->message));
+    }
+    if (!shot.save(screenshot, screenshotFormat(screenshot)))
+        report.usageErrors << QStringLiteral("cannot write %1").arg(screenshot);
+}
+
 }  // namespace
 
 Report run(const Options& options) {
     Report report;
-    if (!options.screenshot.isEmpty() && !screenshotFormat(options.screenshot)) {
-        report.usageErrors << QStringLiteral(
-                                  "--screenshot %1: the name must end in .png or .jpg (or .jpeg), "
-                                  "the format the picture is written in")
-                                  .arg(options.screenshot);
-        return report;
-    }
-    if (!options.screenshot.isEmpty() && !canWrite(screenshotFormat(options.screenshot))) {
-        report.usageErrors << QStringLiteral(
-                                  "--screenshot %1: this build of the tool cannot write %2; "
-                                  "name the file .png")
-                                  .arg(options.screenshot,
-                                       QLatin1String(screenshotFormat(options.screenshot)));
+    if (std::optional<QString> problem = screenshotProblem(options.screenshot)) {
+        report.usageErrors << *problem;
         return report;
     }
     DiagnosticSink sink;
@@ -613,49 +668,12 @@ Report run(const Options& options) {
     const StartupReads startup = startupReads(window);
 
     QJsonObject details;
-    bool selected = true;
-    if (!options.select.isEmpty()) {
-        const Result<const CatalogueEntry*> chosen =
-            selectPath(window.session().catalogue(), options.select.split(QLatin1Char('/')));
-        if (const CatalogueEntry* node = chosen ? *chosen : nullptr) {
-            // Opened down to the node and scrolled to it, as when a person selects it.
-            ContentTree& tree = *window.controls().get<ContentTree>(QStringLiteral("TreeView1"));
-            tree.selectEntry(node);
-            const QRect row = tree.visualRect(tree.indexOf(node));
-            details["selectedShown"] = !row.isEmpty() && tree.viewport()->rect().contains(row);
-            detailsJson(window, details);
-        } else {
-            selected = false;
-            report.usageErrors << chosen.error().message;
-        }
-    }
-    // The search page as the person would see it after typing the query; the result chosen
-    // there is the selection the screenshot shows.
-    if (!options.search.isNull()) {
-        if (!options.select.isEmpty())
-            report.usageErrors << QStringLiteral(
-                "--search and --select both choose what is "
-                "shown; give one of them");
-        window.openSearch();
-        window.searchField()->setText(options.search);
-        window.session().waitForSearchIndex();
-        listSearchResults(*window.searchResults(), options.search, report);
-    }
+    const bool selected =
+        options.select.isEmpty() || selectNode(window, options.select, details, report);
+    if (!options.search.isNull()) showSearch(window, options, report);
     // A picture of something else than what was asked for would mislead: none at all then.
-    if (!options.screenshot.isEmpty() && selected) {
-        const QImage shot = window.grab().toImage();
-        const CatalogueEntry* shown = window.session().selected();
-        const auto& drawError =
-            window.controls().get<PictureControl>(QStringLiteral("imgPicture"))->drawError();
-        if (drawError && shown && shown->record) {
-            const Written v = pictureValue(*shown);
-            sink.error(shown->source.file, v.line,
-                       QStringLiteral("[%1] %2: picture \"%3\" as drawn: %4")
-                           .arg(v.section, v.key, v.text, drawError->message));
-        }
-        if (!shot.save(options.screenshot, screenshotFormat(options.screenshot)))
-            report.usageErrors << QStringLiteral("cannot write %1").arg(options.screenshot);
-    }
+    if (!options.screenshot.isEmpty() && selected)
+        takeScreenshot(window, options.screenshot, sink, report);
     setCaughtErrorHook({});
     report.diagnostics = forTheAuthor(sink.items());
     report.summary = summaryLine(window, entries, startup, report.diagnostics, options.verbose);
