@@ -306,3 +306,19 @@ e2e_held_then_next_picture() {
   expect_screen "$shots/green.png" "the selected item's picture" \
     "$((mx + 456)) $((my + 154)) g>150&&r<80&&b<80" "$((mx + 340)) $((my + 70)) g>150&&r<80&&b<80"
 }
+
+# A window's place and size on the screen: X Y WIDTH HEIGHT.
+e2e_window_box() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '{v[$1]=$2} END{print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+}
+
+# Fails unless two windows on the screen do not overlap: e2e_assert_apart WINDOW OTHER NAME OTHER_NAME
+e2e_assert_apart() {
+  local ax ay aw ah bx by bw bh
+  read -r ax ay aw ah < <(e2e_window_box "$1")
+  read -r bx by bw bh < <(e2e_window_box "$2")
+  if [ "$ax" -lt $((bx + bw)) ] && [ $((ax + aw)) -gt "$bx" ] && [ "$ay" -lt $((by + bh)) ] &&
+    [ $((ay + ah)) -gt "$by" ]; then
+    e2e_fail "$3 ($ax,$ay ${aw}x$ah) lies over $4 ($bx,$by ${bw}x$bh)"
+  fi
+}

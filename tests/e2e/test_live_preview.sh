@@ -44,13 +44,7 @@ main=$(e2e_enter_past_splash)
 problems=$(e2e_wait_window "Problems: Menu")
 
 # ---- beside the menu, never over it ----------------------------------------------------------
-geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '{v[$1]=$2} END{print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'; }
-read -r mx my mw mh < <(geometry "$main")
-read -r px py pw ph < <(geometry "$problems")
-if [ "$px" -lt $((mx + mw)) ] && [ $((px + pw)) -gt "$mx" ] && [ "$py" -lt $((my + mh)) ] &&
-  [ $((py + ph)) -gt "$my" ]; then
-  e2e_fail "the problems window ($px,$py ${pw}x$ph) lies over the menu ($mx,$my ${mw}x$mh)"
-fi
+e2e_assert_apart "$problems" "$main" "the problems window" "the menu"
 
 # Reads the windows as a screen reader does, until `pattern` shows (or the time is up).
 heard() {

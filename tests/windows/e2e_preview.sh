@@ -34,13 +34,8 @@ E2E_PIDS+=("$pid")
 
 main=$(e2e_enter_past_splash)
 problems=$(e2e_wait_window "Problems: Menu")
-geometry() { xdotool getwindowgeometry --shell "$1" | awk -F= '{v[$1]=$2} END{print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'; }
-read -r mx my mw mh < <(geometry "$main")
-read -r px py pw ph < <(geometry "$problems")
-if [ "$px" -lt $((mx + mw)) ] && [ $((px + pw)) -gt "$mx" ] && [ "$py" -lt $((my + mh)) ] &&
-  [ $((py + ph)) -gt "$my" ]; then
-  e2e_fail "the problems window ($px,$py ${pw}x$ph) lies over the menu ($mx,$my ${mw}x$mh)"
-fi
+e2e_assert_apart "$problems" "$main" "the problems window" "the menu"
+read -r mx my _ < <(e2e_window_box "$main")
 
 # The title's white letters in the title label at (236, 34), 353 x 25: how many pixels.
 title_pixels() {
@@ -78,7 +73,7 @@ line=$(grep -an "^smece bez znaka" "$catalogue" | cut -d: -f1)
 sleep 3  # the reload, then the check as a program of its own
 # Wine gives a window the keyboard when it is clicked: the first row, below the notes switch,
 # chosen by the mouse, then again by Enter.
-read -r px py pw ph < <(geometry "$problems")
+read -r px py _ < <(e2e_window_box "$problems")
 for how in click Return; do
   rm -f "$work/editor.log"
   if [ "$how" = click ]; then e2e_click $((px + 80)) $((py + 50)); else xdotool key Return; fi
