@@ -25,15 +25,7 @@ menu=${2:-$build/dravixcd}
 source "$(dirname "$0")/../support/slowfs/mount.sh"
 
 work=$(mktemp -d)
-finish() {
-  local p
-  for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
-  if [ -n "${SLOWFS_CONTROL:-}" ] && [ -p "$SLOWFS_CONTROL" ]; then
-    slowfs_command back 2>/dev/null || true
-  fi
-  slowfs_unmount
-  e2e_cleanup
-}
+finish() { slowfs_finish "back"; }
 # shellcheck disable=SC2064  # this test's folder, now
 trap "finish; echo 'kept for a look: $work' >&2" EXIT
 

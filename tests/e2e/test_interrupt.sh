@@ -21,16 +21,7 @@ source "$(dirname "$0")/../support/slowfs/mount.sh"
 work=$(mktemp -d)
 # The programs first, then the drive lets a held read go (a reading helper may still wait for
 # it) and is unmounted.
-finish() {
-  local p
-  for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
-  if [ -n "${SLOWFS_CONTROL:-}" ] && [ -p "$SLOWFS_CONTROL" ]; then
-    slowfs_command "stall Slike/slika.bmp 0" 2>/dev/null || true
-    sleep 0.3
-  fi
-  slowfs_unmount
-  e2e_cleanup
-}
+finish() { slowfs_finish "stall Slike/slika.bmp 0"; }
 # shellcheck disable=SC2064  # this run's folder, now
 trap "finish; echo 'kept for a look: $work' >&2" EXIT
 

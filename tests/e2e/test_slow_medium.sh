@@ -25,16 +25,7 @@ work=$(mktemp -d)
 # Kept when a step fails, with its screenshots. The programs go first, then the drive lets the
 # held file go (a reading helper of the menu may still wait for it) and is unmounted, and only
 # then is everything started here waited for: slowfs runs until it is unmounted.
-finish() {
-  local p
-  for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
-  if [ -n "${SLOWFS_CONTROL:-}" ] && [ -p "$SLOWFS_CONTROL" ]; then
-    slowfs_command "stall Slike/slika001.jpg 0" 2>/dev/null || true
-    sleep 0.5
-  fi
-  slowfs_unmount
-  e2e_cleanup
-}
+finish() { slowfs_finish "stall Slike/slika001.jpg 0"; }
 # shellcheck disable=SC2064  # this test's folder, now
 trap "finish; echo 'kept for a look: $work' >&2" EXIT
 

@@ -107,3 +107,18 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   slowfs_unmount
   exit "$status"
 fi
+
+# The end of an end-to-end test that ran programs on slowfs (tests/e2e/lib.sh sourced): the
+# programs first (E2E_PIDS), then the drive carries out RELEASE (lets a held read go, or brings
+# the medium back: a reading helper may still wait on it), then it is unmounted, and last what
+# e2e_cleanup ends (slowfs runs until it is unmounted).
+slowfs_finish() {  # RELEASE
+  local p
+  for p in "${E2E_PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  if [ -n "${SLOWFS_CONTROL:-}" ] && [ -p "$SLOWFS_CONTROL" ]; then
+    slowfs_command "$1" 2>/dev/null || true
+    sleep 0.5
+  fi
+  slowfs_unmount
+  e2e_cleanup
+}
