@@ -66,6 +66,15 @@ QFont fontFor(const FontSpec& spec, const QFont& base) {
     return font;
 }
 
+void applyPictureSpec(PictureControl& c, const ControlSpec& spec) {
+    c.setStretch(spec.stretch);
+    const QString path = spec.picture ? QString::fromLatin1(spec.picture) : QString();
+    c.setPicture(path.isEmpty() ? Picture()
+                                : builtinPicture(path).withNaturalSize(spec.pictureSize));
+    c.setDoubleSizePicture(path.isEmpty() ? Picture() : builtinPicture(doubleSizePath(path)));
+    c.setAutoSize(spec.autoSize);
+}
+
 const ControlSpec* controlSpec(std::span<const ControlSpec> table, const char* name) {
     const auto found = std::find_if(table.begin(), table.end(), [name](const ControlSpec& spec) {
         return qstrcmp(spec.name, name) == 0;
@@ -131,13 +140,7 @@ void setColors(QWidget* w, const ControlSpec& spec, QPalette::ColorRole backgrou
 PictureControl* createPicture(const ControlSpec& spec, QWidget* parent) {
     auto* c = new PictureControl(parent);
     c->setGeometry(spec.geometry);
-    c->setStretch(spec.stretch);
-    if (spec.picture) {
-        const QString path = QString::fromLatin1(spec.picture);
-        c->setPicture(builtinPicture(path).withNaturalSize(spec.pictureSize));
-        c->setDoubleSizePicture(builtinPicture(doubleSizePath(path)));
-    }
-    c->setAutoSize(spec.autoSize);
+    applyPictureSpec(*c, spec);
     c->setButton(spec.button, spec.tabStop >= 0);
     return c;
 }

@@ -98,6 +98,12 @@ class ControlSet {
 // The control of a layout table by name; null when the table has none.
 const ControlSpec* controlSpec(std::span<const ControlSpec> table, const char* name);
 
+class PictureControl;
+// What a picture control's specification gives it (its built-in picture, at the size it stands
+// for, and the picture's double-size copy; stretch; auto-size), when it is made and again when a
+// skin is taken back before another is applied.
+void applyPictureSpec(PictureControl& control, const ControlSpec& spec);
+
 // What every window of the menu is made of: a caption, the colour behind its pictures, its
 // fixed client size, the font its controls start from, and its layout table.
 struct WindowSpec {

@@ -315,14 +315,7 @@ void TfrmMain::reapplySkin() {
         if (!spec || !w) continue;
         w->setGeometry(spec->geometry);
         w->setVisible(spec->visible);
-        auto* pic = qobject_cast<PictureControl*>(w);
-        if (!pic) continue;
-        const QString builtin = spec->picture ? QString::fromLatin1(spec->picture) : QString();
-        pic->setPicture(builtin.isEmpty() ? Picture() : builtinPicture(builtin));
-        pic->setDoubleSizePicture(builtin.isEmpty() ? Picture()
-                                                    : builtinPicture(doubleSizePath(builtin)));
-        pic->setStretch(spec->stretch);
-        pic->setAutoSize(spec->autoSize);
+        if (auto* pic = qobject_cast<PictureControl*>(w)) applyPictureSpec(*pic, *spec);
     }
     cmdRezerva->unsetCursor();
     applySkin();
