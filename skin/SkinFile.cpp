@@ -292,7 +292,8 @@ std::vector<Diagnostic> checkSkinFile(const QString& appPath) {
                 return true;
             }
             const WrittenPathCheck where =
-                checkWrittenPath(item.value.text, joinPath(appPath, item.value.text));
+                checkWrittenPath(item.value.text, joinPath(appPath, item.value.text),
+                                 PathUse::Picture);
             if (!where.problem.isEmpty())
                 out.warning(
                     file, item.value.line,
