@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/raster/QtReader.h"
+#include "common/raster/Sniff.h"
 
 namespace dravix::raster {
 namespace {
@@ -257,11 +258,7 @@ Result<void> checkDibBudget(const DibHeader& h) {
     const qint64 w = std::abs(h.width);
     if (!overPixelBudget(w, h.rows())) return {};
     return dibError(ErrorKind::TooLarge,
-                    QStringLiteral("the bitmap header gives %1 x %2 pixels, more than the %3 "
-                                   "pixels a picture may have")
-                        .arg(w)
-                        .arg(h.rows())
-                        .arg(kMaxPicturePixels));
+                    budgetMessage(QStringLiteral("the bitmap header"), w, h.rows()));
 }
 
 Result<void> checkDibRows(const DibHeader& h, qint64 available) {
