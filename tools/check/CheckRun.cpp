@@ -678,7 +678,8 @@ Report run(const Options& options) {
     report.diagnostics = forTheAuthor(sink.items());
     report.summary = summaryLine(window, entries, startup, report.diagnostics, options.verbose);
     // What the disc, when made, must hold: from this walk, not from one of its own.
-    report.namedPaths = namedPaths(window.session().catalogue(), window.session().appPath());
+    if (options.making)
+        report.namedPaths = namedPaths(window.session().catalogue(), window.session().appPath());
     report.appPath = window.session().appPath();
     addWindowJson(report, window, options.select.isEmpty() ? nullptr : &details, caught);
     return report;

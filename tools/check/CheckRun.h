@@ -21,6 +21,7 @@ struct Options {
     QString screenshot;  // .png or .jpg (.jpeg) file to write, in the format its name says; or empty
     bool verbose = false;  // notes are listed, not only counted
     QString search;      // a query for the search page (null: no search)
+    bool making = false;  // a disc is made after the check: the report names what it must hold
 };
 
 struct Report {

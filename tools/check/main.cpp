@@ -29,6 +29,7 @@ dravix::check::Options checkOptions(const CommandLine& line) {
     options.screenshot = line.value("screenshot");
     options.verbose = line.isSet("verbose");
     if (line.isSet("search")) options.search = line.value("search");
+    options.making = line.making();
     return options;
 }
 
